@@ -1,0 +1,68 @@
+// All state of a run, in one record. It starts zeroed; init_settings zeroes it
+// again and stores the defaults, so a test can reset everything with one call.
+//
+// Work areas that the original shared between phases (the file names, segment
+// payloads and the candidate list in scratch; the histogram and the pair
+// look-up in one block) are kept apart here: the phases never overlap, so the
+// results are the same, and no phase can disturb another's data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "display/color_tables.h"
+#include "display/display_model.h"
+#include "driver/settings.h"
+#include "jpeg/decode/mcu_blocks.h"
+#include "jpeg/decoder_state.h"
+#include "jpeg/input_buffer.h"
+#include "palette/histogram.h"
+#include "scan/strip_buffer.h"
+
+namespace taviren {
+
+inline constexpr size_t kMaxFileName = kScratchSize;
+
+// What a converted strip holds, for an observer of the decoded picture.
+enum class StripContent { rgb, grey, eighth_grey };
+
+// Told after each MCU row of a displaying pass was converted into the strip,
+// before the output routine reads it. y0 is the picture line of the strip's
+// first row (for eighth_grey, still the full-size line).
+struct StripObserver {
+  void* context;
+  void (*converted)(void* context, StripContent content, int y0);
+};
+
+struct ProgramState {
+  Settings settings;
+  DecoderState decoder;
+  InputBuffer input;
+  std::array<char, kScratchSize + 1> scratch;  // payloads, name forming
+  // The original held 127 characters (all MS-DOS allowed); Linux paths are
+  // longer, so the name may fill what scratch holds.
+  std::array<char, kMaxFileName + 1> file_name;
+  McuBlocks mcu;
+  StripBuffer strip;
+  Palette palette;
+  MixedColorTable mixed_colors;
+  PseudoColorTable pseudo_colors;
+  ColorPairLookup pair_lookup;
+  int16_t center_offset;
+  ErrorLines error_lines;
+  ColorHistogram histogram;
+  CandidateList candidates;
+  DisplayModel display;
+  // Set while decode_pass runs its EOI step: a refused segment there comes
+  // after a picture may have been drawn, so it restores the whole display.
+  bool in_eoi_step;
+  const StripObserver* strip_observer;
+};
+
+// The one instance.
+extern ProgramState g;
+
+// Zeroes every field; observers are kept, since they belong to the port.
+void reset_program_state();
+
+}  // namespace taviren

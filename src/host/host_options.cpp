@@ -1,0 +1,105 @@
+// Parsing of the port's "--" options.
+#include "host/host_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace taviren::host {
+namespace {
+
+// Returns the value of "--name=value", or nullptr when arg is not that option.
+const char* value_of(const char* arg, const char* name) {
+  const size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0) return nullptr;
+  if (arg[n] == '=') return arg + n + 1;
+  if (arg[n] == '\0') return "";  // present without a value
+  return nullptr;
+}
+
+}  // namespace
+
+HostArguments split_host_arguments(int argc, char** argv) {
+  HostArguments out;
+  HostOptions& o = out.options;
+  out.viewer_args.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    if (std::strncmp(arg, "--", 2) != 0) {
+      out.viewer_args.push_back(arg);
+      continue;
+    }
+    struct Valued {
+      const char* name;
+      std::string* target;
+    } valued[] = {{"--pages", &o.pages_prefix},
+                  {"--screen", &o.screen_file},
+                  {"--decoded", &o.decoded_file},
+                  {"--charset", &o.charset}};
+    bool known = false;
+    for (const Valued& v : valued) {
+      const char* value = value_of(arg, v.name);
+      if (value == nullptr) continue;
+      known = true;
+      if (*value == '\0') {
+        out.error = std::string("taviren: option ") + v.name + " needs a value (" + v.name + "=...)";
+        return out;
+      }
+      *v.target = value;
+    }
+    if (known) {
+      if (!o.charset.empty() && o.charset != "sjis" && o.charset != "utf-8") {
+        out.error = "taviren: --charset must be sjis or utf-8";
+        return out;
+      }
+      continue;
+    }
+    if (const char* value = value_of(arg, "--display")) {
+      if (std::strcmp(value, "window") == 0) o.display = DisplayChoice::window;
+      else if (std::strcmp(value, "terminal") == 0) o.display = DisplayChoice::terminal;
+      else if (std::strcmp(value, "none") == 0) o.display = DisplayChoice::none;
+      else {
+        out.error = "taviren: --display must be window, terminal or none";
+        return out;
+      }
+      continue;
+    }
+    struct Flag {
+      const char* name;
+      bool* target;
+    } flags[] = {{"--blend", &o.blend},
+                 {"--square-pixels", &o.square_pixels},
+                 {"--help", &o.help},
+                 {"--version", &o.version}};
+    for (const Flag& f : flags)
+      if (std::strcmp(arg, f.name) == 0) {
+        *f.target = true;
+        known = true;
+      }
+    if (!known) {
+      out.error = std::string("taviren: unknown option ") + arg + " (see taviren --help)";
+      return out;
+    }
+  }
+  return out;
+}
+
+void print_host_usage() {
+  std::fputs(
+      "\n"
+      "Options of the Linux port:\n"
+      "  --pages=PREFIX      write PREFIX-0.png and PREFIX-1.png, both graphics pages\n"
+      "  --screen=FILE.png   write the screen as the eye sees it (mean of the pages)\n"
+      "  --decoded=FILE.png  write the picture as decoded, before colour reduction\n"
+      "  --charset=sjis|utf-8  charset of the messages (default: UTF-8 on a UTF-8\n"
+      "                      terminal, else Shift-JIS)\n"
+      "  --display=window|terminal|none  where the screen is shown\n"
+      "  --blend             window: show the mean of the pages instead of the flicker\n"
+      "  --square-pixels     window: square pixels instead of the monitor's 4:3 shape\n"
+      "  --help, --version   this text, or the version\n"
+      "\n"
+      "Exit codes: 0 done (also Ctrl-C), 1 usage shown, 2 bad option or file name,\n"
+      "3 bad or unreadable data or palette file, 4 picture kind not supported.\n",
+      stdout);
+}
+
+}  // namespace taviren::host

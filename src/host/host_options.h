@@ -1,0 +1,35 @@
+// The port's own "--" options: read first, taken out of the argument list,
+// never seen by the viewer's option parser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace taviren::host {
+
+enum class DisplayChoice { automatic, window, terminal, none };
+
+struct HostOptions {
+  std::string pages_prefix;  // --pages=PREFIX: PREFIX-0.png and PREFIX-1.png
+  std::string screen_file;   // --screen=FILE.png
+  std::string decoded_file;  // --decoded=FILE.png
+  std::string charset;       // --charset=sjis|utf-8 ("" = automatic)
+  DisplayChoice display = DisplayChoice::automatic;
+  bool blend = false;
+  bool square_pixels = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct HostArguments {
+  HostOptions options;
+  std::vector<char*> viewer_args;  // argv without the "--" options
+  std::string error;               // set when a "--" option is wrong
+};
+
+HostArguments split_host_arguments(int argc, char** argv);
+
+// The port's part of --help, after the viewer's usage text.
+void print_host_usage();
+
+}  // namespace taviren::host

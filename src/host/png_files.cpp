@@ -1,0 +1,119 @@
+// PNG writing with libpng.
+#include "host/png_files.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <vector>
+
+namespace taviren::host {
+namespace {
+
+struct RowSource {
+  virtual ~RowSource() = default;
+  virtual bool row(int y, uint8_t* out) = 0;
+};
+
+// Writes the PNG to path + ".tmp-<pid>", then renames it over path.
+bool write_with(const std::string& path, int width, int height, int color_type, int channels,
+                const uint8_t* palette_rgb, int palette_size, RowSource& rows) {
+  const std::string temp = path + ".tmp-" + std::to_string(getpid());
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  volatile bool ok = png != nullptr && info != nullptr;
+  std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(channels));
+  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
+  else if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, color_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (color_type == PNG_COLOR_TYPE_PALETTE) {
+      std::vector<png_color> entries(static_cast<size_t>(palette_size));
+      for (int i = 0; i < palette_size; ++i)
+        entries[static_cast<size_t>(i)] = {palette_rgb[3 * i], palette_rgb[3 * i + 1], palette_rgb[3 * i + 2]};
+      png_set_PLTE(png, info, entries.data(), palette_size);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < height && ok; ++y) {
+      ok = rows.row(y, row.data());
+      if (ok) png_write_row(png, row.data());
+    }
+    if (ok) png_write_end(png, info);
+  }
+  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+  bool done = ok;
+  done = (std::fflush(file) == 0) && done;
+  done = (std::fclose(file) == 0) && done;
+  if (done) done = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!done) std::remove(temp.c_str());
+  return done;
+}
+
+struct MemoryRows : RowSource {
+  const uint8_t* pixels;
+  size_t row_bytes;
+  bool row(int y, uint8_t* out) override {
+    std::copy_n(pixels + static_cast<size_t>(y) * row_bytes, row_bytes, out);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
+                       const uint8_t* palette_rgb, int palette_size) {
+  MemoryRows rows;
+  rows.pixels = indices;
+  rows.row_bytes = static_cast<size_t>(width);
+  return write_with(path, width, height, PNG_COLOR_TYPE_PALETTE, 1, palette_rgb, palette_size, rows);
+}
+
+bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels) {
+  MemoryRows rows;
+  rows.pixels = pixels;
+  rows.row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+  return write_with(path, width, height, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, channels,
+                    nullptr, 0, rows);
+}
+
+struct StreamedPng {
+  int width;
+  int channels;
+  int rows;
+  std::FILE* spool;
+};
+
+StreamedPng* begin_streamed_png(int width, int channels) {
+  return new StreamedPng{width, channels, 0, std::tmpfile()};
+}
+
+void add_png_row(StreamedPng* png, const uint8_t* row) {
+  if (png->spool == nullptr) return;
+  const size_t bytes = static_cast<size_t>(png->width) * static_cast<size_t>(png->channels);
+  if (std::fwrite(row, 1, bytes, png->spool) == bytes) ++png->rows;
+}
+
+int streamed_png_rows(const StreamedPng* png) { return png->rows; }
+
+bool finish_streamed_png(StreamedPng* png, const std::string& path) {
+  struct SpoolRows : RowSource {
+    std::FILE* spool;
+    size_t row_bytes;
+    bool row(int, uint8_t* out) override { return std::fread(out, 1, row_bytes, spool) == row_bytes; }
+  } rows;
+  bool ok = png->spool != nullptr && png->rows > 0 && std::fseek(png->spool, 0, SEEK_SET) == 0;
+  rows.spool = png->spool;
+  rows.row_bytes = static_cast<size_t>(png->width) * static_cast<size_t>(png->channels);
+  if (ok)
+    ok = write_with(path, png->width, png->rows, png->channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                    png->channels, nullptr, 0, rows);
+  if (png->spool != nullptr) std::fclose(png->spool);
+  delete png;
+  return ok;
+}
+
+}  // namespace taviren::host

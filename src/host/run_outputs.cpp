@@ -1,0 +1,101 @@
+// --pages, --screen and --decoded.
+#include "host/run_outputs.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/program_state.h"
+#include "host/png_files.h"
+
+namespace taviren::host {
+namespace {
+
+StreamedPng* decoded = nullptr;
+int decoded_width = 0;
+int decoded_height = 0;
+
+// Rows of the strip that belong to the picture, in the picture's own size.
+void on_strip(void*, StripContent content, int y0) {
+  const DecoderState& d = g.decoder;
+  const StripBuffer& s = g.strip;
+  const int channels = content == StripContent::rgb ? 3 : 1;
+  if (decoded == nullptr) {
+    decoded_width = content == StripContent::eighth_grey ? (d.image_width + 7) / 8 : d.image_width;
+    decoded_height = content == StripContent::eighth_grey ? (d.image_height + 7) / 8 : d.image_height;
+    decoded = begin_streamed_png(decoded_width, channels);
+  }
+  int first = y0, rows = s.rows;
+  if (content == StripContent::eighth_grey) {
+    first = y0 / 8;
+    rows = d.max_v_sampling;
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(decoded_width) * static_cast<size_t>(channels));
+  for (int i = 0; i < rows && first + i < decoded_height; ++i) {
+    for (int x = 0; x < decoded_width; ++x)
+      for (int c = 0; c < channels; ++c)
+        row[static_cast<size_t>(x * channels + c)] = s.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(i)][x];
+    add_png_row(decoded, row.data());
+  }
+}
+
+const StripObserver strip_observer = {nullptr, on_strip};
+
+bool report(bool ok, const std::string& path) {
+  if (!ok) std::printf("taviren: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+void screen_indices(int page, uint8_t* out) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      out[y * kScreenWidth + x] = static_cast<uint8_t>(display::screen_pixel(page, x, y));
+}
+
+void perceived_screen(uint8_t* out_rgb) {
+  const auto& pal = g.display.palette;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const int a = display::screen_pixel(0, x, y), b = display::screen_pixel(1, x, y);
+      for (int c = 0; c < 3; ++c)
+        out_rgb[(y * kScreenWidth + x) * 3 + c] =
+            static_cast<uint8_t>((pal[static_cast<size_t>(a)][static_cast<size_t>(c)] * 17 +
+                                  pal[static_cast<size_t>(b)][static_cast<size_t>(c)] * 17) / 2);
+    }
+}
+
+void begin_run_outputs(const HostOptions& options) {
+  if (!options.decoded_file.empty()) g.strip_observer = &strip_observer;
+}
+
+bool finish_run_outputs(const HostOptions& options) {
+  bool ok = true;
+  if (g.display.picture_set_up) {
+    if (!options.pages_prefix.empty()) {
+      std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
+      uint8_t palette[48];
+      for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+          palette[3 * i + c] = static_cast<uint8_t>(g.display.palette[static_cast<size_t>(i)][static_cast<size_t>(c)] * 17);
+      for (int page = 0; page < 2; ++page) {
+        screen_indices(page, indices.data());
+        const std::string path = options.pages_prefix + "-" + std::to_string(page) + ".png";
+        ok = report(write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette, 16), path) && ok;
+      }
+    }
+    if (!options.screen_file.empty()) {
+      std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+      perceived_screen(rgb.data());
+      ok = report(write_png(options.screen_file, kScreenWidth, kScreenHeight, 3, rgb.data()), options.screen_file) && ok;
+    }
+  }
+  if (decoded != nullptr) {
+    ok = report(finish_streamed_png(decoded, options.decoded_file), options.decoded_file) && ok;
+    decoded = nullptr;
+  }
+  return ok;
+}
+
+}  // namespace taviren::host

@@ -1,0 +1,40 @@
+// The byte-level readers of the JPEG file and the marker walk built on them.
+// next_byte is the only way to the file's bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/program_state.h"
+
+namespace taviren::jpeg {
+
+// Reads the next block and returns its first byte (only next_byte calls it).
+uint8_t refill_input();
+
+
+// A decrement, a test and a fetch; the refill stays out of line.
+inline uint8_t next_byte() {
+  InputBuffer& in = g.input;
+  in.bytes_left = static_cast<int16_t>(in.bytes_left - 1);
+  if (in.bytes_left < 0) return refill_input();
+  return in.data[static_cast<uint16_t>(in.next++)];
+}
+
+// Copies the next n bytes to scratch (from its first byte); nothing when n <= 0.
+void read_bytes(int32_t n);
+// Takes and drops the next n bytes; nothing when n <= 0.
+void skip_bytes(int32_t n);
+// The next two bytes, the first one the high byte.
+uint16_t read_u16();
+// The two bytes at p, the first one the high byte.
+inline uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// Consumes a segment that nothing interprets.
+void skip_segment();
+// Finds the next marker, handling table, application and comment segments on
+// the way; returns the first other marker code.
+uint16_t next_marker();
+// One pass over the file, from SOI to EOI.
+void decode_pass();
+
+}  // namespace taviren::jpeg

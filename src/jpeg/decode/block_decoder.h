@@ -1,0 +1,22 @@
+// The three block decoders: one MCU of the scan into McuBlocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace taviren::decode {
+
+// Natural index of the coefficient at each zig-zag position.
+inline constexpr std::array<uint8_t, 64> zigzag_order = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Every block of every component, dequantised and transformed to samples.
+void decode_mcu();
+// The blocks of scan position 0 transformed; the others decoded to stay in step.
+void decode_mcu_luma();
+// The DC value of every block, divided by 8; no inverse DCT.
+void decode_mcu_dc();
+
+}  // namespace taviren::decode

@@ -1,0 +1,13 @@
+// The 8x8 inverse DCT in 16-bit fixed point, rows first, then columns.
+#pragma once
+
+#include <cstdint>
+
+namespace taviren::decode {
+
+// In-place 1-D transform of the 8 values v[0], v[stride], ... v[7 * stride].
+void idct_1d(int16_t* v, int stride);
+// In-place 2-D transform of one block (64 values, row-major).
+void inverse_dct(int16_t* block);
+
+}  // namespace taviren::decode

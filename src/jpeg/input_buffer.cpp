@@ -1,0 +1,49 @@
+// Reads of the JPEG file through the 8196-byte input buffer.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "display/display_model.h"
+#include "driver/end_run.h"
+#include "driver/messages.h"
+#include "jpeg/byte_reader.h"
+
+namespace taviren::jpeg {
+
+uint8_t refill_input() {
+  InputBuffer& in = g.input;
+  ssize_t count = 0;
+  for (;;) {
+    // Every read of the file is a point where MS-DOS notices Ctrl-C.
+    display::honour_break();
+    count = read(in.handle, in.data.data(), kInputBlockSize);
+    if (count >= 0 || errno != EINTR) break;
+  }
+  if (count == 0) fail(DisplayStep::restore_display, kExitData, msg::jpeg_ended_early);
+  if (count < 0) fail(DisplayStep::restore_display, kExitData, msg::jpeg_read_error);
+  in.bytes_left = static_cast<int16_t>(count - 1);
+  in.next = 1;
+  return in.data[0];
+}
+
+void read_bytes(int32_t n) {
+  // scratch holds 4096 bytes and a terminating zero; callers never ask for
+  // more, and anything beyond is taken from the file but not stored.
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t byte = next_byte();
+    if (i < kScratchSize) g.scratch[static_cast<size_t>(i)] = static_cast<char>(byte);
+  }
+}
+
+void skip_bytes(int32_t n) {
+  for (int32_t i = 0; i < n; ++i) next_byte();
+}
+
+uint16_t read_u16() {
+  const uint8_t high = next_byte();
+  const uint8_t low = next_byte();
+  return static_cast<uint16_t>((high << 8) | low);
+}
+
+}  // namespace taviren::jpeg

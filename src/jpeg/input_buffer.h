@@ -1,0 +1,19 @@
+// InputBuffer: the open JPEG file and its 8196-byte read buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace taviren {
+
+inline constexpr int kInputBlockSize = 8196;
+inline constexpr int kScratchSize = 4096;
+
+struct InputBuffer {
+  int handle;          // open file descriptor, or -1
+  int16_t bytes_left;  // bytes of data not yet taken; -1 for a moment when dry
+  int16_t next;        // position of the next byte in data
+  std::array<uint8_t, kInputBlockSize> data;
+};
+
+}  // namespace taviren

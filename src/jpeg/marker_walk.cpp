@@ -1,0 +1,98 @@
+// The marker walk: finds the markers of the stream, hands each segment to its
+// parser, and runs one pass over the file from SOI to EOI.
+#include "display/display_model.h"
+#include "driver/console.h"
+#include "driver/end_run.h"
+#include "driver/messages.h"
+#include "jpeg/app_segments.h"
+#include "jpeg/byte_reader.h"
+#include "jpeg/frame_header.h"
+#include "jpeg/table_segments.h"
+
+namespace taviren::jpeg {
+namespace {
+
+constexpr uint16_t kSof0 = 0xC0, kSof1 = 0xC1, kDht = 0xC4, kSoi = 0xD8, kEoi = 0xD9, kDqt = 0xDB,
+                   kDnl = 0xDC, kDri = 0xDD, kApp0 = 0xE0, kApp9 = 0xE9, kCom = 0xFE;
+
+// Takes bytes up to a 0xFF, then the fill bytes; returns the code after them.
+uint8_t next_marker_code() {
+  while (next_byte() != 0xFF) {
+  }
+  uint8_t code = next_byte();
+  while (code == 0xFF) code = next_byte();
+  return code;
+}
+
+bool is_frame_code(uint16_t c) {
+  return (c >= 0xC0 && c <= 0xC3) || (c >= 0xC5 && c <= 0xC7) || (c >= 0xC9 && c <= 0xCB) ||
+         (c >= 0xCD && c <= 0xCF);
+}
+
+}  // namespace
+
+void skip_segment() {
+  const auto length = static_cast<uint16_t>(read_u16() - 2);
+  if (length > kScratchSize) {
+    read_bytes(kScratchSize);
+    skip_bytes(length - kScratchSize);
+  } else {
+    read_bytes(length);
+  }
+}
+
+uint16_t next_marker() {
+  for (;;) {
+    const uint16_t code = next_marker_code();
+    if (code == 0x00) continue;  // a stuffed zero, not a marker
+    if (is_frame_code(code) || (code >= 0xD0 && code <= 0xDA)) return code;
+    switch (code) {
+      case kDht: parse_dht(); continue;
+      case kDqt: parse_dqt(); continue;
+      case kDnl: parse_dnl(); continue;
+      case kDri: parse_dri(); continue;
+      case kApp0: parse_app0(); continue;
+      case kApp9: parse_app9(); continue;
+      case kCom: parse_com(); continue;
+      default: break;
+    }
+    if (code >= 0xE1 && code <= 0xEF) {
+      skip_segment();
+      continue;
+    }
+    // 0x01..0xBF, JPG, DAC, DHP, EXP, 0xF0..0xFD: nothing this viewer reads.
+    fail(DisplayStep::for_segment, kExitData, msg::bad_marker, code);
+  }
+}
+
+void decode_pass() {
+  const bool first_pass = g.decoder.pass <= 1;
+  // Whatever precedes SOI is ignored.
+  while (next_marker_code() != kSoi) {
+  }
+  if (g.settings.detail_level >= 2 && first_pass) console::put(msg::report_soi);
+
+  const uint16_t m = next_marker();
+  if (m == kSof0) {
+    parse_sof(FrameKind::baseline);
+  } else if (m == kSof1) {
+    parse_sof(FrameKind::extended);
+  } else if (m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7)) {
+    fail(DisplayStep::text_on, kExitData, msg::unsupported_format, m);
+  } else if (m == kEoi) {
+    console::put(msg::no_picture);
+  } else {
+    fail(DisplayStep::text_on, kExitData, msg::frame_not_found, m);
+  }
+
+  // EOI step: only what the buffer still holds is looked at; when it is
+  // empty, the file is not read further.
+  if (g.input.bytes_left > 0) {
+    g.in_eoi_step = true;
+    const uint16_t end = next_marker();
+    g.in_eoi_step = false;
+    if (end == kEoi && g.settings.detail_level >= 2 && first_pass) console::put(msg::report_eoi);
+  }
+}
+
+}  // namespace taviren::jpeg

@@ -1,0 +1,28 @@
+// Converters of one decoded MCU into the strip planes: chroma upsampling by
+// repetition and YCbCr to RGB, or luminance bytes only. x0 is the picture
+// column of the MCU's left edge.
+#pragma once
+
+#include <cstdint>
+
+namespace taviren::scan {
+
+void convert_mcu(int32_t x0);
+void convert_mcu_h1v1(int32_t x0);
+void convert_mcu_h2v1(int32_t x0);
+void convert_mcu_h2v2(int32_t x0);
+void convert_luma(int32_t x0);
+void convert_luma_direct(int32_t x0);
+void convert_dc_eighth(int32_t x0);
+
+// One pixel of block values y, cb, cr (16 * (sample - 128)) to RGB bytes.
+struct RgbBytes {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+};
+RgbBytes convert_pixel(int16_t y, int16_t cb, int16_t cr);
+// The luminance byte of a block value.
+uint8_t luminance_byte(int16_t v);
+
+}  // namespace taviren::scan

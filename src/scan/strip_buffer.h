@@ -1,0 +1,26 @@
+// StripBuffer: up to three byte planes holding one MCU row of the picture,
+// reached through per-plane row pointers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace taviren {
+
+struct StripBuffer {
+  int32_t stride;  // image_width raised to a multiple of 8 * max_h_sampling
+  int16_t rows;    // 8 * max_v_sampling
+  std::array<std::unique_ptr<uint8_t[]>, 3> planes;
+  std::array<std::array<uint8_t*, 32>, 3> row_pointers;
+};
+
+namespace scan {
+
+// Allocates plane p (0..2) with its row pointers for the current frame.
+// Returns false when the memory cannot be had.
+bool allocate_plane(int plane);
+void release_planes();
+
+}  // namespace scan
+}  // namespace taviren

@@ -1,0 +1,52 @@
+// Test pictures made with libjpeg-turbo, and libjpeg-turbo's own decode of a
+// file as the reference (integer slow DCT, no fancy upsampling).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace taviren::test {
+
+struct Sampling {
+  int h;
+  int v;
+};
+
+struct ExtraMarker {
+  int code;  // 0xE0 + n for APPn, 0xFE for COM
+  std::vector<uint8_t> payload;
+};
+
+struct JpegSpec {
+  int width = 64;
+  int height = 48;
+  int components = 3;  // 1 grey or 3 YCbCr
+  std::array<Sampling, 3> sampling = {{{2, 2}, {1, 1}, {1, 1}}};
+  int quality = 90;
+  bool force_baseline = true;  // false with a low quality gives 16-bit tables
+  int restart_interval = 0;    // in MCUs; 0 none
+  bool progressive = false;
+  bool write_jfif = true;
+  std::vector<ExtraMarker> markers;  // written after the JFIF header
+  // Pixel colour at (x, y): RGB for 3 components, out[0] grey for 1.
+  std::function<void(int x, int y, uint8_t* out)> pixel;
+};
+
+// A smooth colourful picture with some edges, as the default pixel source.
+void default_pixel(int x, int y, uint8_t* out);
+
+std::vector<uint8_t> make_jpeg(const JpegSpec& spec);
+
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  std::vector<uint8_t> pixels;  // rows packed, RGB or grey
+};
+
+DecodedImage decode_reference(const std::vector<uint8_t>& jpeg);
+
+}  // namespace taviren::test

@@ -1,0 +1,24 @@
+// Runs the built taviren binary with arguments and standard input, and
+// collects its standard output and exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace taviren::test {
+
+struct RunResult {
+  int exit_code;   // exit status, or 128 + signal number
+  std::string out; // standard output bytes
+  std::string err; // standard error bytes
+};
+
+// stdin_data is fed to standard input (then closed); cwd "" keeps the
+// current folder.
+RunResult run_taviren(const std::vector<std::string>& args, const std::string& stdin_data = "",
+                      const std::string& cwd = "");
+
+// Shift-JIS bytes of UTF-8 text (for expected messages).
+std::string sjis(const std::string& utf8);
+
+}  // namespace taviren::test
