@@ -84,7 +84,11 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   bool have_name = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] == '-' || arg[0] == '/') {
+    // On MS-DOS '/' only ever began an option; here it also begins every
+    // absolute path. No option of the viewer holds a second '/', so an
+    // argument that does is a path.
+    const bool dos_slash_option = arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+    if (arg[0] == '-' || dos_slash_option) {
       const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
       if (letter == '?') return {ArgumentsResult::usage, nullptr};
       int16_t* setting = arg[1] == '\0' ? nullptr : setting_of(letter);
