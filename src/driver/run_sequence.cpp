@@ -30,6 +30,12 @@ void close_jpeg_file() {
   g.input.handle = -1;
 }
 
+// Closes the JPEG file however the run ends, so that a run inside another
+// program (a test, the fuzzer) leaves no file open behind it.
+struct CloseAtEnd {
+  ~CloseAtEnd() { close_jpeg_file(); }
+};
+
 }  // namespace
 
 void print_banner() {
@@ -85,6 +91,7 @@ void viewer_main(int argc, char** argv) {
   }
   complete_file_name();
 
+  const CloseAtEnd closer;
   open_jpeg_file();
   if (g.settings.palette_source == 0) read_rgb_palette();
   console::print(msg::file_name_line, g.file_name.data());
