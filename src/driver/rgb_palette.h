@@ -3,9 +3,15 @@
 
 namespace taviren::driver {
 
-// Forms the .rgb name from file_name into scratch.
-void form_rgb_name();
+// Forms the .rgb name from file_name into scratch: the name up to its
+// extension dot, then ".rgb". False when the result would not fit (a name
+// that no file could have).
+bool form_rgb_name();
+// Fills Palette from the file (value v becomes 17 * v) and sets
+// palette_known, or ends the run.
 void read_rgb_palette();
+// Writes Palette (each byte / 16) to the file, replacing it whole: a failure
+// after the file could be created leaves the old file as it was.
 void write_rgb_palette();
 
 }  // namespace taviren::driver
