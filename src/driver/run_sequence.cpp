@@ -51,10 +51,13 @@ void print_usage() {
 }
 
 int find_extension_dot(const char* name) {
+  // A drive letter or a directory ends at ':' or '\' on MS-DOS; on Linux '/'
+  // ends a directory as '\' did there, so a dot before it does not count
+  // either (otherwise "pics.d/photo" would get its palette as "pics.rgb").
   int dot = -1;
   for (int i = 0; name[i] != '\0'; ++i) {
     if (name[i] == '.') dot = i;
-    if (name[i] == ':' || name[i] == '\\') dot = -1;
+    if (name[i] == ':' || name[i] == '\\' || name[i] == '/') dot = -1;
   }
   return dot;
 }

@@ -1,6 +1,7 @@
 // The command line as the user meets it: options, file names, messages and
 // exit codes, run against the built binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "driver/messages.h"
 #include "support/run_binary.h"
@@ -80,8 +81,8 @@ TEST(CommandLine, OptionsAndNamesBeforeAnyFileIsRead) {
   }
 }
 
-// The name rules: ".jpg" is appended when the name has no extension; ':' and
-// '\' end a directory part, so a dot before them does not count.
+// The name rules: ".jpg" is appended when the name has no extension; ':',
+// '\' and '/' end a directory part, so a dot before them does not count.
 TEST(CommandLine, FileNameCompletion) {
   test::TempDir dir;
   const test::Bytes file = test::soi() + test::eoi();
@@ -95,7 +96,9 @@ TEST(CommandLine, FileNameCompletion) {
       {"DIR.X\\PHOTO", "DIR.X\\PHOTO.jpg"},
       {"A:PHOTO", "A:PHOTO.jpg"},
       {"A.B:PHOTO", "A.B:PHOTO.jpg"},
+      {"sub.d/PHOTO", "sub.d/PHOTO.jpg"},
   };
+  mkdir(dir.file("sub.d").c_str(), 0755);
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.given);
     dir.write(c.opened, file);
