@@ -1,15 +1,89 @@
-// PLACEHOLDER until palette programming and the pseudo-colour tables land.
+// Once per picture, before its first strip: the pseudo-colour tables, the
+// graphics screen switched on and cleared, the palette programmed, the
+// picture placed horizontally, and the page flip started.
 #include "display/picture_setup.h"
 
+#include <cstdint>
+
 #include "display/display_model.h"
+#include "driver/program_state.h"
 
 namespace taviren::display {
+namespace {
+
+struct DisplayedSize {
+  int32_t width;
+  int32_t height;
+};
+
+// The size the picture takes on the screen in the mode, rounding up: a
+// half-size picture 1281 wide is 641 wide, a one-eighth picture 5 wide is 1.
+DisplayedSize displayed_size(int16_t mode, int32_t w, int32_t h) {
+  switch (mode) {
+    case 2: return {(w + 1) / 2, (h + 1) / 2};
+    case 8: return {(w + 7) / 8, (h + 7) / 8};
+    default: return {w, h};
+  }
+}
+
+bool is_grey_mode(int16_t mode) { return mode == 1 || mode == 8; }
+
+void program_palette(int16_t mode) {
+  for (int i = 0; i < 16; ++i) {
+    Rgb8& entry = g.palette[static_cast<size_t>(i)];
+    if (is_grey_mode(mode)) {
+      const auto level = static_cast<uint8_t>(17 * i);
+      entry = Rgb8{level, level, level};
+    }
+    set_palette_entry(static_cast<int16_t>(i), entry.red, entry.green, entry.blue);
+  }
+}
+
+// A narrow picture is centred to the byte (the output writes whole plane
+// bytes), so it starts up to 7 columns left of the exact centre: dw = 100
+// gives center_offset (640 - 100) / 16 = 33, columns 264..363. A wide one
+// shows 640 columns from left_offset, which must leave all 640 inside the
+// picture; any value that does not (a negative -o among them) shows the
+// right-hand end. The test is done at 32 bits: at 16 bits a left_offset near
+// 32767 plus 640 would wrap negative, pass, and send the output past the end
+// of the strip rows.
+void place_horizontally(int32_t dw) {
+  Settings& s = g.settings;
+  if (dw < kScreenWidth) {
+    g.center_offset = static_cast<int16_t>((kScreenWidth - dw) / 16);
+    s.left_offset = 0;
+  } else if (dw == kScreenWidth) {
+    g.center_offset = 0;
+    s.left_offset = 0;
+  } else {
+    g.center_offset = 0;
+    const int32_t o = s.left_offset;
+    if (o < 0 || o + kScreenWidth >= dw) s.left_offset = static_cast<int16_t>(dw - kScreenWidth);
+  }
+}
+
+}  // namespace
 
 void setup_picture_display() {
+  const Settings& s = g.settings;
+  const int16_t mode = s.output_mode;
+
+  // From the palette as it stands: mode 8 replaces it with the grey ramp
+  // below, after the tables (which its output does not read) were made.
+  if (mode != 1) build_pseudo_color_tables();
+
+  const DisplayedSize size = displayed_size(mode, g.decoder.image_width, g.decoder.image_height);
+
   graphics_on();
-  clear_graphics_pages();
+
+  // clear_mode 1 clears only a picture that leaves part of the screen
+  // uncovered; 0 keeps whatever an earlier run left around the picture.
+  const bool covers_screen = size.width >= kScreenWidth && size.height >= kScreenHeight;
+  if (s.clear_mode == 2 || (s.clear_mode == 1 && !covers_screen)) clear_graphics_pages();
+
+  program_palette(mode);
+  place_horizontally(size.width);
   install_vsync_flip();
 }
-void build_pseudo_color_tables() {}
 
 }  // namespace taviren::display

@@ -1,0 +1,109 @@
+// Colour strips onto both pages, full and half size: every pixel becomes the
+// usable pair nearest to its colour plus the error that reached it, and the
+// rest of the error goes on to the neighbours, unless the incoming error is
+// past the limit (-e), which stops it from piling up into streaks.
+#include <cstdint>
+#include <cstdlib>
+
+#include "display/line_writer.h"
+#include "display/strip_output.h"
+
+namespace taviren::display {
+namespace {
+
+struct ColorRule {
+  int16_t error_limit;       // -e: a larger incoming error in any component is dropped
+  bool error_from_sample;    // -s other than 0: the error is measured from the sample
+};
+
+ColorRule color_rule() {
+  return ColorRule{g.settings.error_limit, g.settings.reduction_algorithm != 0};
+}
+
+void clear_next_errors(ErrorEntry* next, int32_t cols) {
+  for (int32_t x = 0; x < cols; ++x) next[x] = ErrorEntry{0, 0, 0};
+}
+
+// One pixel (r, g, b) at column x of the line; `in` is the error that reached
+// it (entry x of the current line), and leaves as the error reaching x + 1.
+// Example, with only pure greys usable and -e800: the grey 100 with an
+// incoming error of (801, 80, 80) takes no error at all, as red is past the
+// limit; it looks up cell (6, 6, 6), shows grey 102 and diffuses its own
+// error 100 - 102 = -2 in all three components. With a red error of 800 it
+// would take (+100, +10, +10) and look up (200, 110, 110).
+inline uint32_t reduce_color(int32_t r, int32_t gr, int32_t b, const OutputLine& line, int32_t x, ColorRule rule,
+                             ErrorEntry& in) {
+  int32_t vr = r;
+  int32_t vg = gr;
+  int32_t vb = b;
+  if (std::abs(in.red) <= rule.error_limit && std::abs(in.green) <= rule.error_limit &&
+      std::abs(in.blue) <= rule.error_limit) {
+    vr = limit_to_level(r + (in.red >> 3));
+    vg = limit_to_level(gr + (in.green >> 3));
+    vb = limit_to_level(b + (in.blue >> 3));
+  }
+  const auto cell = static_cast<size_t>((vr >> 4) * 256 + (vg >> 4) * 16 + (vb >> 4));
+  const auto code = static_cast<uint32_t>(g.pair_lookup[cell]) & 0xFF;
+  const Rgb8& shown = g.mixed_colors[code];
+  const int32_t dr = (rule.error_from_sample ? r : vr) - shown.red;
+  const int32_t dg = (rule.error_from_sample ? gr : vg) - shown.green;
+  const int32_t db = (rule.error_from_sample ? b : vb) - shown.blue;
+  ErrorEntry& right = line.cur[x + 1];
+  ErrorEntry& below = line.next[x];
+  ErrorEntry& below_right = line.next[x + 1];
+  in.red = diffuse(right.red, below.red, below_right.red, dr);
+  in.green = diffuse(right.green, below.green, below_right.green, dg);
+  in.blue = diffuse(right.blue, below.blue, below_right.blue, db);
+  return code;
+}
+
+}  // namespace
+
+void output_strip_color(int32_t y0) {
+  const int32_t cols = at_most_screen_width(g.decoder.image_width);
+  const int32_t rows = strip_picture_rows(y0);
+  const int32_t o = g.settings.left_offset;
+  const ColorRule rule = color_rule();
+  for (int32_t i = 0; i < rows; ++i) {
+    const OutputLine line = begin_output_line(y0 + i);
+    clear_next_errors(line.next, cols);
+    const uint8_t* red = g.strip.row_pointers[0][static_cast<size_t>(i)] + o;
+    const uint8_t* green = g.strip.row_pointers[1][static_cast<size_t>(i)] + o;
+    const uint8_t* blue = g.strip.row_pointers[2][static_cast<size_t>(i)] + o;
+    ErrorEntry in = line.cur[0];
+    draw_line(line, cols, [&](int32_t x) { return reduce_color(red[x], green[x], blue[x], line, x, rule, in); });
+  }
+}
+
+// Each output pixel is the mean of a 2x2 square of the strip: rows i and
+// i + 1, columns o + 2x and o + 2x + 1. When the picture's height is odd the
+// last square takes its lower row from the rows that fill the last MCU row.
+void output_strip_color_half(int32_t y0) {
+  const int32_t cols = at_most_screen_width(g.decoder.image_width / 2);
+  const int32_t rows = strip_picture_rows(y0);
+  const int32_t o = g.settings.left_offset;
+  const ColorRule rule = color_rule();
+  for (int32_t i = 0; i < rows; i += 2) {
+    const OutputLine line = begin_output_line((y0 + i) / 2);
+    clear_next_errors(line.next, cols);
+    const auto row = [i, o](int c, int32_t down) {
+      return g.strip.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(i + down)] + o;
+    };
+    const uint8_t* r0 = row(0, 0);
+    const uint8_t* r1 = row(0, 1);
+    const uint8_t* g0 = row(1, 0);
+    const uint8_t* g1 = row(1, 1);
+    const uint8_t* b0 = row(2, 0);
+    const uint8_t* b1 = row(2, 1);
+    ErrorEntry in = line.cur[0];
+    draw_line(line, cols, [&](int32_t x) {
+      const int32_t l = 2 * x;
+      const int32_t r = r0[l] + r1[l] + r0[l + 1] + r1[l + 1];
+      const int32_t gr = g0[l] + g1[l] + g0[l + 1] + g1[l + 1];
+      const int32_t b = b0[l] + b1[l] + b0[l + 1] + b1[l + 1];
+      return reduce_color(r >> 2, gr >> 2, b >> 2, line, x, rule, in);
+    });
+  }
+}
+
+}  // namespace taviren::display

@@ -1,0 +1,94 @@
+// Grey strips onto both pages, for the monochrome mode, greyscale pictures and
+// the one-eighth preview. The palette is the grey ramp 17 * k, so the pair
+// for a level is worked out directly instead of looked up: two neighbouring
+// ramp entries, or one twice, give 31 levels. Every incoming error is taken;
+// there is no limit here.
+#include <cstdint>
+
+#include "display/line_writer.h"
+#include "display/strip_output.h"
+
+namespace taviren::display {
+namespace {
+
+// Only the first value of each error entry carries the grey error.
+void clear_next_errors(ErrorEntry* next, int32_t cols) {
+  for (int32_t x = 0; x < cols; ++x) next[x].red = 0;
+}
+
+// Grey sample s at column x of the line, reached by the error `in`, which
+// leaves as the error reaching x + 1. v = s + in / 8 picks entries
+// a = (v + 8) / 17 and b = (v + 16) / 17, the pair showing ((a + b) * 17) / 2:
+//   v = 17k       gives a = b = k          (shown 17k)
+//   v = 17k + 1..8  gives a = k, b = k + 1 (shown 17k + 8)
+//   v = 17k + 9..16 gives a = b = k + 1    (shown 17k + 17)
+// so v = 8 shows 8 with the pair (0, 1) and v = 9 shows 17. b, the brighter
+// member, is the high one.
+inline uint32_t reduce_grey(int32_t s, const OutputLine& line, int32_t x, bool error_from_sample, int16_t& in) {
+  const int32_t v = limit_to_level(s + (in >> 3));
+  const int32_t a = (v + 8) / 17;
+  const int32_t b = (v + 16) / 17;
+  const int32_t shown = ((a + b) * 17) >> 1;
+  in = diffuse(line.cur[x + 1].red, line.next[x].red, line.next[x + 1].red, (error_from_sample ? s : v) - shown);
+  return static_cast<uint32_t>(b * 16 + a);
+}
+
+bool error_from_sample() { return g.settings.reduction_algorithm != 0; }
+
+const uint8_t* grey_row(int32_t i) { return g.strip.row_pointers[0][static_cast<size_t>(i)] + g.settings.left_offset; }
+
+}  // namespace
+
+void output_strip_mono(int32_t y0) {
+  const int32_t cols = at_most_screen_width(g.decoder.image_width);
+  const int32_t rows = strip_picture_rows(y0);
+  const bool from_sample = error_from_sample();
+  for (int32_t i = 0; i < rows; ++i) {
+    const OutputLine line = begin_output_line(y0 + i);
+    clear_next_errors(line.next, cols);
+    const uint8_t* grey = grey_row(i);
+    int16_t in = line.cur[0].red;
+    draw_line(line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
+  }
+}
+
+// As output_strip_color_half: the mean of rows i, i + 1 and columns
+// o + 2x, o + 2x + 1.
+void output_strip_mono_half(int32_t y0) {
+  const int32_t cols = at_most_screen_width(g.decoder.image_width / 2);
+  const int32_t rows = strip_picture_rows(y0);
+  const bool from_sample = error_from_sample();
+  for (int32_t i = 0; i < rows; i += 2) {
+    const OutputLine line = begin_output_line((y0 + i) / 2);
+    clear_next_errors(line.next, cols);
+    const uint8_t* upper = grey_row(i);
+    const uint8_t* lower = grey_row(i + 1);
+    int16_t in = line.cur[0].red;
+    draw_line(line, cols, [&](int32_t x) {
+      const int32_t l = 2 * x;
+      return reduce_grey((upper[l] + lower[l] + upper[l + 1] + lower[l + 1]) >> 2, line, x, from_sample, in);
+    });
+  }
+}
+
+// The strip of the one-eighth mode holds one sample per block in its first
+// Vmax rows, one row per block row; each is one output line, picture line
+// y0 / 8 + i. The last strip stops at the block rows the picture has: with
+// H = 20 and Vmax = 2, the strip at y0 = 16 has (20 - 16 + 7) / 8 = 1 line.
+void output_strip_eighth(int32_t y0) {
+  const int32_t w = g.decoder.image_width;
+  const int32_t h = g.decoder.image_height;
+  const int32_t vmax = g.decoder.max_v_sampling;
+  const int32_t cols = at_most_screen_width((w + 7) / 8);
+  const int32_t lines = (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
+  const bool from_sample = error_from_sample();
+  for (int32_t i = 0; i < lines; ++i) {
+    const OutputLine line = begin_output_line(y0 / 8 + i);
+    clear_next_errors(line.next, cols);
+    const uint8_t* grey = grey_row(i);
+    int16_t in = line.cur[0].red;
+    draw_line(line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
+  }
+}
+
+}  // namespace taviren::display
