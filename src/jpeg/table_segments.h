@@ -1,12 +1,21 @@
 // The table segments DHT, DQT, DNL and DRI. Each parser is called right after
 // its two marker bytes and consumes the whole segment.
+//
+// A payload longer than the 4096-byte work area ends the run, in both passes.
+// Within the payload, a definition that runs past the segment's end reads the
+// missing bytes as 0: scratch may still hold an earlier segment there, and
+// none of that may leak into a table.
 #pragma once
 
 namespace taviren::jpeg {
 
+// Huffman tables (two DC, two AC); first pass only.
 void parse_dht();
+// Quantisation tables (four), stored times 16; first pass only.
 void parse_dqt();
+// The number of lines, replacing image_height; first pass only.
 void parse_dnl();
+// The restart interval; both passes, so that the second re-arms the count.
 void parse_dri();
 
 }  // namespace taviren::jpeg

@@ -1,4 +1,10 @@
-// The three block decoders: one MCU of the scan into McuBlocks.
+// The three block decoders: one MCU of the scan into McuBlocks, with DC
+// prediction, run-length decoding of the AC coefficients in zig-zag order,
+// dequantisation and the inverse DCT.
+//
+// Block h * 4 + v of scan position c is the one in block column h and block
+// row v; within an MCU the blocks of a component are decoded in rows, left to
+// right, so a 2x2 luminance fills blocks 0, 4, 1, 5.
 #pragma once
 
 #include <array>
@@ -12,11 +18,15 @@ inline constexpr std::array<uint8_t, 64> zigzag_order = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// Every block of every component, dequantised and transformed to samples.
+// Every block of every component, dequantised and transformed to samples
+// (16 * (sample - 128)). A block without AC coefficients is filled with its
+// DC term directly, without the transform.
 void decode_mcu();
-// The blocks of scan position 0 transformed; the others decoded to stay in step.
+// The blocks of scan position 0 transformed; the others decoded only to stay
+// in step, their blocks and DC predictors left alone.
 void decode_mcu_luma();
-// The DC value of every block, divided by 8; no inverse DCT.
+// Value 0 of every block: the block's mean on the scale of decode_mcu (the
+// dequantised DC divided by 8); AC data decoded only to stay in step.
 void decode_mcu_dc();
 
 }  // namespace taviren::decode

@@ -1,4 +1,9 @@
 // The 8x8 inverse DCT in 16-bit fixed point, rows first, then columns.
+//
+// Input: dequantised coefficients (quantisation values times 16), value
+// r * 8 + c of vertical frequency r and horizontal frequency c. Output: the
+// samples minus 128, times 16, floored rather than rounded, within 11 units
+// (less than one sample level) of the exact transform.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,180 @@
+// The block decoders of one MCU. All arithmetic is 16-bit: the DC predictor
+// wraps, and a coefficient times its quantisation entry keeps the low 16 bits.
+//
+// Corrupt data stays inside the block:
+// - a DC size category above 15 (only a corrupt DC table holds one) reads no
+//   bits and gives a difference of 0;
+// - a run of zeros that would carry the position past 63 zeroes the rest of
+//   the block and ends it; the coefficient's bits are still read and the
+//   coefficient is dropped. A ZRL past 63 ends the block the same way.
+#include "jpeg/decode/block_decoder.h"
+
+#include <algorithm>
+
+#include "driver/program_state.h"
+#include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/fixed16.h"
+#include "jpeg/decode/inverse_dct.h"
+
+namespace taviren::decode {
+namespace {
+
+// What one scan position needs, looked up once per MCU. The scan header
+// accepted only loaded tables, a quantisation table 0..3 and sampling
+// factors 1..4, and the drivers call these decoders only for one- or
+// three-component scans; the bounds below only keep a state that broke those
+// rules from reaching outside the arrays.
+struct ScanPosition {
+  ComponentInfo* component;
+  const HuffmanTable* dc_table;
+  const HuffmanTable* ac_table;
+  const int16_t* quant;  // QuantTable::entries, zig-zag order, times 16
+  int h_blocks;
+  int v_blocks;
+};
+
+int scan_positions(std::array<ScanPosition, 3>& out) {
+  DecoderState& d = g.decoder;
+  const int count = std::clamp<int>(d.component_count, 0, static_cast<int>(out.size()));
+  for (int c = 0; c < count; ++c) {
+    const ScanComponent& s = d.scan_components[static_cast<size_t>(c)];
+    ComponentInfo& comp = d.components[static_cast<size_t>(s.component) & 3];
+    out[static_cast<size_t>(c)] = ScanPosition{
+        &comp,
+        &d.dc_tables[static_cast<size_t>(s.dc_table) & 1],
+        &d.ac_tables[static_cast<size_t>(s.ac_table) & 1],
+        d.quant_tables[static_cast<size_t>(comp.quant_table) & 3].entries.data(),
+        std::clamp<int>(comp.h_sampling, 0, 4),
+        std::clamp<int>(comp.v_sampling, 0, 4),
+    };
+  }
+  return count;
+}
+
+// The next DC difference of a block.
+int16_t decode_dc_difference(const HuffmanTable& table) {
+  int16_t s = decode_huffman(table);
+  if (s > kMaxSizeCategory) s = 0;
+  return extend(get_bits(s), s);
+}
+
+// The DC term of a block, dequantised: the predictor moves by the difference.
+int16_t decode_dc(const ScanPosition& pos) {
+  ComponentInfo& comp = *pos.component;
+  comp.dc_predictor = fixed16::add(comp.dc_predictor, decode_dc_difference(*pos.dc_table));
+  return fixed16::wrap(int32_t{comp.dc_predictor} * pos.quant[0]);
+}
+
+// Reads a block's AC data without storing it.
+void skip_ac(const HuffmanTable& table) {
+  for (int k = 1; k < 64;) {
+    const int16_t t = decode_huffman(table);
+    const auto s = static_cast<int16_t>(t & 15);
+    const int r = t >> 4;
+    if (s == 0) {
+      if (r != 15) return;  // end of block
+      k += 16;
+    } else {
+      k += r;
+      get_bits(s);
+      k += 1;
+    }
+  }
+}
+
+// Skips a whole block: its DC bits too, without touching the predictor.
+void skip_block(const ScanPosition& pos) {
+  int16_t s = decode_huffman(*pos.dc_table);
+  if (s > kMaxSizeCategory) s = 0;
+  get_bits(s);
+  skip_ac(*pos.ac_table);
+}
+
+void zero_from(Block& block, int k) {
+  for (; k < 64; ++k) block[zigzag_order[static_cast<size_t>(k)]] = 0;
+}
+
+// One block decoded, dequantised and transformed. Every position is written
+// exactly once, so nothing of the previous MCU remains.
+void decode_block(Block& block, const ScanPosition& pos) {
+  const int16_t* q = pos.quant;
+  block[0] = decode_dc(pos);
+  int k = 1;
+  while (k < 64) {
+    const int16_t t = decode_huffman(*pos.ac_table);
+    const auto s = static_cast<int16_t>(t & 15);
+    const int r = t >> 4;
+    if (s != 0) {
+      if (k + r > 63) {  // the coefficient would land past the block
+        zero_from(block, k);
+        get_bits(s);
+        break;
+      }
+      for (const int end = k + r; k < end; ++k) block[zigzag_order[static_cast<size_t>(k)]] = 0;
+      const int16_t a = extend(get_bits(s), s);
+      block[zigzag_order[static_cast<size_t>(k)]] = fixed16::wrap(int32_t{a} * q[k]);
+      ++k;
+    } else if (r == 15) {  // ZRL: sixteen zeros, or what is left of the block
+      for (const int end = std::min(k + 16, 64); k < end; ++k) block[zigzag_order[static_cast<size_t>(k)]] = 0;
+    } else {  // end of block
+      if (k == 1) {
+        // No AC coefficient: every sample is the DC term, B[0] / 8. Exact,
+        // since B[0] is a multiple of 16; it also avoids the transform's
+        // flooring (DC 4 * 256 = 1024 gives 128 here, 127 through it).
+        block.fill(static_cast<int16_t>(block[0] / 8));
+        return;
+      }
+      zero_from(block, k);
+      break;
+    }
+  }
+  inverse_dct(block.data());
+}
+
+void decode_position(int c, const ScanPosition& pos) {
+  auto& blocks = g.mcu.blocks[static_cast<size_t>(c)];
+  for (int v = 0; v < pos.v_blocks; ++v)
+    for (int h = 0; h < pos.h_blocks; ++h) decode_block(blocks[static_cast<size_t>(h * 4 + v)], pos);
+}
+
+}  // namespace
+
+void decode_mcu() {
+  check_restart();
+  std::array<ScanPosition, 3> positions;
+  const int count = scan_positions(positions);
+  for (int c = 0; c < count; ++c) decode_position(c, positions[static_cast<size_t>(c)]);
+}
+
+void decode_mcu_luma() {
+  check_restart();
+  std::array<ScanPosition, 3> positions;
+  const int count = scan_positions(positions);
+  if (count == 0) return;
+  decode_position(0, positions[0]);
+  for (int c = 1; c < count; ++c) {
+    const ScanPosition& pos = positions[static_cast<size_t>(c)];
+    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) skip_block(pos);
+  }
+}
+
+void decode_mcu_dc() {
+  check_restart();
+  std::array<ScanPosition, 3> positions;
+  const int count = scan_positions(positions);
+  for (int c = 0; c < count; ++c) {
+    const ScanPosition& pos = positions[static_cast<size_t>(c)];
+    auto& blocks = g.mcu.blocks[static_cast<size_t>(c)];
+    for (int v = 0; v < pos.v_blocks; ++v) {
+      for (int h = 0; h < pos.h_blocks; ++h) {
+        // The DC term of the inverse DCT is the coefficient divided by 8,
+        // so this is the block's mean on the scale of decode_mcu; exact,
+        // since the dequantised DC is a multiple of 16.
+        blocks[static_cast<size_t>(h * 4 + v)][0] = static_cast<int16_t>(decode_dc(pos) / 8);
+        skip_ac(*pos.ac_table);
+      }
+    }
+  }
+}
+
+}  // namespace taviren::decode

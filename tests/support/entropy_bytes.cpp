@@ -1,0 +1,83 @@
+#include "support/entropy_bytes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "driver/console.h"
+#include "driver/end_run.h"
+#include "driver/program_state.h"
+
+namespace taviren::test {
+
+Bytes huffman_table(uint8_t id, const std::array<uint8_t, 16>& counts, const Bytes& symbols) {
+  Bytes out{id};
+  out.insert(out.end(), counts.begin(), counts.end());
+  return out + symbols;
+}
+
+Bytes entropy_bits(const std::string& bits) {
+  Bytes out;
+  int filled = 0;
+  uint8_t current = 0;
+  auto put = [&](int bit) {
+    current = static_cast<uint8_t>((current << 1) | bit);
+    if (++filled < 8) return;
+    out.push_back(current);
+    if (current == 0xFF) out.push_back(0x00);
+    filled = 0;
+    current = 0;
+  };
+  for (char c : bits) {
+    if (c == '0' || c == '1') put(c - '0');
+  }
+  while (filled != 0) put(1);
+  return out;
+}
+
+Bytes segment_body(const Bytes& payload) {
+  const Bytes whole = segment(0x00, payload);
+  return Bytes(whole.begin() + 2, whole.end());
+}
+
+FedInput::FedInput(const Bytes& bytes) {
+  const std::string path = dir.write("input.jpg", bytes);
+  g.input.handle = open(path.c_str(), O_RDONLY);
+  if (g.input.handle < 0) throw std::runtime_error("cannot open " + path);
+  g.input.bytes_left = 0;
+  g.input.next = 0;
+}
+
+FedInput::~FedInput() {
+  close(g.input.handle);
+  g.input.handle = -1;
+}
+
+int FedInput::taken() const { return g.input.next; }
+
+std::string printed(const std::function<void()>& call) {
+  console::flush();
+  testing::internal::CaptureStdout();
+  try {
+    call();
+  } catch (...) {
+    console::flush();
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
+  console::flush();
+  return testing::internal::GetCapturedStdout();
+}
+
+int exit_code_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunEnded& e) {
+    return e.exit_code;
+  }
+  return -1;
+}
+
+}  // namespace taviren::test
