@@ -1,16 +1,182 @@
-// PLACEHOLDER until the frame and scan header parsers land.
+// The frame header (SOF0 baseline, SOF1 extended sequential) and the scan
+// header (SOS): every field checked where it is read, stored in DecoderState,
+// reported at the chosen detail level, and the scan handed to one driver.
+//
+// The headers are checked and stored in the first pass only; the second pass
+// (after a prescan) reads them again just to move through the file, and only
+// the hand-off depends on what it reads.
 #include "jpeg/frame_header.h"
 
+#include <algorithm>
+
+#include "driver/console.h"
 #include "driver/end_run.h"
+#include "driver/messages.h"
 #include "jpeg/byte_reader.h"
+#include "palette/prescan.h"
+#include "scan/scan_drivers.h"
 
 namespace taviren::jpeg {
+namespace {
 
-void parse_sof(FrameKind) {
-  skip_segment();
-  fail(DisplayStep::text_on, kExitPicture, "frame decoding is not built yet\n");
+constexpr uint16_t kEoi = 0xD9, kSos = 0xDA;
+
+// The largest header either parser reads: SOF is 6 + 3 * 4 bytes, SOS 1 +
+// 2 * 4 (the rest of SOS is not needed by a sequential decoder).
+constexpr size_t kHeaderBytes = 18;
+
+bool first_pass() { return g.decoder.pass <= 1; }
+
+const uint8_t* payload() { return reinterpret_cast<const uint8_t*>(g.scratch.data()); }
+
+// Reads the segment's length field and its payload into scratch. A header
+// shorter than its fields reads zeros past its end (which the checks then
+// refuse: precision 0, size 0, sampling 0), never bytes of an earlier segment.
+void read_header_payload(const char* too_long_message) {
+  const auto length = static_cast<uint16_t>(read_u16() - 2);
+  if (length > kScratchSize) fail(DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
+  std::fill_n(g.scratch.begin(), kHeaderBytes, '\0');
+  read_bytes(length);
 }
-void parse_sos() {}
-int16_t find_component(int16_t) { return -1; }
+
+void check_frame(FrameKind kind) {
+  DecoderState& d = g.decoder;
+  const uint8_t* p = payload();
+
+  const int precision = p[0];
+  if (precision != 8) {
+    if (kind == FrameKind::baseline) fail(DisplayStep::text_on, kExitData, msg::bad_precision, precision);
+    fail(DisplayStep::text_on, kExitData, msg::no_12_bit);
+  }
+
+  // Signed 16-bit, so 32768 and above read as negative: 40000 shows as -25536.
+  const auto height = static_cast<int16_t>(get_be16(p + 1));
+  const auto width = static_cast<int16_t>(get_be16(p + 3));
+  if (width <= 0 || height <= 0) fail(DisplayStep::text_on, kExitData, msg::bad_image_size, width, height);
+  d.image_height = height;
+  d.image_width = width;
+
+  // Zero components pass here; the scan header then names none that exists.
+  const int count = p[5];
+  if (count > 4) fail(DisplayStep::text_on, kExitData, msg::too_many_components, count);
+
+  int16_t max_h = 0, max_v = 0;
+  for (int j = 0; j < count; ++j) {
+    const uint8_t* c = p + 6 + 3 * j;
+    const int16_t h = c[1] >> 4, v = c[1] & 15, q = c[2];
+    if (h < 1 || h > 4) fail(DisplayStep::text_on, kExitData, msg::bad_h_sampling, h);
+    if (v < 1 || v > 4) fail(DisplayStep::text_on, kExitData, msg::bad_v_sampling, v);
+    if (q > 3) fail(DisplayStep::text_on, kExitData, msg::bad_quant_table_id, q);
+    d.components[static_cast<size_t>(j)] = {c[0], h, v, q, 0};
+    max_h = std::max(max_h, h);
+    max_v = std::max(max_v, v);
+  }
+  d.component_count = static_cast<int16_t>(count);
+  d.max_h_sampling = max_h;
+  d.max_v_sampling = max_v;
+}
+
+void report_frame(FrameKind kind) {
+  const DecoderState& d = g.decoder;
+  const int16_t level = g.settings.detail_level;
+  if (level >= 2) {
+    console::put(kind == FrameKind::baseline ? msg::report_sof0 : msg::report_sof1);
+    console::print(msg::report_image_size, d.image_width, d.image_height);
+    console::print(msg::report_component_count, d.component_count);
+  } else {
+    console::print(msg::image_size_line, d.image_width, d.image_height);
+  }
+  if (level < 3) return;
+  for (int j = 0; j < d.component_count; ++j) {
+    const ComponentInfo& c = d.components[static_cast<size_t>(j)];
+    console::print(msg::report_frame_component, c.id, c.quant_table, c.h_sampling, c.v_sampling);
+  }
+  console::print(msg::report_max_sampling, d.max_h_sampling, d.max_v_sampling);
+}
+
+void check_scan(int count) {
+  DecoderState& d = g.decoder;
+  if (count > 4) fail(DisplayStep::text_on, kExitData, msg::too_many_scan_components, count);
+  const uint8_t* p = payload();
+  for (int k = 0; k < 4; ++k) {
+    ScanComponent& s = d.scan_components[static_cast<size_t>(k)];
+    if (k >= count) {
+      // Marks the entry unused, so that a driver can tell that an empty scan
+      // names no component.
+      s = {0, 0, 0, -1};
+      continue;
+    }
+    const int16_t id = p[1 + 2 * k], dc = p[2 + 2 * k] >> 4, ac = p[2 + 2 * k] & 15;
+    if (dc > 1 || !d.dc_tables[static_cast<size_t>(dc)].defined)
+      fail(DisplayStep::text_on, kExitData, msg::undefined_dc_table, dc);
+    if (ac > 1 || !d.ac_tables[static_cast<size_t>(ac)].defined)
+      fail(DisplayStep::text_on, kExitData, msg::undefined_ac_table, ac);
+    const int16_t j = find_component(id);
+    if (j < 0) fail(DisplayStep::text_on, kExitData, msg::undefined_component, id);
+    const int16_t q = d.components[static_cast<size_t>(j)].quant_table;
+    if (!d.quant_tables[static_cast<size_t>(q)].defined)
+      fail(DisplayStep::text_on, kExitData, msg::undefined_quant_table, q);
+    s = {id, dc, ac, j};
+  }
+}
+
+void report_scan(int count) {
+  const int16_t level = g.settings.detail_level;
+  if (level >= 2) console::put(msg::report_sos);
+  if (level < 3) return;
+  console::print(msg::report_scan_count, count);
+  for (int k = 0; k < count; ++k) {
+    const ScanComponent& s = g.decoder.scan_components[static_cast<size_t>(k)];
+    console::print(msg::report_scan_component, s.component_id, s.dc_table, s.ac_table);
+  }
+}
+
+}  // namespace
+
+int16_t find_component(int16_t id) {
+  const DecoderState& d = g.decoder;
+  for (int16_t j = 0; j < d.component_count; ++j)
+    if (d.components[static_cast<size_t>(j)].id == id) return j;
+  return -1;
+}
+
+void parse_sof(FrameKind kind) {
+  read_header_payload(msg::sof_too_long);
+  if (first_pass()) {
+    check_frame(kind);
+    report_frame(kind);
+  }
+
+  // Tables and other segments may stand between the two headers.
+  const uint16_t m = next_marker();
+  if (m == kEoi) {
+    // Not an error: decode_pass goes on with its EOI step.
+    console::put(msg::no_sos);
+    return;
+  }
+  if (m != kSos) fail(DisplayStep::text_on, kExitData, msg::unexpected_marker, m);
+  parse_sos();
+}
+
+void parse_sos() {
+  read_header_payload(msg::sos_too_long);
+  const int count = payload()[0];
+  if (first_pass()) {
+    check_scan(count);
+    report_scan(count);
+  }
+
+  const DecoderState& d = g.decoder;
+  const bool report = g.settings.detail_level >= 3 && first_pass();
+  if (count == d.component_count && d.component_count > 1) {
+    if (report) console::put(msg::report_interleave);
+    const int16_t mode = g.settings.output_mode;
+    if (mode == 1 || mode == 8 || d.palette_known != 0) scan::run_interleaved_scan();
+    else palette::prescan_picture();
+  } else {
+    if (report) console::put(msg::report_non_interleave);
+    scan::run_single_scan();
+  }
+}
 
 }  // namespace taviren::jpeg

@@ -1,0 +1,218 @@
+// Decoding speed of the viewer's pipeline (the table parsers, decode_mcu with
+// its inverse DCT, and the converters, MCU row by MCU row into the strip
+// planes) beside libjpeg-turbo decoding the same file in the same binary
+// (integer DCT, no fancy upsampling, RGB out). Each case reports both in
+// megapixels per second, and libjpeg-turbo's speed over ours as the ratio;
+// on a shared machine the ratio is the figure to compare.
+//
+// The pictures are made in memory at set-up with libjpeg-turbo: 4000x3000,
+// sampled 2x2 at quality 90, and 1x1 at quality 95.
+#include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <vector>
+// jpeglib.h needs size_t and FILE first.
+#include <jpeglib.h>
+
+#include "driver/program_state.h"
+#include "driver/settings.h"
+#include "jpeg/byte_reader.h"
+#include "jpeg/decode/block_decoder.h"
+#include "scan/sample_conversion.h"
+#include "scan/strip_buffer.h"
+
+namespace {
+
+using namespace taviren;
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+struct Case {
+  int h_sampling;  // of the luminance; chrominance 1x1
+  int v_sampling;
+  int quality;
+};
+
+// Photograph-like content: smooth gradients with fine texture, so that most
+// blocks carry AC coefficients.
+void picture_row(int y, std::vector<uint8_t>& row) {
+  for (int x = 0; x < kWidth; ++x) {
+    const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
+    const int grain = static_cast<int>((noise >> 13) & 15) - 8;
+    const double sx = x / 190.0, sy = y / 140.0;
+    row[static_cast<size_t>(3 * x + 0)] = static_cast<uint8_t>(std::lround(128 + 80 * std::sin(sx + sy) + grain));
+    row[static_cast<size_t>(3 * x + 1)] = static_cast<uint8_t>(std::lround(120 + 70 * std::cos(sx * 1.7 - sy) + grain));
+    row[static_cast<size_t>(3 * x + 2)] = static_cast<uint8_t>(std::lround(110 + 60 * std::sin(sy * 2.3) + grain));
+  }
+}
+
+std::vector<uint8_t> make_picture(const Case& c) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = kWidth;
+  cinfo.image_height = kHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, c.quality, TRUE);
+  cinfo.comp_info[0].h_samp_factor = c.h_sampling;
+  cinfo.comp_info[0].v_samp_factor = c.v_sampling;
+  cinfo.comp_info[1].h_samp_factor = cinfo.comp_info[1].v_samp_factor = 1;
+  cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(3 * kWidth);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    picture_row(static_cast<int>(cinfo.next_scanline), row);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+const std::vector<uint8_t>& picture(const Case& c) {
+  static std::map<int, std::vector<uint8_t>> made;
+  const int key = c.h_sampling * 1000 + c.v_sampling * 100 + c.quality;
+  auto it = made.find(key);
+  if (it == made.end()) it = made.emplace(key, make_picture(c)).first;
+  return it->second;
+}
+
+// The file as the viewer reads it: through a file descriptor.
+int memory_file(const std::vector<uint8_t>& bytes) {
+  const int fd = memfd_create("decode_bench", 0);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("cannot make the in-memory file");
+  return fd;
+}
+
+// The viewer's own walk to the entropy-coded data: SOI, then the table
+// segments through next_marker. The frame and scan fields are set here for
+// the known picture instead of by parse_sof / parse_sos, which would hand the
+// scan to a displaying driver.
+void open_scan(int fd, const Case& c) {
+  driver::init_settings();
+  g.settings.detail_level = 0;
+  lseek(fd, 0, SEEK_SET);
+  g.input.handle = fd;
+  g.input.bytes_left = 0;
+  jpeg::next_byte();  // FF
+  jpeg::next_byte();  // D8
+  if (jpeg::next_marker() != 0xC0) throw std::runtime_error("no SOF0");
+  jpeg::skip_segment();
+  DecoderState& d = g.decoder;
+  d.image_width = kWidth;
+  d.image_height = kHeight;
+  d.component_count = 3;
+  d.components[0] = {1, static_cast<int16_t>(c.h_sampling), static_cast<int16_t>(c.v_sampling), 0, 0};
+  d.components[1] = {2, 1, 1, 1, 0};
+  d.components[2] = {3, 1, 1, 1, 0};
+  d.max_h_sampling = static_cast<int16_t>(c.h_sampling);
+  d.max_v_sampling = static_cast<int16_t>(c.v_sampling);
+  if (jpeg::next_marker() != 0xDA) throw std::runtime_error("no SOS");
+  jpeg::skip_segment();
+  d.scan_components[0] = {1, 0, 0, 0};
+  d.scan_components[1] = {2, 1, 1, 1};
+  d.scan_components[2] = {3, 1, 1, 2};
+}
+
+void decode_with_taviren(int fd, const Case& c) {
+  open_scan(fd, c);
+  for (int p = 0; p < 3; ++p)
+    if (!scan::allocate_plane(p)) throw std::runtime_error("no memory");
+  void (*convert)(int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? scan::convert_mcu_h2v2
+                             : c.h_sampling == 1 && c.v_sampling == 1 ? scan::convert_mcu_h1v1
+                                                                      : scan::convert_mcu;
+  const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
+  for (int y = 0; y < kHeight; y += mcu_height) {
+    for (int x = 0; x < kWidth; x += mcu_width) {
+      decode::decode_mcu();
+      convert(x);
+    }
+    benchmark::DoNotOptimize(g.strip.planes[0].get());
+    benchmark::ClobberMemory();
+  }
+  scan::release_planes();
+}
+
+void decode_with_libjpeg(const std::vector<uint8_t>& bytes) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d, TRUE);
+  d.dct_method = JDCT_ISLOW;
+  d.do_fancy_upsampling = FALSE;
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  // One MCU row at a time, like the viewer's strip.
+  std::vector<uint8_t> strip(static_cast<size_t>(d.output_width) * 3 * 16);
+  JSAMPROW rows[16];
+  for (int i = 0; i < 16; ++i) rows[i] = strip.data() + static_cast<size_t>(i) * d.output_width * 3;
+  while (d.output_scanline < d.output_height) {
+    jpeg_read_scanlines(&d, rows, 16);
+    benchmark::DoNotOptimize(strip.data());
+    benchmark::ClobberMemory();
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+}
+
+double seconds_of(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both decoders in every iteration, alternating, so that a change of load on
+// the machine reaches both alike.
+void BM_DecodeSideBySide(benchmark::State& state, Case c) {
+  const std::vector<uint8_t>& bytes = picture(c);
+  const int fd = memory_file(bytes);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double a = seconds_of([&] { decode_with_taviren(fd, c); });
+    const double b = seconds_of([&] { decode_with_libjpeg(bytes); });
+    ours += a;
+    theirs += b;
+    state.SetIterationTime(a + b);
+  }
+  close(fd);
+  const double megapixels = static_cast<double>(kWidth) * kHeight / 1e6 * static_cast<double>(state.iterations());
+  state.counters["taviren_MP/s"] = megapixels / ours;
+  state.counters["libjpeg_MP/s"] = megapixels / theirs;
+  state.counters["ratio"] = ours / theirs;  // how many times libjpeg-turbo's time
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+BENCHMARK_CAPTURE(BM_DecodeSideBySide, sampling_2x2_q90, Case{2, 2, 90})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecodeSideBySide, sampling_1x1_q95, Case{1, 1, 95})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,74 @@
+// run_interleaved_scan: a colour picture whose one scan interleaves its three
+// components, decoded MCU row by MCU row into the three strip planes and
+// drawn strip by strip in the output mode.
+#include "display/display_model.h"
+#include "display/picture_setup.h"
+#include "display/strip_output.h"
+#include "driver/end_run.h"
+#include "driver/messages.h"
+#include "jpeg/decode/block_decoder.h"
+#include "scan/sample_conversion.h"
+#include "scan/scan_drivers.h"
+#include "scan/scan_plan.h"
+#include "scan/strip_buffer.h"
+
+namespace taviren::scan {
+namespace {
+
+const ComponentInfo& scan_entry(size_t k) {
+  const DecoderState& d = g.decoder;
+  return d.components[static_cast<size_t>(d.scan_components[k].component)];
+}
+
+bool sampled(const ComponentInfo& c, int16_t h, int16_t v) { return c.h_sampling == h && c.v_sampling == v; }
+
+}  // namespace
+
+ScanPlan interleaved_plan() {
+  const DecoderState& d = g.decoder;
+  const ComponentInfo& luma = scan_entry(0);
+  // Every MCU is 8 Hmax x 8 Vmax pixels. With both chrominance components at
+  // 1x1 the luminance factors are the maxima, so the three special converters
+  // cover exactly their MCU.
+  const auto width = static_cast<int16_t>(8 * d.max_h_sampling);
+  const auto height = static_cast<int16_t>(8 * d.max_v_sampling);
+  switch (g.settings.output_mode) {
+    case 1:
+      return {decode::decode_mcu_luma,
+              sampled(luma, d.max_h_sampling, d.max_v_sampling) ? convert_luma_direct : convert_luma,
+              width,
+              height,
+              display::output_strip_mono,
+              StripContent::grey};
+    case 8:
+      return {decode::decode_mcu_dc, convert_dc_eighth, width, height, display::output_strip_eighth,
+              StripContent::eighth_grey};
+    default: {
+      // Modes 0 and 2 differ only in the output routine.
+      void (*converter)(int32_t) = convert_mcu;
+      if (sampled(scan_entry(1), 1, 1) && sampled(scan_entry(2), 1, 1)) {
+        if (sampled(luma, 1, 1)) converter = convert_mcu_h1v1;
+        else if (sampled(luma, 2, 1)) converter = convert_mcu_h2v1;
+        else if (sampled(luma, 2, 2)) converter = convert_mcu_h2v2;
+      }
+      return {decode::decode_mcu,
+              converter,
+              width,
+              height,
+              g.settings.output_mode == 2 ? display::output_strip_color_half : display::output_strip_color,
+              StripContent::rgb};
+    }
+  }
+}
+
+void run_interleaved_scan() {
+  if (g.decoder.component_count != 3) fail(DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
+  const PlanesReleased release;
+  for (int p = 0; p < 3; ++p)
+    if (!allocate_plane(p)) fail(DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+  display::setup_picture_display();
+  display::text_off();
+  run_scan_plan(interleaved_plan());
+}
+
+}  // namespace taviren::scan

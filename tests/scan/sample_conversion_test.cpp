@@ -1,0 +1,172 @@
+// The converters of one MCU into the strip: the pixel and luminance
+// arithmetic on known values, the sample stepping of every sampling ratio,
+// the fast converters against the general one, and the one-eighth bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "driver/program_state.h"
+#include "driver/settings.h"
+#include "scan/sample_conversion.h"
+#include "scan/strip_buffer.h"
+
+namespace taviren::scan {
+namespace {
+
+struct Sampling {
+  int16_t h;
+  int16_t v;
+};
+
+// A frame of three components (scan entry c names frame component c) and a
+// strip two MCUs wide, as a scan driver would have set it up.
+void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
+  driver::init_settings();
+  DecoderState& d = g.decoder;
+  d.component_count = 3;
+  const Sampling s[3] = {y, cb, cr};
+  for (int16_t c = 0; c < 3; ++c) {
+    d.components[static_cast<size_t>(c)] = {static_cast<int16_t>(c + 1), s[c].h, s[c].v, 0, 0};
+    d.scan_components[static_cast<size_t>(c)] = {static_cast<int16_t>(c + 1), 0, 0, c};
+    d.max_h_sampling = std::max(d.max_h_sampling, s[c].h);
+    d.max_v_sampling = std::max(d.max_v_sampling, s[c].v);
+  }
+  d.image_width = static_cast<int16_t>(16 * d.max_h_sampling);
+  d.image_height = static_cast<int16_t>(8 * d.max_v_sampling);
+  for (int p = 0; p < 3; ++p) ASSERT_TRUE(allocate_plane(p));
+}
+
+// Block values as the decoder leaves them, including some ringing past the
+// sample range.
+void fill_random_blocks(uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> value(-2300, 2300);
+  for (auto& component : g.mcu.blocks)
+    for (Block& block : component)
+      for (int16_t& v : block) v = static_cast<int16_t>(value(random));
+}
+
+std::vector<uint8_t> plane_bytes(int p) {
+  const uint8_t* first = g.strip.planes[static_cast<size_t>(p)].get();
+  return std::vector<uint8_t>(first, first + g.strip.rows * g.strip.stride);
+}
+
+TEST(ConvertPixel, KnownColours) {
+  struct Case {
+    int16_t y, cb, cr;
+    uint8_t red, green, blue;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 128, 128, 128},          // mid grey
+      {16 * 127, 0, 0, 255, 255, 255},   // brightest
+      {-2048, 0, 0, 0, 0, 0},            // darkest
+      {0, 0, 16 * 127, 255, 38, 128},    // red clamped
+      {0, 16 * 127, 0, 128, 85, 255},    // blue clamped
+      {0, -16 * 64, -16 * 64, 38, 196, 15},  // nothing clamped
+      {-32768, 0, 0, 0, 0, 0},           // Y + 2048 wraps to a negative sum
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Y=" << c.y << " Cb=" << c.cb << " Cr=" << c.cr);
+    const RgbBytes p = convert_pixel(c.y, c.cb, c.cr);
+    EXPECT_EQ(p.red, c.red);
+    EXPECT_EQ(p.green, c.green);
+    EXPECT_EQ(p.blue, c.blue);
+  }
+}
+
+TEST(LuminanceByte, RoundsTowardZeroAndClamps) {
+  const std::pair<int16_t, int> cases[] = {
+      {-2048, 1}, {-24, 127}, {-20, 128}, {0, 128}, {8, 129}, {2032, 255},
+      {2040, 255}, {3000, 255}, {-2056, 0}, {-4000, 0},
+  };
+  for (const auto& [v, expected] : cases) EXPECT_EQ(luminance_byte(v), expected) << "v=" << v;
+}
+
+// Every source sample covers ceil(Hmax / Hc) output pixels from column 0, and
+// output row i reads source row i * Vc / Vmax.
+TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
+  const struct {
+    Sampling luma;
+    Sampling max;
+  } cases[] = {
+      {{2, 1}, {3, 1}},  // 24 output columns from 12 of 16 samples
+      {{1, 1}, {2, 1}},  // each sample twice
+      {{3, 1}, {4, 1}},  // 32 columns from 16 of 24 samples
+      {{1, 1}, {4, 4}}, {{2, 2}, {4, 4}}, {{1, 2}, {1, 3}}, {{4, 4}, {4, 4}}, {{3, 3}, {3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "luma " << c.luma.h << "x" << c.luma.v << " in " << c.max.h << "x" << c.max.v);
+    set_up_frame(c.luma, c.max, {1, 1});
+    fill_random_blocks(7);
+    convert_luma(0);
+    const int repeat = (c.max.h + c.luma.h - 1) / c.luma.h;
+    for (int i = 0; i < 8 * c.max.v; ++i) {
+      const int s = i * c.luma.v / c.max.v;
+      for (int m = 0; m < 8 * c.max.h; ++m) {
+        const int n = m / repeat;
+        const int16_t v = g.mcu.blocks[0][static_cast<size_t>((n / 8) * 4 + s / 8)][static_cast<size_t>((s % 8) * 8 + n % 8)];
+        ASSERT_EQ(g.strip.row_pointers[0][static_cast<size_t>(i)][m], luminance_byte(v)) << "row " << i << " column " << m;
+      }
+    }
+  }
+}
+
+// The fast converters walk the blocks with pointers; they must give exactly
+// what the general converter gives, in the second MCU of the row as well.
+TEST(FastConverters, SameBytesAsTheGeneralOnes) {
+  const struct {
+    const char* what;
+    Sampling luma;
+    Sampling chroma;
+    void (*fast)(int32_t);
+    bool colour;
+  } cases[] = {
+      {"h1v1", {1, 1}, {1, 1}, convert_mcu_h1v1, true},
+      {"h2v1", {2, 1}, {1, 1}, convert_mcu_h2v1, true},
+      {"h2v2", {2, 2}, {1, 1}, convert_mcu_h2v2, true},
+      {"luma direct 2x2", {2, 2}, {1, 1}, convert_luma_direct, false},
+      {"luma direct 4x2", {4, 2}, {1, 1}, convert_luma_direct, false},
+      {"luma direct 1x1", {1, 1}, {1, 1}, convert_luma_direct, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up_frame(c.luma, c.chroma, c.chroma);
+    const int32_t x0 = 8 * g.decoder.max_h_sampling;
+    fill_random_blocks(11);
+    for (auto& plane : g.strip.planes) std::fill_n(plane.get(), g.strip.rows * g.strip.stride, 0x5A);
+    if (c.colour) convert_mcu(x0);
+    else convert_luma(x0);
+    std::vector<uint8_t> general[3];
+    for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
+    for (int p = 0; p < 3; ++p) std::fill_n(g.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
+    c.fast(x0);
+    for (int p = 0; p < (c.colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
+  }
+}
+
+TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
+  // 2x2 luminance: blocks 0, 4 on top and 1, 5 below, each its DC value.
+  set_up_frame({2, 2}, {1, 1}, {1, 1});
+  const int16_t dc[16] = {-2048, -1024, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (size_t b = 0; b < 16; ++b) g.mcu.blocks[0][b][0] = dc[b];
+  g.mcu.blocks[1][0][0] = 2000;  // chrominance plays no part
+  convert_dc_eighth(16);
+  const uint8_t* top = g.strip.row_pointers[0][0];
+  const uint8_t* bottom = g.strip.row_pointers[0][1];
+  EXPECT_EQ((std::vector<int>{top[2], top[3], bottom[2], bottom[3]}),
+            (std::vector<int>{luminance_byte(-2048), luminance_byte(16), luminance_byte(-1024), luminance_byte(0)}));
+  EXPECT_EQ(top[1], 0);  // nothing left of x0 / 8
+  EXPECT_EQ(top[4], 0);  // nor past its Hmax bytes
+
+  // Luminance 1x1 below chrominance 2x2: the one block fills the square.
+  set_up_frame({1, 1}, {2, 2}, {2, 2});
+  g.mcu.blocks[0][0][0] = 320;
+  convert_dc_eighth(0);
+  const uint8_t expected = luminance_byte(320);
+  EXPECT_EQ((std::vector<int>{g.strip.row_pointers[0][0][0], g.strip.row_pointers[0][0][1],
+                              g.strip.row_pointers[0][1][0], g.strip.row_pointers[0][1][1]}),
+            (std::vector<int>(4, expected)));
+}
+
+}  // namespace
+}  // namespace taviren::scan
