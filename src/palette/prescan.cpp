@@ -1,11 +1,93 @@
-// PLACEHOLDER until the prescan and the optimiser land.
+// prescan_picture: the first pass of a colour picture whose palette is not
+// known. Every MCU is decoded for its DC values only; the mean colour of
+// each luminance-sized block is counted in the ColorHistogram, and the
+// optimiser then chooses the 16 palette colours for the displaying pass.
+//
+// Worked example: 640 x 400 pixels sampled 2x2, 1x1, 1x1 are 40 x 25 MCUs of
+// 16 x 16 pixels; each MCU adds 4 samples, one per luminance block, all four
+// with the MCU's one Cb and one Cr block. A width that is not a multiple of
+// 16 still counts the last MCU column whole, blocks past the edge included.
 #include "palette/prescan.h"
 
+#include <algorithm>
+
+#include "driver/console.h"
 #include "driver/end_run.h"
+#include "driver/messages.h"
+#include "driver/program_state.h"
+#include "jpeg/decode/block_decoder.h"
+#include "palette/optimizer.h"
+#include "scan/sample_conversion.h"
+#include "scan/scan_drivers.h"
+#include "scan/scan_plan.h"
+#include "scan/strip_buffer.h"
 
 namespace taviren::palette {
+namespace {
 
-void prescan_picture() { fail(DisplayStep::text_on, kExitPicture, "the palette optimiser is not built yet\n"); }
-void count_mcu_colors() {}
+// Block column or row of a component for luminance-sized block i of the MCU:
+// i * factor / max_factor. The frame checks keep every factor at 1..4 and
+// the maxima at least as large, so this is 0..3; the clamp only keeps a
+// state that broke those rules inside the MCU's 16 blocks.
+int block_index(int i, int16_t factor, int16_t max_factor) {
+  if (max_factor <= 0) return 0;
+  return std::clamp(i * factor / max_factor, 0, 3);
+}
+
+}  // namespace
+
+void prescan_picture() {
+  const DecoderState& d = g.decoder;
+  if (d.component_count != 3) fail(DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
+  console::put(msg::prescan_start);
+
+  {
+    // Allocated like the displaying driver's strip, though nothing is written
+    // into it: a picture too large for memory ends here, before any MCU is
+    // decoded, as it would in the displaying pass.
+    const scan::PlanesReleased release;
+    for (int p = 0; p < 3; ++p)
+      if (!scan::allocate_plane(p)) fail(DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+    const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
+    const int32_t mcu_height = 8 * int32_t{d.max_v_sampling};
+    // 32-bit positions: the last MCU may start near 32767 and end past it.
+    for (int32_t y = 0; y < d.image_height; y += mcu_height) {
+      scan::poll_break();
+      for (int32_t x = 0; x < d.image_width; x += mcu_width) {
+        decode::decode_mcu_dc();
+        count_mcu_colors();
+      }
+    }
+  }
+
+  console::put(msg::optimize_start);
+  optimize_palette();
+}
+
+// One sample per luminance-sized block, block row i outer, column j inner.
+// Scan positions 0, 1, 2 are Y, Cb and Cr with the sampling of frame
+// components 0, 1 and 2. The conversion is the displaying pass's one for
+// single pixels, fed with the blocks' mean values 16 * (mean - 128). It
+// wraps its sums at 16 bits, but they never get there: L is within
+// -8190..8193 and the products' upper halves within -14516..14515, so it
+// clamps exactly as the unwrapped sums would. A cell counts on past 65535
+// to 0.
+void count_mcu_colors() {
+  const DecoderState& d = g.decoder;
+  for (int i = 0; i < d.max_v_sampling; ++i) {
+    for (int j = 0; j < d.max_h_sampling; ++j) {
+      int16_t s[3];
+      for (size_t c = 0; c < 3; ++c) {
+        const ComponentInfo& info = d.components[c];
+        const int h = block_index(j, info.h_sampling, d.max_h_sampling);
+        const int v = block_index(i, info.v_sampling, d.max_v_sampling);
+        s[c] = g.mcu.blocks[c][static_cast<size_t>(h * 4 + v)][0];
+      }
+      const scan::RgbBytes rgb = scan::convert_pixel(s[0], s[1], s[2]);
+      const size_t code = static_cast<size_t>((rgb.red >> 4) * 256 + (rgb.green >> 4) * 16 + (rgb.blue >> 4));
+      g.histogram[code] = static_cast<uint16_t>(g.histogram[code] + 1);
+    }
+  }
+}
 
 }  // namespace taviren::palette

@@ -1,0 +1,166 @@
+// classify_colors: the first stage of the palette optimiser. Every cell of
+// the histogram is measured against three thresholds that are fractions of
+// the picture's size in 8x8 blocks; by the selection routine (palette_source
+// 1..6) a cell then becomes a fixed palette entry, a candidate ranked by its
+// count, a candidate ranked by a weight, or nothing.
+//
+// Worked example, 640 x 400 pixels at the defaults: N = 80 * 50 = 4000
+// blocks, so a target colour covers more than 4000 / 2000 = 2 blocks, a main
+// colour more than 4000 / 700 = 5 and a high-frequency colour more than
+// 4000 / 16 = 250.
+#include <algorithm>
+
+#include "driver/console.h"
+#include "driver/end_run.h"
+#include "driver/messages.h"
+#include "driver/program_state.h"
+#include "jpeg/decode/fixed16.h"
+#include "palette/optimizer.h"
+
+namespace taviren::palette {
+namespace {
+
+// Cut-off rates below 16 give the target threshold N / 1000. The same 1000
+// then bounds region_selection, so that the thresholds keep their order
+// (target <= main <= high-frequency, as region_selection > 16 after the
+// option check): taking the small rate itself would divide by zero at 0 and
+// put the main threshold above the high-frequency one at 1..15.
+constexpr int16_t kSmallCutoffRate = 16;
+constexpr int16_t kCutoffRateFallback = 1000;
+constexpr int32_t kFrequentDivisor = 16;
+constexpr int kMaxFixed = 16;
+
+enum class Destination { none, palette, by_count, by_weight };
+
+struct ClassCounts {
+  int used;
+  int target;
+  int main;
+  int frequent;
+};
+
+// Which test of the routine a cell of count c passes first.
+Destination destination(int16_t routine, int16_t c, const ColorThresholds& t) {
+  const bool fixes_frequent = routine == 2 || routine == 5 || routine == 6;
+  const bool weighted = routine >= 3;
+  if (fixes_frequent && c > t.frequent) return Destination::palette;
+  if (c > (weighted ? t.main : t.target)) return Destination::by_count;
+  if (weighted && c > t.target) return Destination::by_weight;
+  return Destination::none;
+}
+
+int16_t weight(int16_t routine, uint16_t code) {
+  const int16_t r = code_red(code), gr = code_green(code), b = code_blue(code);
+  // Routines 3 and 5 rank by the distance from dark grey, 4 and 6 by the
+  // distance from the grey axis.
+  return routine == 3 || routine == 5 ? dark_distance_weight(r, gr, b) : grey_distance_weight(r, gr, b);
+}
+
+int16_t cell(uint16_t code) { return static_cast<int16_t>(g.histogram[code]); }
+
+ClassCounts count_classes(const ColorThresholds& t) {
+  ClassCounts n{};
+  for (uint16_t code = 0; code < 4096; ++code) {
+    const int16_t c = cell(code);
+    n.used += c > 0;
+    n.target += c > t.target;
+    n.main += c > t.main;
+    n.frequent += c > t.frequent;
+  }
+  return n;
+}
+
+// Appends the cells bound for one part of the list, in walking order, and
+// sorts that part. The list never takes more than kMaxCandidates entries:
+// only thresholds that wrapped at 16 bits (pictures of millions of blocks)
+// could offer more cells than there are target colours.
+void fill_part(Destination part, const ColorThresholds& t) {
+  CandidateList& list = g.candidates;
+  const int16_t routine = g.settings.palette_source;
+  const int begin = list.count;
+  for (uint16_t code = 0; code < 4096 && list.count < kMaxCandidates; ++code) {
+    const int16_t c = cell(code);
+    if (destination(routine, c, t) != part) continue;
+    list.entries[static_cast<size_t>(list.count)] = {code, part == Destination::by_count ? c : weight(routine, code)};
+    ++list.count;
+  }
+  // Stable, so that equal keys keep the walking order on every library.
+  std::stable_sort(list.entries.begin() + begin, list.entries.begin() + list.count,
+                   [](const Candidate& a, const Candidate& b) { return compare_key_descending(a, b) < 0; });
+}
+
+// The high-frequency colours go into the Palette as 4-bit components, the
+// first 16 in walking order; more exist only when the histogram holds more
+// samples than N (the blocks of partly outside MCUs), and are dropped.
+void fix_frequent_colors(const ColorThresholds& t) {
+  CandidateList& list = g.candidates;
+  const int16_t routine = g.settings.palette_source;
+  for (uint16_t code = 0; code < 4096 && list.fixed_count < kMaxFixed; ++code) {
+    if (destination(routine, cell(code), t) != Destination::palette) continue;
+    g.palette[static_cast<size_t>(list.fixed_count)] = {static_cast<uint8_t>(code_red(code)),
+                                                        static_cast<uint8_t>(code_green(code)),
+                                                        static_cast<uint8_t>(code_blue(code))};
+    ++list.fixed_count;
+  }
+}
+
+}  // namespace
+
+ColorThresholds color_thresholds() {
+  Settings& s = g.settings;
+  const int32_t n = ((int32_t{g.decoder.image_width} + 7) / 8) * ((int32_t{g.decoder.image_height} + 7) / 8);
+  const int16_t rate = s.cutoff_rate < kSmallCutoffRate ? kCutoffRateFallback : s.cutoff_rate;
+  if (s.region_selection > rate) s.region_selection = rate;
+  // Each threshold keeps the low 16 bits of its quotient: beyond 524287
+  // blocks N / 16 no longer fits and wraps.
+  return {n, fixed16::wrap(n / rate), fixed16::wrap(n / s.region_selection), fixed16::wrap(n / kFrequentDivisor)};
+}
+
+void classify_colors() {
+  const ColorThresholds t = color_thresholds();
+  const ClassCounts n = count_classes(t);
+  if (g.settings.detail_level >= 4) {
+    console::print(msg::report_classes_1, n.used, n.target);
+    console::print(msg::report_classes_2, n.frequent, n.main);
+  }
+  // The list holds 1023 entries; the whole count of target colours decides,
+  // before the routine takes any of them into the palette.
+  if (n.target > kMaxCandidates) fail(DisplayStep::text_on, kExitNormal, msg::too_many_colors);
+
+  CandidateList& list = g.candidates;
+  list.count = 0;
+  list.fixed_count = 0;
+  fix_frequent_colors(t);
+  // The parts are sorted separately: every count-keyed entry stays ahead of
+  // every weight-keyed one.
+  fill_part(Destination::by_count, t);
+  fill_part(Destination::by_weight, t);
+}
+
+int compare_key_descending(const Candidate& a, const Candidate& b) {
+  // The keys themselves are compared rather than their 16-bit difference,
+  // which would overflow for counts of opposite signs and make the order
+  // inconsistent; for every other pair the answer is the same.
+  if (a.key < b.key) return 1;
+  if (a.key > b.key) return -1;
+  return 0;
+}
+
+// (3R + 6G + B - 8)^2 / chroma_weight + (-2R - 3G + 5B)^2 + (5R - 4G - B)^2:
+// the luminance axis measured from 8 (dark grey at level 0.8 of 15, times the
+// axis' weight sum 10) and the two colour-difference axes of color_distance.
+// At most 20164 + 5625 + 5625, so the 16-bit sum never wraps for a weight of
+// 1. Examples: (1, 1, 1) gives 4 + 0 + 0 = 4, black (-8)^2 = 64.
+int16_t dark_distance_weight(int16_t red, int16_t green, int16_t blue) {
+  const int32_t y = 3 * red + 6 * green + blue - 8;
+  const int32_t u = -2 * red - 3 * green + 5 * blue;
+  const int32_t v = 5 * red - 4 * green - blue;
+  // chroma_weight is 1 from start-up on; no option changes it.
+  return fixed16::add(fixed16::wrap(y * y / g.settings.chroma_weight), fixed16::wrap(u * u + v * v));
+}
+
+int16_t grey_distance_weight(int16_t red, int16_t green, int16_t blue) {
+  return fixed16::wrap((red - green) * (red - green) + (green - blue) * (green - blue) + (blue - red) * (blue - red));
+}
+
+}  // namespace taviren::palette

@@ -1,0 +1,158 @@
+// select_spaced_colors: the second stage of the palette optimiser. The
+// Palette is completed to 16 colours from the ranked CandidateList by greedy
+// passes that take, in list order, every candidate farther than a separation
+// D from all colours taken so far; each pass that fills the palette raises D
+// to the smallest distance in it and tries again, until a pass falls short
+// (the rest is then filled with the farthest candidates) or D reaches 25600.
+// The result is sorted dark to bright and scaled from 4 to 8 bits.
+#include <algorithm>
+
+#include "driver/console.h"
+#include "driver/messages.h"
+#include "driver/program_state.h"
+#include "jpeg/decode/fixed16.h"
+#include "palette/optimizer.h"
+
+namespace taviren::palette {
+namespace {
+
+constexpr int kEntries = 16;
+// Larger than any distance (blue and yellow, the farthest pair, are 66150
+// apart), so the first pair measured always lowers it.
+constexpr int32_t kNoPairYet = 102400;
+// A palette whose closest pair is this far apart is spread well enough.
+constexpr int32_t kEnoughSeparation = 25600;
+
+Rgb8 candidate_color(int j) {
+  const uint16_t code = g.candidates.entries[static_cast<size_t>(j)].color_code;
+  return {static_cast<uint8_t>(code_red(code)), static_cast<uint8_t>(code_green(code)),
+          static_cast<uint8_t>(code_blue(code))};
+}
+
+int32_t distance(const Rgb8& p, const Rgb8& q) {
+  return color_distance(p.red, q.red, p.green, q.green, p.blue, q.blue);
+}
+
+Rgb8& entry(int i) { return g.palette[static_cast<size_t>(i)]; }
+
+// Smallest distance from colour c to entries 0 .. m - 1.
+int32_t nearest_entry_distance(const Rgb8& c, int m) {
+  int32_t d = kNoPairYet;
+  for (int i = 0; i < m; ++i) d = std::min(d, distance(entry(i), c));
+  return d;
+}
+
+// One pass at separation D from entry base_count on; returns how many
+// entries are filled when it stops (16, or fewer when the list ran out).
+int run_pass(int base_count, int start, int32_t separation) {
+  const int n = g.candidates.count;
+  int m = base_count;
+  for (int j = start; j < n && m < kEntries; ++j) {
+    const Rgb8 c = candidate_color(j);
+    if (nearest_entry_distance(c, m) > separation) entry(m++) = c;
+  }
+  return m;
+}
+
+// The closest pair of a full palette, leaving out pairs of two fixed entries:
+// their distance is no choice of the passes.
+int32_t smallest_separation(int base_count) {
+  int32_t m = kNoPairYet;
+  for (int a = base_count; a < kEntries; ++a) m = std::min(m, nearest_entry_distance(entry(a), a));
+  return m;
+}
+
+// Entries m .. 15 one at a time: the candidate of the whole list farthest
+// from everything already there, the first on ties; a candidate at distance 0
+// from the palette only when none is farther, which repeats a colour. With
+// no candidate at all the entry repeats entry 0.
+void fill_remaining(int m) {
+  const int n = g.candidates.count;
+  for (int e = m; e < kEntries; ++e) {
+    int best = 0;
+    int32_t best_distance = 0;
+    for (int j = 0; j < n; ++j) {
+      const int32_t d = nearest_entry_distance(candidate_color(j), e);
+      if (d > best_distance) {
+        best = j;
+        best_distance = d;
+      }
+    }
+    entry(e) = n > 0 ? candidate_color(best) : entry(0);
+  }
+}
+
+// No colour passed even the target threshold (a picture of fine noise, or a
+// list that ends up empty otherwise), and nothing is fixed: a grey ramp
+// shows the picture's brightness, which is all that is left to show.
+void grey_ramp() {
+  for (int i = 0; i < kEntries; ++i)
+    entry(i) = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+}
+
+void choose_colors() {
+  const int k = g.candidates.fixed_count;
+  if (k >= kEntries) return;  // the high-frequency colours fill the palette
+  int base_count = k, start = 0;
+  if (k == 0) {
+    if (g.candidates.count == 0) {
+      grey_ramp();
+      return;
+    }
+    entry(0) = candidate_color(0);  // the seed: the best-ranked candidate
+    base_count = start = 1;
+  }
+  // Every colour a pass adds is more than D from all before it, so the new
+  // D is larger than the old one: the loop ends.
+  int32_t separation = 1;
+  while (true) {
+    const int m = run_pass(base_count, start, separation);
+    if (m < kEntries) {
+      fill_remaining(m);  // final, although an earlier pass had filled all 16
+      return;
+    }
+    separation = smallest_separation(base_count);
+    if (separation >= kEnoughSeparation) return;
+  }
+}
+
+}  // namespace
+
+// y = 3 dR + 6 dG + dB, u = -2 dR - 3 dG + 5 dB, v = 5 dR - 4 dG - dB, and
+// s = y^2 + chroma_weight (u^2 + v^2); then s / 4 is added once for every
+// one of the six components above 10, so bright pairs count as farther.
+// Examples: one step of blue apart (1, 5, -1) gives 27, of red (3, -2, 5)
+// 38, of green (6, -3, -4) 61; (11, 0, 0) and (12, 0, 0) give
+// 38 + 2 * (38 / 4) = 56.
+int32_t color_distance(int16_t pr, int16_t qr, int16_t pg, int16_t qg, int16_t pb, int16_t qb) {
+  const int16_t dr = fixed16::sub(pr, qr), dg = fixed16::sub(pg, qg), db = fixed16::sub(pb, qb);
+  const int16_t y = fixed16::wrap(3 * dr + 6 * dg + db);
+  const int16_t u = fixed16::wrap(-2 * dr - 3 * dg + 5 * db);
+  const int16_t v = fixed16::wrap(5 * dr - 4 * dg - db);
+  int32_t s = int32_t{y} * y + int32_t{g.settings.chroma_weight} * (int32_t{u} * u + int32_t{v} * v);
+  const int32_t q = s / 4;
+  for (const int16_t c : {pr, qr, pg, qg, pb, qb})
+    if (c > 10) s += q;
+  return s;
+}
+
+int compare_brightness(const Rgb8& a, const Rgb8& b) {
+  const auto key = [](const Rgb8& c) { return 3 * c.red * c.red + 6 * c.green * c.green + c.blue * c.blue; };
+  if (key(a) < key(b)) return -1;
+  if (key(a) > key(b)) return 1;
+  return 0;
+}
+
+void select_spaced_colors() {
+  choose_colors();
+  // Stable, so that equal brightness keeps the order of choice everywhere.
+  std::stable_sort(g.palette.begin(), g.palette.end(),
+                   [](const Rgb8& a, const Rgb8& b) { return compare_brightness(a, b) < 0; });
+  for (Rgb8& e : g.palette)
+    e = {static_cast<uint8_t>(e.red * 17), static_cast<uint8_t>(e.green * 17), static_cast<uint8_t>(e.blue * 17)};
+  if (g.settings.detail_level >= 3)
+    for (int i = 0; i < kEntries; ++i)
+      console::print(msg::report_palette_entry, i, entry(i).red, entry(i).green, entry(i).blue);
+}
+
+}  // namespace taviren::palette

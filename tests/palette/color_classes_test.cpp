@@ -1,0 +1,231 @@
+// The first stage of the palette optimiser: the thresholds, the class counts
+// and their report, the refusal of pictures with too many target colours, and
+// what each selection routine fixes in the palette and offers as candidates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/end_run.h"
+#include "driver/program_state.h"
+#include "driver/settings.h"
+#include "host/console_charset.h"
+#include "palette/optimizer.h"
+#include "support/run_binary.h"
+
+namespace taviren {
+namespace {
+
+using palette::classify_colors;
+
+void start(int16_t width, int16_t height) {
+  driver::init_settings();
+  g.decoder.image_width = width;
+  g.decoder.image_height = height;
+}
+
+std::vector<std::pair<uint16_t, int16_t>> listed() {
+  std::vector<std::pair<uint16_t, int16_t>> out;
+  for (int i = 0; i < g.candidates.count; ++i)
+    out.emplace_back(g.candidates.entries[static_cast<size_t>(i)].color_code,
+                     g.candidates.entries[static_cast<size_t>(i)].key);
+  return out;
+}
+
+std::vector<uint16_t> fixed_codes() {
+  std::vector<uint16_t> out;
+  for (int i = 0; i < g.candidates.fixed_count; ++i) {
+    const Rgb8& e = g.palette[static_cast<size_t>(i)];
+    out.push_back(static_cast<uint16_t>(e.red * 256 + e.green * 16 + e.blue));
+  }
+  return out;
+}
+
+TEST(ColorClasses, Thresholds) {
+  struct Case {
+    const char* what;
+    int16_t width, height, cutoff_rate, region_selection;
+    int32_t block_count;
+    int16_t target, main, frequent, region_after;
+  };
+  const std::vector<Case> cases = {
+      {"640 x 400 at the defaults", 640, 400, 2000, 700, 4000, 2, 5, 250, 700},
+      // Partly covered blocks count: 641 x 401 is 81 x 51 blocks.
+      {"sizes round up to whole blocks", 641, 401, 2000, 700, 4131, 2, 5, 258, 700},
+      {"fewer than 16 blocks", 24, 32, 2000, 700, 12, 0, 0, 0, 700},
+      {"region selection above the cut-off rate", 640, 400, 2000, 3000, 4000, 2, 2, 250, 2000},
+      {"region selection equal to the cut-off rate", 640, 400, 2000, 2000, 4000, 2, 2, 250, 2000},
+      {"cut-off rate 16", 640, 400, 16, 700, 4000, 250, 250, 250, 16},
+      // Rates below 16 act as 1000 for both thresholds.
+      {"cut-off rate 0", 640, 400, 0, 700, 4000, 4, 5, 250, 700},
+      {"cut-off rate 0, large region selection", 640, 400, 0, 5000, 4000, 4, 4, 250, 1000},
+      {"cut-off rate 15", 640, 400, 15, 700, 4000, 4, 5, 250, 700},
+      // 4096 x 4096 blocks: N / 16 = 1048576 keeps its low 16 bits, 0;
+      // N / 17 = 986895 keeps 3855.
+      {"quotients wrap at 16 bits", 32767, 32767, 2000, 17, 16777216, 8388, 3855, 0, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(c.width, c.height);
+    g.settings.cutoff_rate = c.cutoff_rate;
+    g.settings.region_selection = c.region_selection;
+    const palette::ColorThresholds t = palette::color_thresholds();
+    EXPECT_EQ(t.block_count, c.block_count);
+    EXPECT_EQ(t.target, c.target);
+    EXPECT_EQ(t.main, c.main);
+    EXPECT_EQ(t.frequent, c.frequent);
+    EXPECT_EQ(g.settings.region_selection, c.region_after);
+  }
+}
+
+// 640 x 400: targets above 2, main colours above 5, high-frequency above 250.
+void fill_mixed_histogram() {
+  g.histogram[0x000] = 300;    // high-frequency
+  g.histogram[0xF00] = 260;    // high-frequency
+  g.histogram[0x888] = 10;     // main
+  g.histogram[0x0F0] = 7;      // main
+  g.histogram[0x456] = 7;      // main, as frequent as 0x0F0 and later in walking order
+  g.histogram[0x111] = 4;      // target only
+  g.histogram[0xFFF] = 4;      // target only
+  g.histogram[0x123] = 3;      // target only
+  g.histogram[0x00F] = 2;      // used, below every threshold
+  g.histogram[0x777] = 40000;  // past 32767: negative, no class at all
+}
+
+TEST(ColorClasses, RoutinesFixAndRankTheColors) {
+  // Dark-grey distances: 0xFFF 20164, 0x123 185, 0x111 4.
+  // Grey-axis distances: 0x123 6, 0x111 and 0xFFF 0 (walking order kept).
+  using List = std::vector<std::pair<uint16_t, int16_t>>;
+  struct Case {
+    int16_t routine;
+    std::vector<uint16_t> fixed;
+    List list;
+  };
+  const List count_keyed_all = {{0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7},
+                                {0x456, 7},   {0x111, 4},   {0xFFF, 4},  {0x123, 3}};
+  const std::vector<Case> cases = {
+      {1, {}, count_keyed_all},
+      {2, {0x000, 0xF00}, List(count_keyed_all.begin() + 2, count_keyed_all.end())},
+      {3,
+       {},
+       {{0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0xFFF, 20164}, {0x123, 185}, {0x111, 4}}},
+      {4, {}, {{0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0x123, 6}, {0x111, 0}, {0xFFF, 0}}},
+      {5, {0x000, 0xF00}, {{0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0xFFF, 20164}, {0x123, 185}, {0x111, 4}}},
+      {6, {0x000, 0xF00}, {{0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0x123, 6}, {0x111, 0}, {0xFFF, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    start(640, 400);
+    g.settings.palette_source = c.routine;
+    fill_mixed_histogram();
+    classify_colors();
+    EXPECT_EQ(fixed_codes(), c.fixed);
+    EXPECT_EQ(listed(), c.list);
+  }
+}
+
+TEST(ColorClasses, ClassCountsReportedAtDetailLevelFour) {
+  host::set_console_charset(host::Charset::sjis);
+  for (const int16_t level : {3, 4}) {
+    SCOPED_TRACE(level);
+    start(640, 400);
+    g.settings.detail_level = level;
+    fill_mixed_histogram();
+    testing::internal::CaptureStdout();
+    classify_colors();
+    const std::string line = level >= 4 ? "4096色中9色使用。うち対象8色、多頻度2色、主構成5色。\n" : "";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis(line));
+  }
+}
+
+// `targets` cells above the target threshold, the first `frequent` of them
+// high-frequency colours, in a 640 x 400 picture.
+void fill_targets(int targets, int frequent) {
+  for (int i = 0; i < targets; ++i) g.histogram[static_cast<size_t>(i * 4)] = i < frequent ? 300 : 3;
+}
+
+TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
+  host::set_console_charset(host::Charset::sjis);
+  for (int16_t routine = 1; routine <= 6; ++routine) {
+    SCOPED_TRACE(routine);
+    const bool fixes = routine == 2 || routine == 5 || routine == 6;
+
+    start(640, 400);
+    g.settings.palette_source = routine;
+    fill_targets(1023, 10);
+    classify_colors();
+    EXPECT_EQ(g.candidates.fixed_count, fixes ? 10 : 0);
+    EXPECT_EQ(g.candidates.count, fixes ? 1013 : 1023);
+
+    // The routine's fixed colours do not count off: 1024 is refused even
+    // where only 1014 would be listed. The message shows at every level.
+    start(640, 400);
+    g.settings.palette_source = routine;
+    g.settings.detail_level = 0;
+    fill_targets(1024, 10);
+    testing::internal::CaptureStdout();
+    int exit_code = -1;
+    try {
+      classify_colors();
+    } catch (const RunEnded& e) {
+      exit_code = e.exit_code;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis("このデータはパスなの。\n"));
+    EXPECT_EQ(exit_code, kExitNormal);
+  }
+}
+
+// Thresholds that wrapped at 16 bits break their order (here high-frequency
+// 0 < main 3855 < target 8388); the list still never takes more than 1023
+// entries and the palette no more than 16.
+TEST(ColorClasses, WrappedThresholdsStayInsideTheList) {
+  struct Case {
+    int16_t routine;
+    int fixed, listed;
+  };
+  for (const Case& c : std::vector<Case>{{1, 0, 0}, {3, 0, 1023}, {4, 0, 1023}, {5, 16, 0}}) {
+    SCOPED_TRACE(c.routine);
+    start(32767, 32767);
+    g.settings.region_selection = 17;
+    g.settings.palette_source = c.routine;
+    g.histogram.fill(4000);  // above main, below target: no target colour
+    classify_colors();
+    EXPECT_EQ(g.candidates.fixed_count, c.fixed);
+    ASSERT_EQ(g.candidates.count, c.listed);
+    // Equal keys keep the walking order.
+    for (int i = 0; i < c.listed; ++i) EXPECT_EQ(g.candidates.entries[static_cast<size_t>(i)].color_code, i);
+  }
+}
+
+TEST(ColorClasses, Weights) {
+  driver::init_settings();  // chroma_weight 1
+  struct Case {
+    int16_t r, g, b, dark, grey;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, 1, 4, 0},                                 // the dark grey itself is nearest
+      {0, 0, 0, 64, 0},                                // black
+      {15, 15, 15, 20164, 0},                          // white: far from dark grey, on the grey axis
+      {1, 2, 3, 185, 6},      {15, 0, 15, 8329, 450},  // the most saturated colours
+      {0, 15, 0, 12349, 450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
+    EXPECT_EQ(palette::dark_distance_weight(c.r, c.g, c.b), c.dark);
+    EXPECT_EQ(palette::grey_distance_weight(c.r, c.g, c.b), c.grey);
+  }
+}
+
+TEST(ColorClasses, KeysSortLargestFirst) {
+  const auto cmp = [](int16_t a, int16_t b) { return palette::compare_key_descending({0, a}, {1, b}); };
+  EXPECT_EQ(cmp(3, 7), 1);
+  EXPECT_EQ(cmp(7, 3), -1);
+  EXPECT_EQ(cmp(5, 5), 0);
+  // Keys of opposite signs whose 16-bit difference would wrap.
+  EXPECT_EQ(cmp(32767, -32768), -1);
+  EXPECT_EQ(cmp(-32768, 32767), 1);
+}
+
+}  // namespace
+}  // namespace taviren
