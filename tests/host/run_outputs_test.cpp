@@ -1,0 +1,87 @@
+// The port's files at the end of a run: written on every way out after the
+// picture display was set up, --screen the mean of the pages, a file that
+// cannot be written named in a message and turning success into exit 3.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/jpeg_maker.h"
+#include "support/png_read.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace taviren {
+namespace {
+
+struct Picture {
+  test::TempDir dir;
+  std::string jpeg;
+  Picture(int width, int height, double keep = 1.0) {
+    test::JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    std::vector<uint8_t> bytes = test::make_jpeg(spec);
+    bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * keep));
+    jpeg = dir.write("pic.jpg", bytes);
+    std::string palette;
+    for (int i = 0; i < 48; ++i) palette += static_cast<char>((i * 5) % 16);
+    dir.write("pic.rgb", palette);
+  }
+};
+
+TEST(RunOutputs, ScreenIsTheTruncatedMeanOfThePages) {
+  Picture pic(200, 120);
+  const test::RunResult r = test::run_taviren(
+      {"-i0", "-p0", "--pages=" + pic.dir.file("p"), "--screen=" + pic.dir.file("s.png"), pic.jpeg});
+  ASSERT_EQ(r.exit_code, 0);
+  const test::PngImage p0 = test::read_png(pic.dir.file("p-0.png"));
+  const test::PngImage p1 = test::read_png(pic.dir.file("p-1.png"));
+  const test::PngImage screen = test::read_png(pic.dir.file("s.png"));
+  ASSERT_EQ(screen.width, 640);
+  ASSERT_EQ(screen.channels, 3);
+  // The palette of the pages is the hardware's 4-bit values times 17.
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(p0.palette[static_cast<size_t>(i)], ((i * 5) % 16) * 17);
+  int mixed = 0;
+  for (size_t i = 0; i < p0.pixels.size(); ++i) {
+    mixed += p0.pixels[i] != p1.pixels[i];
+    for (size_t c = 0; c < 3; ++c) {
+      const int a = p0.palette[3 * p0.pixels[i] + c], b = p1.palette[3 * p1.pixels[i] + c];
+      ASSERT_EQ(screen.pixels[3 * i + c], (a + b) / 2) << "pixel " << i;
+    }
+  }
+  EXPECT_GT(mixed, 0);  // the picture does use mixed pairs
+}
+
+TEST(RunOutputs, WrittenWhenDecodingFailsAfterTheDisplayWasSetUp) {
+  Picture pic(160, 160, 0.6);
+  const test::RunResult r = test::run_taviren({"-i0", "-p0", "--pages=" + pic.dir.file("p"),
+                                               "--decoded=" + pic.dir.file("d.png"), pic.jpeg});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.out.find(test::sjis("ＪＰＥＧファイルが途中で終りました。\n")), std::string::npos);
+  EXPECT_EQ(test::read_png(pic.dir.file("p-0.png")).width, 640);
+  EXPECT_EQ(test::read_png(pic.dir.file("p-1.png")).width, 640);
+  // The decoded picture holds the MCU rows done before the data ended.
+  const test::PngImage decoded = test::read_png(pic.dir.file("d.png"));
+  EXPECT_EQ(decoded.width, 160);
+  EXPECT_GT(decoded.height, 0);
+  EXPECT_LT(decoded.height, 160);
+  EXPECT_EQ(decoded.height % 16, 0);
+}
+
+TEST(RunOutputs, AFileThatCannotBeWrittenIsNamed) {
+  Picture pic(64, 32);
+  const std::string missing = pic.dir.file("no/such/folder/p");
+  const test::RunResult ok_run = test::run_taviren({"-i0", "-p0", "--pages=" + missing, pic.jpeg});
+  EXPECT_EQ(ok_run.exit_code, 3);
+  EXPECT_NE(ok_run.out.find("taviren: cannot write " + missing + "-0.png\n"), std::string::npos);
+  // A run that failed keeps its own exit code.
+  Picture broken(64, 64, 0.5);
+  const test::RunResult failed = test::run_taviren({"-i0", "-p0", "--screen=" + missing + ".png", broken.jpeg});
+  EXPECT_EQ(failed.exit_code, 3);
+  EXPECT_NE(failed.out.find("taviren: cannot write"), std::string::npos);
+  // Nothing half-written is left beside the targets.
+  EXPECT_EQ(std::system(("ls " + pic.dir.path() + " | grep -q tmp").c_str()) == 0, false);
+}
+
+}  // namespace
+}  // namespace taviren
