@@ -43,19 +43,6 @@ uint8_t* payload() { return reinterpret_cast<uint8_t*>(g.scratch.data()); }
 
 bool first_pass() { return g.decoder.pass <= 1; }
 
-// Reads a segment whose payload may be of any length: the first 4096 bytes
-// go to scratch and the rest is dropped. Returns the payload length.
-uint16_t read_any_length() {
-  const auto length = static_cast<uint16_t>(read_u16() - 2);
-  if (length > kScratchSize) {
-    read_bytes(kScratchSize);
-    skip_bytes(length - kScratchSize);
-  } else {
-    read_bytes(length);
-  }
-  return length;
-}
-
 // The note of a palette-hint code: the report form from detail level 2 on,
 // the "ＫＯＲＶＡ = " form below, so that one note prints at every level.
 void hint_note(const char* detail, const char* short_form) {
@@ -105,7 +92,7 @@ void report_hint_palette() {
 }  // namespace
 
 void parse_app0() {
-  const uint16_t length = read_any_length();
+  const uint16_t length = read_segment_any_length();
   if (!first_pass()) return;
   const int16_t level = g.settings.detail_level;
   if (level >= 2) console::print(msg::report_app0, static_cast<unsigned>(length));
@@ -187,7 +174,7 @@ void parse_app9() {
 }
 
 void parse_com() {
-  const uint16_t length = read_any_length();
+  const uint16_t length = read_segment_any_length();
   // A comment cut to the work area keeps 4095 bytes and its terminator.
   const uint16_t end = length > kScratchSize ? kScratchSize - 1 : length;
   char* text = g.scratch.data();

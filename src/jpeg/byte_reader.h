@@ -29,6 +29,10 @@ uint16_t read_u16();
 // The two bytes at p, the first one the high byte.
 inline uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+// Reads a segment of any length: its first 4096 payload bytes go to scratch
+// and the rest is dropped. Returns the payload length (16-bit: a length field
+// of 0 or 1 gives 65534 or 65535).
+uint16_t read_segment_any_length();
 // Consumes a segment that nothing interprets.
 void skip_segment();
 // Finds the next marker, handling table, application and comment segments on

@@ -31,7 +31,7 @@ bool is_frame_code(uint16_t c) {
 
 }  // namespace
 
-void skip_segment() {
+uint16_t read_segment_any_length() {
   const auto length = static_cast<uint16_t>(read_u16() - 2);
   if (length > kScratchSize) {
     read_bytes(kScratchSize);
@@ -39,7 +39,10 @@ void skip_segment() {
   } else {
     read_bytes(length);
   }
+  return length;
 }
+
+void skip_segment() { read_segment_any_length(); }
 
 uint16_t next_marker() {
   for (;;) {
