@@ -7,9 +7,18 @@
 //
 // The pictures are made in memory at set-up with libjpeg-turbo: 4000x3000,
 // sampled 2x2 at quality 90, and 1x1 at quality 95.
+//
+// The whole-pass cases run the viewer's displaying pass in this process
+// (decode_pass with a settled palette, as -p0 gives: headers, decoding,
+// conversion and the dithered colour output onto both pages) on a 640x400
+// and a 4000x3000 picture, beside the decoder and converters alone on the
+// same file; the difference is the time spent in the output, reported as
+// its share of the pass and against the decode.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +31,7 @@
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 
+#include "driver/end_run.h"
 #include "driver/program_state.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
@@ -33,19 +43,18 @@ namespace {
 
 using namespace taviren;
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
 struct Case {
   int h_sampling;  // of the luminance; chrominance 1x1
   int v_sampling;
   int quality;
+  int width = 4000;
+  int height = 3000;
 };
 
 // Photograph-like content: smooth gradients with fine texture, so that most
 // blocks carry AC coefficients.
-void picture_row(int y, std::vector<uint8_t>& row) {
-  for (int x = 0; x < kWidth; ++x) {
+void picture_row(int y, std::vector<uint8_t>& row, int width) {
+  for (int x = 0; x < width; ++x) {
     const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
     const int grain = static_cast<int>((noise >> 13) & 15) - 8;
     const double sx = x / 190.0, sy = y / 140.0;
@@ -63,8 +72,8 @@ std::vector<uint8_t> make_picture(const Case& c) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
+  cinfo.image_width = static_cast<JDIMENSION>(c.width);
+  cinfo.image_height = static_cast<JDIMENSION>(c.height);
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -75,9 +84,9 @@ std::vector<uint8_t> make_picture(const Case& c) {
   cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
   cinfo.dct_method = JDCT_ISLOW;
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(3 * kWidth);
+  std::vector<uint8_t> row(static_cast<size_t>(3 * c.width));
   while (cinfo.next_scanline < cinfo.image_height) {
-    picture_row(static_cast<int>(cinfo.next_scanline), row);
+    picture_row(static_cast<int>(cinfo.next_scanline), row, c.width);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
@@ -89,8 +98,9 @@ std::vector<uint8_t> make_picture(const Case& c) {
 }
 
 const std::vector<uint8_t>& picture(const Case& c) {
-  static std::map<int, std::vector<uint8_t>> made;
-  const int key = c.h_sampling * 1000 + c.v_sampling * 100 + c.quality;
+  static std::map<long, std::vector<uint8_t>> made;
+  const long key = ((static_cast<long>(c.width) * 100000 + c.height) * 100 + c.h_sampling * 10 + c.v_sampling) * 1000 +
+                   c.quality;
   auto it = made.find(key);
   if (it == made.end()) it = made.emplace(key, make_picture(c)).first;
   return it->second;
@@ -119,8 +129,8 @@ void open_scan(int fd, const Case& c) {
   if (jpeg::next_marker() != 0xC0) throw std::runtime_error("no SOF0");
   jpeg::skip_segment();
   DecoderState& d = g.decoder;
-  d.image_width = kWidth;
-  d.image_height = kHeight;
+  d.image_width = static_cast<int16_t>(c.width);
+  d.image_height = static_cast<int16_t>(c.height);
   d.component_count = 3;
   d.components[0] = {1, static_cast<int16_t>(c.h_sampling), static_cast<int16_t>(c.v_sampling), 0, 0};
   d.components[1] = {2, 1, 1, 1, 0};
@@ -142,8 +152,8 @@ void decode_with_taviren(int fd, const Case& c) {
                              : c.h_sampling == 1 && c.v_sampling == 1 ? scan::convert_mcu_h1v1
                                                                       : scan::convert_mcu;
   const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
-  for (int y = 0; y < kHeight; y += mcu_height) {
-    for (int x = 0; x < kWidth; x += mcu_width) {
+  for (int y = 0; y < c.height; y += mcu_height) {
+    for (int x = 0; x < c.width; x += mcu_width) {
       decode::decode_mcu();
       convert(x);
     }
@@ -197,11 +207,59 @@ void BM_DecodeSideBySide(benchmark::State& state, Case c) {
     state.SetIterationTime(a + b);
   }
   close(fd);
-  const double megapixels = static_cast<double>(kWidth) * kHeight / 1e6 * static_cast<double>(state.iterations());
+  const double megapixels = static_cast<double>(c.width) * c.height / 1e6 * static_cast<double>(state.iterations());
   state.counters["taviren_MP/s"] = megapixels / ours;
   state.counters["libjpeg_MP/s"] = megapixels / theirs;
   state.counters["ratio"] = ours / theirs;  // how many times libjpeg-turbo's time
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+// The displaying pass of the viewer, as `taviren -p0` runs it after the
+// palette file was read: a palette of 16 colours is settled, so the one scan
+// goes straight to the interleaved driver and the colour output. Its
+// messages (the picture size) go to /dev/null.
+void whole_pass(int fd) {
+  driver::init_settings();
+  g.settings.detail_level = 0;
+  for (int i = 0; i < 16; ++i)
+    g.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
+                                         static_cast<uint8_t>(17 * ((i * 7) % 16))};
+  g.decoder.palette_known = -1;
+  lseek(fd, 0, SEEK_SET);
+  g.input.handle = fd;
+  g.input.bytes_left = 0;
+  fflush(stdout);
+  const int saved = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  try {
+    jpeg::decode_pass();
+  } catch (const RunEnded& e) {
+    if (e.exit_code != kExitNormal) throw std::runtime_error("the pass failed");
+  }
+  fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(null);
+}
+
+void BM_WholePass(benchmark::State& state, Case c) {
+  const std::vector<uint8_t>& bytes = picture(c);
+  const int fd = memory_file(bytes);
+  double decode = 0, pass = 0;
+  for (auto _ : state) {
+    const double a = seconds_of([&] { decode_with_taviren(fd, c); });
+    const double b = seconds_of([&] { whole_pass(fd); });
+    decode += a;
+    pass += b;
+    state.SetIterationTime(a + b);
+  }
+  close(fd);
+  const double megapixels = static_cast<double>(c.width) * c.height / 1e6 * static_cast<double>(state.iterations());
+  state.counters["decode_MP/s"] = megapixels / decode;
+  state.counters["pass_MP/s"] = megapixels / pass;
+  state.counters["output_share"] = (pass - decode) / pass;      // of the whole pass
+  state.counters["output_vs_decode"] = (pass - decode) / decode;  // below 1: output cheaper than decoding
 }
 
 BENCHMARK_CAPTURE(BM_DecodeSideBySide, sampling_2x2_q90, Case{2, 2, 90})
@@ -209,6 +267,15 @@ BENCHMARK_CAPTURE(BM_DecodeSideBySide, sampling_2x2_q90, Case{2, 2, 90})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 BENCHMARK_CAPTURE(BM_DecodeSideBySide, sampling_1x1_q95, Case{1, 1, 95})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+BENCHMARK_CAPTURE(BM_WholePass, pass_640x400_2x2_q90, Case{2, 2, 90, 640, 400})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_WholePass, pass_4000x3000_2x2_q90, Case{2, 2, 90})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

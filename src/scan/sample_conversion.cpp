@@ -15,7 +15,11 @@
 #include <array>
 
 #include "driver/program_state.h"
+#include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/fixed16.h"
+#if defined(__SSE2__)
+#include "scan/color_convert_sse2.h"
+#endif
 
 namespace taviren::scan {
 namespace {
@@ -192,6 +196,12 @@ void convert_mcu(int32_t x0) {
 }
 
 void convert_mcu_h1v1(int32_t x0) {
+#if defined(__SSE2__)
+  if (decode::fast_paths_enabled()) {
+    convert_mcu_h1v1_sse2(x0);
+    return;
+  }
+#endif
   const int16_t* y = block_of(0, 0);
   const int16_t* cb = block_of(1, 0);
   const int16_t* cr = block_of(2, 0);
@@ -212,6 +222,12 @@ void convert_mcu_h1v1(int32_t x0) {
 }
 
 void convert_mcu_h2v1(int32_t x0) {
+#if defined(__SSE2__)
+  if (decode::fast_paths_enabled()) {
+    convert_mcu_h2v1_sse2(x0);
+    return;
+  }
+#endif
   const BlockTerms terms = block_terms();
   // Luminance block 0 gives output columns 0..7, block 4 (block column 1)
   // columns 8..15.
@@ -221,6 +237,12 @@ void convert_mcu_h2v1(int32_t x0) {
 }
 
 void convert_mcu_h2v2(int32_t x0) {
+#if defined(__SSE2__)
+  if (decode::fast_paths_enabled()) {
+    convert_mcu_h2v2_sse2(x0);
+    return;
+  }
+#endif
   const BlockTerms terms = block_terms();
   // Rows 0..7 come from luminance blocks 0 and 4, rows 8..15 from 1 and 5
   // (block h * 4 + v); chrominance row i / 2 serves two output rows.

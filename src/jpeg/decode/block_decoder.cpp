@@ -13,43 +13,14 @@
 
 #include "driver/program_state.h"
 #include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/fixed16.h"
 #include "jpeg/decode/inverse_dct.h"
+#include "jpeg/decode/scan_positions.h"
+#include "jpeg/decode/wide_block_decoder.h"
 
 namespace taviren::decode {
 namespace {
-
-// What one scan position needs, looked up once per MCU. The scan header
-// accepted only loaded tables, a quantisation table 0..3 and sampling
-// factors 1..4, and the drivers call these decoders only for one- or
-// three-component scans; the bounds below only keep a state that broke those
-// rules from reaching outside the arrays.
-struct ScanPosition {
-  ComponentInfo* component;
-  const HuffmanTable* dc_table;
-  const HuffmanTable* ac_table;
-  const int16_t* quant;  // QuantTable::entries, zig-zag order, times 16
-  int h_blocks;
-  int v_blocks;
-};
-
-int scan_positions(std::array<ScanPosition, 3>& out) {
-  DecoderState& d = g.decoder;
-  const int count = std::clamp<int>(d.component_count, 0, static_cast<int>(out.size()));
-  for (int c = 0; c < count; ++c) {
-    const ScanComponent& s = d.scan_components[static_cast<size_t>(c)];
-    ComponentInfo& comp = d.components[static_cast<size_t>(s.component) & 3];
-    out[static_cast<size_t>(c)] = ScanPosition{
-        &comp,
-        &d.dc_tables[static_cast<size_t>(s.dc_table) & 1],
-        &d.ac_tables[static_cast<size_t>(s.ac_table) & 1],
-        d.quant_tables[static_cast<size_t>(comp.quant_table) & 3].entries.data(),
-        std::clamp<int>(comp.h_sampling, 0, 4),
-        std::clamp<int>(comp.v_sampling, 0, 4),
-    };
-  }
-  return count;
-}
 
 // The next DC difference of a block.
 int16_t decode_dc_difference(const HuffmanTable& table) {
@@ -143,6 +114,10 @@ void decode_mcu() {
   check_restart();
   std::array<ScanPosition, 3> positions;
   const int count = scan_positions(positions);
+  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+    decode_mcu_wide(positions, count);
+    return;
+  }
   for (int c = 0; c < count; ++c) decode_position(c, positions[static_cast<size_t>(c)]);
 }
 
@@ -150,6 +125,10 @@ void decode_mcu_luma() {
   check_restart();
   std::array<ScanPosition, 3> positions;
   const int count = scan_positions(positions);
+  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+    decode_mcu_luma_wide(positions, count);
+    return;
+  }
   if (count == 0) return;
   decode_position(0, positions[0]);
   for (int c = 1; c < count; ++c) {
@@ -162,6 +141,10 @@ void decode_mcu_dc() {
   check_restart();
   std::array<ScanPosition, 3> positions;
   const int count = scan_positions(positions);
+  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+    decode_mcu_dc_wide(positions, count);
+    return;
+  }
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     auto& blocks = g.mcu.blocks[static_cast<size_t>(c)];

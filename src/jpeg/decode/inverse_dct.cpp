@@ -11,7 +11,11 @@
 // 1024 / 8): the floors lose the last unit.
 #include "jpeg/decode/inverse_dct.h"
 
+#include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/fixed16.h"
+#if defined(__SSE2__)
+#include "jpeg/decode/inverse_dct_sse2.h"
+#endif
 
 namespace taviren::decode {
 namespace {
@@ -87,6 +91,12 @@ void idct_1d(int16_t* v, int stride) {
 }
 
 void inverse_dct(int16_t* block) {
+#if defined(__SSE2__)
+  if (fast_paths_enabled()) {
+    inverse_dct_sse2(block);
+    return;
+  }
+#endif
   // Rows first: the floors of the products make the order matter.
   for (int r = 0; r < 8; ++r) idct_1d(block + r * 8, 1);
   for (int c = 0; c < 8; ++c) idct_1d(block + c, 8);

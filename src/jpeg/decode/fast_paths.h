@@ -1,0 +1,16 @@
+// The switch between the fast paths (vector inverse DCT and colour
+// conversion, the wide bit reservoir) and the plain scalar code that they
+// must match bit for bit. The fast paths run by default; the tests turn them
+// off to decode the same pictures both ways and compare every output.
+#pragma once
+
+namespace taviren::decode {
+
+// True unless set_fast_paths(false) was called.
+bool fast_paths_enabled();
+void set_fast_paths(bool enabled);
+
+// Whether this processor runs the vector code (SSE2 on x86-64, always there).
+bool vector_unit_available();
+
+}  // namespace taviren::decode

@@ -1,0 +1,20 @@
+// The block decoders on the wide bit reader: the same three operations as
+// block_decoder.h, called by them after check_restart when the fast paths
+// are on, with the same results in McuBlocks, DecoderState and InputBuffer.
+#pragma once
+
+#include <array>
+
+#include "jpeg/decode/scan_positions.h"
+
+namespace taviren::decode {
+
+// Whether every table the positions use has a code length the wide reader's
+// look-ups cover (1..16, as the scan header ensures).
+bool wide_tables_usable(const std::array<ScanPosition, 3>& positions, int count);
+
+void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_dc_wide(const std::array<ScanPosition, 3>& positions, int count);
+
+}  // namespace taviren::decode

@@ -1,0 +1,108 @@
+// YCbCr to RGB eight pixels at a time. Every step is the scalar one, lane by
+// lane: pmulhw is the upper half of the signed 32-bit product (M(K, x)),
+// paddw / psubw wrap at 16 bits, psraw is the arithmetic shift, and packuswb
+// turns a signed 16-bit value into 0 when negative and 255 when above 255,
+// which is exactly how a shifted R', G' or B' becomes a byte. Chrominance
+// that serves two neighbouring pixels is doubled by interleaving a register
+// with itself.
+#if defined(__SSE2__)
+#include "scan/color_convert_sse2.h"
+
+#include <emmintrin.h>
+
+#include "driver/program_state.h"
+
+namespace taviren::scan {
+namespace {
+
+struct Terms {
+  __m128i red, green, blue;  // M(22970, Cr); M(5638, Cb) + M(11700, Cr); M(29032, Cb)
+};
+
+inline __m128i load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline Terms chroma_terms(const int16_t* cb_row, const int16_t* cr_row) {
+  const __m128i cb = load8(cb_row), cr = load8(cr_row);
+  return {_mm_mulhi_epi16(cr, _mm_set1_epi16(22970)),
+          _mm_add_epi16(_mm_mulhi_epi16(cb, _mm_set1_epi16(5638)), _mm_mulhi_epi16(cr, _mm_set1_epi16(11700))),
+          _mm_mulhi_epi16(cb, _mm_set1_epi16(29032))};
+}
+
+// L = ((Y + 2048) >> 2) + 2.
+inline __m128i luma_terms(const int16_t* y_row) {
+  const __m128i y = load8(y_row);
+  return _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(y, _mm_set1_epi16(2048)), 2), _mm_set1_epi16(2));
+}
+
+inline __m128i to_bytes(__m128i low, __m128i high) {
+  return _mm_packus_epi16(_mm_srai_epi16(low, 2), _mm_srai_epi16(high, 2));
+}
+
+inline uint8_t* row_at(int plane, int i, int32_t x0) {
+  return g.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)] + x0;
+}
+
+inline const int16_t* block_of(int c, int b) {
+  return g.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
+}
+
+inline Terms doubled_low(const Terms& t) {
+  return {_mm_unpacklo_epi16(t.red, t.red), _mm_unpacklo_epi16(t.green, t.green),
+          _mm_unpacklo_epi16(t.blue, t.blue)};
+}
+inline Terms doubled_high(const Terms& t) {
+  return {_mm_unpackhi_epi16(t.red, t.red), _mm_unpackhi_epi16(t.green, t.green),
+          _mm_unpackhi_epi16(t.blue, t.blue)};
+}
+
+// 16 pixels of row i: luminance from two block rows, each chrominance sample
+// of t for two neighbouring pixels.
+inline void store_double_width_row(int i, int32_t x0, const int16_t* left, const int16_t* right, const Terms& t) {
+  const __m128i l0 = luma_terms(left), l1 = luma_terms(right);
+  const Terms lo = doubled_low(t), hi = doubled_high(t);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(0, i, x0)),
+                   to_bytes(_mm_add_epi16(l0, lo.red), _mm_add_epi16(l1, hi.red)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(1, i, x0)),
+                   to_bytes(_mm_sub_epi16(l0, lo.green), _mm_sub_epi16(l1, hi.green)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(2, i, x0)),
+                   to_bytes(_mm_add_epi16(l0, lo.blue), _mm_add_epi16(l1, hi.blue)));
+}
+
+}  // namespace
+
+void convert_mcu_h1v1_sse2(int32_t x0) {
+  const int16_t* y = block_of(0, 0);
+  const int16_t* cb = block_of(1, 0);
+  const int16_t* cr = block_of(2, 0);
+  // One row of 8 pixels per register; the packed high half is not stored.
+  for (int i = 0; i < 8; ++i) {
+    const __m128i l = luma_terms(y + 8 * i);
+    const Terms t = chroma_terms(cb + 8 * i, cr + 8 * i);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(0, i, x0)), to_bytes(_mm_add_epi16(l, t.red), l));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(1, i, x0)), to_bytes(_mm_sub_epi16(l, t.green), l));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(2, i, x0)), to_bytes(_mm_add_epi16(l, t.blue), l));
+  }
+}
+
+void convert_mcu_h2v1_sse2(int32_t x0) {
+  const int16_t* cb = block_of(1, 0);
+  const int16_t* cr = block_of(2, 0);
+  for (int i = 0; i < 8; ++i)
+    store_double_width_row(i, x0, block_of(0, 0) + 8 * i, block_of(0, 4) + 8 * i,
+                           chroma_terms(cb + 8 * i, cr + 8 * i));
+}
+
+void convert_mcu_h2v2_sse2(int32_t x0) {
+  const int16_t* cb = block_of(1, 0);
+  const int16_t* cr = block_of(2, 0);
+  // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take
+  // luminance blocks 0 and 4, rows 8..15 blocks 1 and 5.
+  for (int r = 0; r < 8; ++r) {
+    const Terms t = chroma_terms(cb + 8 * r, cr + 8 * r);
+    for (int i = 2 * r; i < 2 * r + 2; ++i)
+      store_double_width_row(i, x0, block_of(0, i / 8) + (i % 8) * 8, block_of(0, 4 + i / 8) + (i % 8) * 8, t);
+  }
+}
+
+}  // namespace taviren::scan
+#endif

@@ -1,0 +1,232 @@
+// The fast paths (wide bit reservoir, vector inverse DCT, vector colour
+// conversion) against the plain scalar code: the same pictures decoded both
+// ways must give the same strips, the same pages, the same messages and exit
+// code, the same reader state after every MCU row and at the end of the pass,
+// and the same palette from a prescan. The corpus covers every sampling the
+// converters treat apart, restart intervals, 16-bit quantisation tables,
+// greyscale, files of several input blocks, and damaged data: bytes changed
+// into 0xFF or into markers, and files cut short inside the scan.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/program_state.h"
+#include "driver/settings.h"
+#include "jpeg/byte_reader.h"
+#include "jpeg/decode/fast_paths.h"
+#include "jpeg/decode/inverse_dct.h"
+#include "support/entropy_bytes.h"
+#include "support/jpeg_maker.h"
+
+namespace taviren {
+namespace {
+
+using test::Bytes;
+using test::JpegSpec;
+
+// Fine texture over smooth colour: many AC coefficients, and so many 0xFF
+// bytes (with their stuffed zeros) in the entropy-coded data.
+void grainy_pixel(int x, int y, uint8_t* out) {
+  const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
+  const int grain = static_cast<int>((noise >> 11) & 63) - 32;
+  out[0] = static_cast<uint8_t>(std::clamp(128 + (x * 3 % 200) - 100 + grain, 0, 255));
+  out[1] = static_cast<uint8_t>(std::clamp(60 + y * 2 % 150 + grain, 0, 255));
+  out[2] = static_cast<uint8_t>(std::clamp(200 - (x + y) % 180 + grain / 2, 0, 255));
+}
+
+// The reader's state as the marker walk and the next MCU see it.
+struct ReaderState {
+  uint16_t bit_buffer;
+  int16_t bits_left;
+  int16_t next;
+  int16_t bytes_left;
+  std::array<int16_t, 3> predictors;
+  bool operator==(const ReaderState&) const = default;
+};
+
+ReaderState reader_state() {
+  const DecoderState& d = g.decoder;
+  return {d.bit_buffer,
+          d.bits_left,
+          g.input.next,
+          g.input.bytes_left,
+          {d.components[0].dc_predictor, d.components[1].dc_predictor, d.components[2].dc_predictor}};
+}
+
+struct Outcome {
+  int exit_code = 0;
+  std::string out;
+  std::vector<uint8_t> strips;       // every strip plane, row by row, as converted
+  std::vector<ReaderState> states;   // after each MCU row, and at the end
+  std::vector<uint8_t> pages;        // both graphics pages
+  std::vector<uint8_t> palette;
+};
+
+void record_strip(void* context, StripContent, int) {
+  auto& o = *static_cast<Outcome*>(context);
+  const StripBuffer& s = g.strip;
+  for (size_t p = 0; p < 3; ++p) {
+    if (!s.planes[p]) continue;
+    const uint8_t* plane = s.planes[p].get();
+    o.strips.insert(o.strips.end(), plane, plane + static_cast<size_t>(s.rows) * static_cast<size_t>(s.stride));
+  }
+  o.states.push_back(reader_state());
+}
+
+// One pass over the file at detail level 5 (every restart marker reported).
+// prescan: the palette is not known, so a colour picture is prescanned.
+Outcome run_pass(const Bytes& jpeg, int16_t mode, bool prescan, bool fast) {
+  decode::set_fast_paths(fast);
+  driver::init_settings();
+  g.settings.output_mode = mode;
+  g.settings.detail_level = 5;
+  g.decoder.palette_known = prescan ? 0 : -1;
+  Outcome o;
+  const StripObserver observer = {&o, record_strip};
+  g.strip_observer = &observer;
+  {
+    const test::FedInput input{jpeg};
+    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { jpeg::decode_pass(); }); });
+    o.states.push_back(reader_state());
+  }
+  g.strip_observer = nullptr;
+  decode::set_fast_paths(true);
+  for (const auto& page : g.display.planes)
+    for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
+  for (const Rgb8& c : g.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
+  return o;
+}
+
+void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
+  const bool grey = jpeg.size() > 0 && [&] {
+    // SOF0/SOF1 component count: the byte 9 after the marker.
+    for (size_t i = 0; i + 10 < jpeg.size(); ++i)
+      if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1)) return jpeg[i + 9] == 1;
+    return false;
+  }();
+  struct Run {
+    int16_t mode;
+    bool prescan;
+  };
+  std::vector<Run> runs = {{0, false}, {1, false}, {2, false}, {8, false}};
+  if (!grey) runs.push_back({0, true});
+  for (const Run& run : runs) {
+    SCOPED_TRACE(what + ", mode " + std::to_string(run.mode) + (run.prescan ? ", prescan" : ""));
+    const Outcome scalar = run_pass(jpeg, run.mode, run.prescan, false);
+    const Outcome fast = run_pass(jpeg, run.mode, run.prescan, true);
+    EXPECT_EQ(fast.exit_code, scalar.exit_code);
+    EXPECT_EQ(fast.out, scalar.out);
+    EXPECT_TRUE(fast.strips == scalar.strips) << "strips differ";
+    EXPECT_TRUE(fast.states == scalar.states) << "reader state differs";
+    EXPECT_TRUE(fast.pages == scalar.pages) << "pages differ";
+    EXPECT_EQ(fast.palette, scalar.palette);
+  }
+}
+
+// Where the entropy-coded data starts (after the SOS segment) and ends (at
+// the final EOI).
+size_t scan_data_start(const Bytes& jpeg) {
+  for (size_t i = 0; i + 3 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + static_cast<size_t>((jpeg[i + 2] << 8) | jpeg[i + 3]);
+  ADD_FAILURE() << "no SOS";
+  return jpeg.size();
+}
+
+struct PictureCase {
+  const char* name;
+  JpegSpec spec;
+};
+
+std::vector<PictureCase> corpus() {
+  auto spec = [](int w, int h, int comps, std::array<test::Sampling, 3> s, int quality, int restart,
+                 bool baseline = true) {
+    JpegSpec j;
+    j.width = w;
+    j.height = h;
+    j.components = comps;
+    j.sampling = s;
+    j.quality = quality;
+    j.restart_interval = restart;
+    j.force_baseline = baseline;
+    j.pixel = grainy_pixel;
+    return j;
+  };
+  return {
+      {"2x2 q90, several input blocks", spec(300, 180, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 90, 0)},
+      {"1x1 q95, restart 3", spec(200, 100, 3, {{{1, 1}, {1, 1}, {1, 1}}}, 95, 3)},
+      {"2x1 q75, restart 1", spec(123, 77, 3, {{{2, 1}, {1, 1}, {1, 1}}}, 75, 1)},
+      {"1x2 q60", spec(99, 130, 3, {{{1, 2}, {1, 1}, {1, 1}}}, 60, 0)},
+      {"4x1 q85, restart 7", spec(150, 40, 3, {{{4, 1}, {1, 1}, {1, 1}}}, 85, 7)},
+      {"chroma above luminance", spec(90, 50, 3, {{{1, 1}, {2, 1}, {1, 1}}}, 80, 0)},
+      {"2x2 q5, 16-bit tables", spec(160, 96, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 5, 0, false)},
+      {"grey q90, restart 5", spec(260, 120, 1, {{{1, 1}, {1, 1}, {1, 1}}}, 90, 5)},
+      {"grey 2x2 q100", spec(130, 70, 1, {{{2, 2}, {1, 1}, {1, 1}}}, 100, 0)},
+  };
+}
+
+TEST(FastPaths, WholePicturesDecodeTheSameBothWays) {
+  for (const PictureCase& c : corpus()) expect_same_both_ways(Bytes(test::make_jpeg(c.spec)), c.name);
+}
+
+// Damage that reaches the slow routes of the wide reader: a 0xFF without its
+// zero (a marker in the data, or an unexpected one where a restart marker is
+// due), an early EOI, a stray restart marker, corrupt codes, and a file that
+// ends inside the scan (at many lengths, so that the end falls at every
+// distance from the last whole request).
+TEST(FastPaths, DamagedPicturesFailOrDecodeTheSameBothWays) {
+  const std::vector<PictureCase> pictures = corpus();
+  std::mt19937 random(9);
+  for (size_t n : {size_t{0}, size_t{1}, size_t{7}}) {
+    const Bytes good(test::make_jpeg(pictures[n].spec));
+    const size_t start = scan_data_start(good);
+    const size_t length = good.size() - 2 - start;
+    for (int trial = 0; trial < 12; ++trial) {
+      Bytes bad = good;
+      const size_t at = start + random() % length;
+      std::string what = std::string(pictures[n].name) + ", byte " + std::to_string(at);
+      switch (trial % 6) {
+        case 0: bad[at] = 0xFF; what += " set to FF"; break;
+        case 1: bad[at] = 0xFF; bad[at + 1] = 0xD9; what += " early EOI"; break;
+        case 2: bad[at] = 0xFF; bad[at + 1] = 0xD3; what += " stray RST3"; break;
+        case 3:
+          for (size_t i = 0; i < 16 && at + i < good.size() - 2; ++i)
+            if (bad[at + i] != 0xFF && bad[at + i] != 0x00) bad[at + i] = static_cast<uint8_t>(random());
+          what += " noise";
+          break;
+        case 4: bad.resize(at); what += " cut"; break;
+        default: bad.resize(start + length - static_cast<size_t>(trial)); what += " cut near the end"; break;
+      }
+      expect_same_both_ways(bad, what);
+    }
+  }
+}
+
+// The vector transform against the scalar one on blocks that reach every
+// sum's wrap-around: random values over the whole 16-bit range, sparse
+// blocks like real data, and the extremes.
+TEST(FastPaths, VectorInverseDctMatchesTheScalarOne) {
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 3000; ++trial) {
+    Block block;
+    for (size_t i = 0; i < 64; ++i) {
+      switch (trial % 3) {
+        case 0: block[i] = static_cast<int16_t>(random()); break;
+        case 1: block[i] = random() % 5 == 0 ? static_cast<int16_t>(static_cast<int>(random() % 4096) - 2048) : 0; break;
+        default: block[i] = (random() & 1) ? int16_t{32767} : int16_t{-32768}; break;
+      }
+    }
+    Block scalar = block, fast = block;
+    decode::set_fast_paths(false);
+    decode::inverse_dct(scalar.data());
+    decode::set_fast_paths(true);
+    decode::inverse_dct(fast.data());
+    ASSERT_EQ(fast, scalar) << "trial " << trial;
+  }
+}
+
+}  // namespace
+}  // namespace taviren
