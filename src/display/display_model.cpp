@@ -1,6 +1,7 @@
 // The graphics interface of the PC-9801, acting on the display model.
 #include "display/display_model.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "driver/end_run.h"
@@ -9,14 +10,24 @@
 namespace taviren::display {
 namespace {
 
-volatile std::sig_atomic_t break_flag = 0;
+// Set by the SIGINT handler and by a presenter's thread (a closed window),
+// read and cleared by the main flow: a lock-free atomic is safe in each.
+std::atomic<int> break_flag = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// A presenter may read video memory from its own thread while the main flow
+// draws; every store to the planes is therefore an atomic one. Relaxed byte
+// stores are plain moves, so drawing costs the same.
+inline void store_video_byte(uint8_t& at, uint8_t value) {
+  std::atomic_ref<uint8_t>(at).store(value, std::memory_order_relaxed);
+}
 
 void notify(DisplayChange change, int a = 0, int b = 0) {
   const DisplayObserver* o = g.display.observer;
   if (o != nullptr) o->changed(o->context, change, a, b);
 }
 
-extern "C" void on_sigint(int) { break_flag = 1; }
+extern "C" void on_sigint(int) { break_flag.store(1); }
 
 }  // namespace
 
@@ -33,7 +44,8 @@ void clear_graphics_pages() {
   DisplayModel& d = g.display;
   d.charger_on = true;
   for (auto& page : d.planes)
-    for (auto& plane : page) plane.fill(0);
+    for (auto& plane : page)
+      for (uint8_t& byte : plane) store_video_byte(byte, 0);
   d.drawing_page = 0;
   d.charger_on = false;
   notify(DisplayChange::cleared);
@@ -74,10 +86,10 @@ void write_plane_bytes(int16_t offset, uint8_t b0, uint8_t b1, uint8_t b2, uint8
   const auto at = static_cast<uint16_t>(offset);
   if (at >= kPlaneBytes) return;
   auto& page = d.planes[static_cast<unsigned>(d.drawing_page) & 1];
-  page[0][at] = b0;
-  page[1][at] = b1;
-  page[2][at] = b2;
-  page[3][at] = b3;
+  store_video_byte(page[0][at], b0);
+  store_video_byte(page[1][at], b1);
+  store_video_byte(page[2][at], b2);
+  store_video_byte(page[3][at], b3);
   if (d.observer != nullptr) notify(DisplayChange::plane_bytes, d.drawing_page, at);
 }
 
@@ -127,14 +139,11 @@ void break_handler() {
   end_run(kExitNormal);
 }
 
-bool break_requested() { return break_flag != 0; }
-void request_break() { break_flag = 1; }
+bool break_requested() { return break_flag.load() != 0; }
+void request_break() { break_flag.store(1); }
 
 void honour_break() {
-  if (break_flag != 0) {
-    break_flag = 0;
-    break_handler();
-  }
+  if (break_flag.exchange(0) != 0) break_handler();
 }
 
 int screen_pixel(int page, int x, int y) {

@@ -14,6 +14,7 @@
 #include "display/display_model.h"
 #include "host/console_charset.h"
 #include "host/key_sources.h"
+#include "host/presenter.h"
 
 namespace taviren::console {
 namespace {
@@ -80,6 +81,7 @@ bool key_waiting() {
 }
 
 void read_key() {
+  host::before_key_wait();
   std::fflush(stdout);
   if (host::take_extra_key()) return;
   if (!stdin_is_terminal()) {

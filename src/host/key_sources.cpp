@@ -3,12 +3,39 @@
 
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <iterator>
+
 namespace taviren::host {
 namespace {
 
 const KeySource* extra = nullptr;
-bool saved_valid = false;
+volatile std::sig_atomic_t saved_valid = 0;
 termios saved_mode = {};
+
+// Signals that end the process while the terminal is raw: put the mode back,
+// then end as the signal would have. (SIGINT only records a break, and the
+// key wait then ends normally.)
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previous_actions[std::size(kEndingSignals)];
+
+extern "C" void restore_and_reraise(int signal_number) {
+  if (saved_valid != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void catch_ending_signals() {
+  struct sigaction action = {};
+  action.sa_handler = restore_and_reraise;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &action, &previous_actions[i]);
+}
+
+void release_ending_signals() {
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
+}
 
 }  // namespace
 
@@ -23,18 +50,27 @@ RawTerminal::RawTerminal() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   saved_mode = saved_;
-  saved_valid = true;
+  saved_valid = 1;
+  catch_ending_signals();
+  // A library that ends the process with exit (Xlib, when the display goes
+  // away) skips every destructor: the mode is put back then too.
+  static const bool at_exit = std::atexit(restore_terminal) == 0;
+  static_cast<void>(at_exit);
   active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
 }
 
 RawTerminal::~RawTerminal() {
   if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  saved_valid = false;
+  if (saved_valid != 0) release_ending_signals();
+  saved_valid = 0;
 }
 
 void restore_terminal() {
-  if (saved_valid) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-  saved_valid = false;
+  if (saved_valid != 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    release_ending_signals();
+  }
+  saved_valid = 0;
 }
 
 }  // namespace taviren::host

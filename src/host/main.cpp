@@ -1,5 +1,6 @@
 // The process entry of the Linux port: takes the "--" options out, sets up
-// the console, runs the viewer, and writes the files asked for at the end.
+// the console and the presenter, runs the viewer, and writes the files asked
+// for at the end.
 #include <cstdio>
 
 #include "driver/console.h"
@@ -8,6 +9,7 @@
 #include "host/console_charset.h"
 #include "host/host_options.h"
 #include "host/key_sources.h"
+#include "host/presenter.h"
 #include "host/run_outputs.h"
 
 using namespace taviren;
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
   }
 
   host::begin_run_outputs(options);
+  host::begin_presenting(options);
   int code = kExitNormal;
   args.viewer_args.push_back(nullptr);
   try {
@@ -44,7 +47,9 @@ int main(int argc, char** argv) {
   }
   host::restore_terminal();
   console::flush();
+  host::end_presenting();
   if (!host::finish_run_outputs(options) && code == kExitNormal) code = kExitData;
   std::fflush(stdout);
+  host::leave_presenting(code);
   return code;
 }

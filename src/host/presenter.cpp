@@ -1,0 +1,76 @@
+// The choice of presenter.
+#include "host/presenter.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/console.h"
+#include "driver/program_state.h"
+#include "host/terminal_view.h"
+#include "host/window_presenter.h"
+
+namespace taviren::host {
+namespace {
+
+enum class Presenter { none, window, terminal };
+
+Presenter chosen = Presenter::none;
+bool view_current = false;  // the terminal view shows the present picture
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+Presenter without_window() { return stdout_is_terminal() ? Presenter::terminal : Presenter::none; }
+
+// Whether the window really opens is known only once its thread has tried,
+// after the picture display was set up. It matters only where the terminal
+// view could stand in for a window that failed: only then is it waited for.
+Presenter settled() {
+  if (chosen == Presenter::window && stdout_is_terminal() && !window_available()) chosen = without_window();
+  return chosen;
+}
+
+bool picture_on_screen() { return g.display.picture_set_up && g.display.graphics_visible; }
+
+}  // namespace
+
+void begin_presenting(const HostOptions& options) {
+  switch (options.display) {
+    case DisplayChoice::none:
+      chosen = Presenter::none;
+      return;
+    case DisplayChoice::terminal:
+      chosen = Presenter::terminal;
+      return;
+    case DisplayChoice::window:
+    case DisplayChoice::automatic:
+      if (!desktop_named()) {
+        if (options.display == DisplayChoice::window)
+          std::fputs("taviren: no window without a desktop display (DISPLAY or WAYLAND_DISPLAY)\n", stderr);
+        chosen = without_window();
+        return;
+      }
+      start_window_presenter({options.blend, options.square_pixels, options.display == DisplayChoice::window});
+      chosen = Presenter::window;
+      return;
+  }
+}
+
+void before_key_wait() {
+  if (view_current || !picture_on_screen() || settled() != Presenter::terminal) return;
+  if (console::key_waiting()) return;  // the wait will not block
+  show_terminal_view();
+  view_current = true;
+}
+
+void end_presenting() {
+  if (!view_current && picture_on_screen() && settled() == Presenter::terminal) show_terminal_view();
+}
+
+void leave_presenting(int exit_code) {
+  if (window_opening()) std::_Exit(exit_code);
+  stop_window_presenter();
+}
+
+}  // namespace taviren::host

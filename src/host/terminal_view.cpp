@@ -1,0 +1,122 @@
+// The terminal view with libchafa.
+#include "host/terminal_view.h"
+
+#include <chafa.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "display/display_model.h"
+#include "host/run_outputs.h"
+
+extern char** environ;
+
+namespace taviren::host {
+namespace {
+
+struct TerminalSize {
+  int columns = 80, rows = 24;
+  int cell_width = 0, cell_height = 0;  // 0: not told
+};
+
+TerminalSize terminal_size() {
+  TerminalSize t;
+  winsize ws = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    t.columns = ws.ws_col;
+    t.rows = ws.ws_row;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      t.cell_width = ws.ws_xpixel / ws.ws_col;
+      t.cell_height = ws.ws_ypixel / ws.ws_row;
+    }
+    return t;
+  }
+  // Not a terminal (--display=terminal into a pipe): what the shell says.
+  for (auto [name, target] : {std::pair{"COLUMNS", &t.columns}, std::pair{"LINES", &t.rows}}) {
+    const char* value = std::getenv(name);
+    const int n = value != nullptr ? std::atoi(value) : 0;
+    if (n > 0 && n < 10000) *target = n;
+  }
+  return t;
+}
+
+// The graphics the terminal speaks, by what libchafa knows of it.
+ChafaPixelMode pixel_mode(const ChafaTermInfo* info) {
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return CHAFA_PIXEL_MODE_KITTY;
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) return CHAFA_PIXEL_MODE_ITERM2;
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return CHAFA_PIXEL_MODE_SIXELS;
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+}  // namespace
+
+CellArea picture_cells(int columns, int rows, int cell_width, int cell_height) {
+  const int usable_rows = rows > 1 ? rows - 1 : 1;
+  if (columns < 1) columns = 1;
+  if (cell_width <= 0 || cell_height <= 0) {
+    // Most fonts are twice as tall as wide.
+    cell_width = 1;
+    cell_height = 2;
+  }
+  // columns * cell_width : rows * cell_height = 4 : 3, rounded to a cell.
+  int w = columns;
+  int h = (3 * w * cell_width + 2 * cell_height) / (4 * cell_height);
+  if (h > usable_rows) {
+    h = usable_rows;
+    w = (4 * h * cell_height + (3 * cell_width) / 2) / (3 * cell_width);
+    if (w > columns) w = columns;
+  }
+  return {w < 1 ? 1 : w, h < 1 ? 1 : h};
+}
+
+void show_terminal_view() {
+  std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+  perceived_screen(rgb.data());
+
+  ChafaTermDb* db = chafa_term_db_get_default();
+  ChafaTermInfo* info = chafa_term_db_detect(db, environ);
+  const ChafaPixelMode mode = pixel_mode(info);
+  if (mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+    // 24-bit colour everywhere: add what the terminal's entry lacks.
+    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+    chafa_term_info_supplement(info, fallback);
+    chafa_term_info_unref(fallback);
+  }
+
+  TerminalSize t = terminal_size();
+  if (t.cell_width == 0 && mode != CHAFA_PIXEL_MODE_SYMBOLS) {
+    t.cell_width = 8;  // pixels need a cell size; a common one
+    t.cell_height = 16;
+  }
+  const CellArea area = picture_cells(t.columns, t.rows, t.cell_width, t.cell_height);
+
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  // Upper and lower half blocks: two pixels a cell, in two colours.
+  chafa_symbol_map_add_by_tags(symbols, CHAFA_SYMBOL_TAG_VHALF);
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_pixel_mode(config, mode);
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  chafa_canvas_config_set_geometry(config, area.columns, area.rows);
+  if (t.cell_width > 0) chafa_canvas_config_set_cell_geometry(config, t.cell_width, t.cell_height);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kScreenWidth, kScreenHeight, kScreenWidth * 3);
+  GString* text = chafa_canvas_print(canvas, info);
+
+  std::fflush(stdout);
+  std::fwrite(text->str, 1, text->len, stdout);
+  std::fputs("\033[0m\n", stdout);
+  std::fflush(stdout);
+
+  g_string_free(text, TRUE);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  chafa_symbol_map_unref(symbols);
+  chafa_term_info_unref(info);
+}
+
+}  // namespace taviren::host

@@ -1,0 +1,29 @@
+// The window of the port (SDL2): the graphics screen live, on its own thread,
+// its refresh being the frame tick that flips the pages.
+#pragma once
+
+namespace taviren::host {
+
+struct WindowOptions {
+  bool blend = false;          // show the mean of the pages instead of the flicker
+  bool square_pixels = false;  // instead of the monitor's 4:3 shape
+  bool asked = false;          // --display=window: say why when none opens
+};
+
+// Is a desktop display named for this process (DISPLAY or WAYLAND_DISPLAY)?
+bool desktop_named();
+
+// Sets the display observer and the window's key source. The presenter's
+// thread, with SDL's video and the window, starts when the picture display
+// is set up (install_vsync_flip). Call once, before the run.
+void start_window_presenter(const WindowOptions& options);
+// Once the picture display was set up: waits until SDL's video was tried
+// (a few seconds at most), and tells whether it shows a window. False
+// before (nothing was tried).
+bool window_available();
+// Has the presenter's thread been started (a window is open or opening)?
+bool window_opening();
+// Closes the window and ends the thread; the observer and key source go.
+void stop_window_presenter();
+
+}  // namespace taviren::host
