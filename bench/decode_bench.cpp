@@ -12,8 +12,10 @@
 // (decode_pass with a settled palette, as -p0 gives: headers, decoding,
 // conversion and the dithered colour output onto both pages) on a 640x400
 // and a 4000x3000 picture, beside the decoder and converters alone on the
-// same file; the difference is the time spent in the output, reported as
-// its share of the pass and against the decode.
+// same file; the difference is reported as its share of the pass and against
+// the decode. On the screen-sized picture it is the time of the output (and
+// the per-picture set-up); on the wide one the pass transforms and converts
+// only the MCUs of the shown columns, so it can be faster than the decode.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <unistd.h>

@@ -27,15 +27,19 @@ struct OutputLine {
 // 400 lines. 400 is even, so the parity is that of y either way. Error line
 // A is the current one on odd lines and B on even ones: line 0 reads B,
 // which nothing has written yet.
-inline OutputLine begin_output_line(int32_t y) {
-  if (y >= kScreenHeight) {
-    y %= kScreenHeight;
-    gdc_scroll(static_cast<int16_t>(y));
-  }
+// output_line_at gives the same line without the scroll, for a routine that
+// works out lines ahead of drawing them.
+inline OutputLine output_line_at(int32_t y) {
+  y %= kScreenHeight;
   const auto parity = static_cast<int16_t>(y & 1);
   ErrorLines& e = g.error_lines;
   return OutputLine{parity, static_cast<int16_t>(y * 80 + g.center_offset), parity != 0 ? e.a.data() : e.b.data(),
                     parity != 0 ? e.b.data() : e.a.data()};
+}
+
+inline OutputLine begin_output_line(int32_t y) {
+  if (y >= kScreenHeight) gdc_scroll(static_cast<int16_t>(y % kScreenHeight));
+  return output_line_at(y);
 }
 
 // Rows of the strip that hold picture lines: all 8 * Vmax but in the last

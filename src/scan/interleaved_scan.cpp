@@ -39,7 +39,8 @@ ScanPlan interleaved_plan() {
               width,
               height,
               display::output_strip_mono,
-              StripContent::grey};
+              StripContent::grey,
+              decode::decode_mcu_luma_dc};
     case 8:
       return {decode::decode_mcu_dc, convert_dc_eighth, width, height, display::output_strip_eighth,
               StripContent::eighth_grey};
@@ -56,7 +57,8 @@ ScanPlan interleaved_plan() {
               width,
               height,
               g.settings.output_mode == 2 ? display::output_strip_color_half : display::output_strip_color,
-              StripContent::rgb};
+              StripContent::rgb,
+              decode::decode_mcu_dc};
     }
   }
 }

@@ -3,7 +3,9 @@
 #include "scan/scan_plan.h"
 
 #include "display/display_model.h"
+#include "display/strip_output.h"
 #include "driver/console.h"
+#include "jpeg/decode/fast_paths.h"
 #include "scan/scan_drivers.h"
 #include "scan/strip_buffer.h"
 
@@ -15,12 +17,42 @@ void poll_break() {
   display::honour_break();
 }
 
+namespace {
+
+// Strip columns [first, end) that the output routine reads: from the left
+// offset on, the screen's width of columns (twice that in half size), fewer
+// for a narrower picture. Everything when the plan has no hidden decoder,
+// the fast paths are off, or the strip observer wants the whole picture.
+struct Columns {
+  int32_t first;
+  int32_t end;
+};
+
+Columns columns_read(const ScanPlan& plan) {
+  const int32_t w = g.decoder.image_width;
+  if (plan.hidden_decoder == nullptr || !decode::fast_paths_enabled() || g.strip_observer != nullptr) return {0, w};
+  const bool half = plan.output == display::output_strip_color_half || plan.output == display::output_strip_mono_half;
+  const bool full = plan.output == display::output_strip_color || plan.output == display::output_strip_mono;
+  if (!half && !full) return {0, w};
+  const int32_t shown = half ? w / 2 : w;
+  const int32_t cols = shown < kScreenWidth ? shown : kScreenWidth;
+  const int32_t first = g.settings.left_offset;
+  return {first, first + (half ? 2 * cols : cols)};
+}
+
+}  // namespace
+
 void run_scan_plan(const ScanPlan& plan) {
   const DecoderState& d = g.decoder;
+  const Columns read = columns_read(plan);
   // 32-bit positions: the last MCU may start near 32767 and end past it.
   for (int32_t y = 0; y < d.image_height; y += plan.mcu_height) {
     poll_break();
     for (int32_t x = 0; x < d.image_width; x += plan.mcu_width) {
+      if (x + plan.mcu_width <= read.first || x >= read.end) {
+        plan.hidden_decoder();
+        continue;
+      }
       plan.decoder();
       plan.converter(x);
     }

@@ -16,6 +16,10 @@ struct ScanPlan {
   int16_t mcu_height;  // pixels
   void (*output)(int32_t y0);
   StripContent content;  // what the strip holds, for the strip observer
+  // For the fast paths: an MCU with no column on the screen is read by this
+  // instead (the same bits and predictor moves, no transform, no conversion).
+  // Null where every MCU is converted.
+  void (*hidden_decoder)() = nullptr;
 };
 
 // The choice of run_interleaved_scan for the current frame and output mode.
@@ -25,6 +29,8 @@ ScanPlan single_plan();
 
 // For each MCU row: poll_break, every MCU decoded and converted, the strip
 // observer told, the output routine called with the row's first picture line.
+// With the fast paths on and no strip observer, MCUs whose columns the output
+// routine does not read are only read through plan.hidden_decoder.
 void run_scan_plan(const ScanPlan& plan);
 
 // Releases the strip planes when the driver's scope ends, however it ends.

@@ -50,7 +50,8 @@ ScanPlan single_plan() {
           width,
           height,
           g.settings.output_mode == 2 ? display::output_strip_mono_half : display::output_strip_mono,
-          StripContent::grey};
+          StripContent::grey,
+          decode::decode_mcu_dc};
 }
 
 void run_single_scan() {

@@ -137,6 +137,29 @@ void decode_mcu_luma() {
   }
 }
 
+void decode_mcu_luma_dc() {
+  check_restart();
+  std::array<ScanPosition, 3> positions;
+  const int count = scan_positions(positions);
+  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+    decode_mcu_luma_dc_wide(positions, count);
+    return;
+  }
+  if (count == 0) return;
+  const ScanPosition& luma = positions[0];
+  auto& blocks = g.mcu.blocks[0];
+  for (int v = 0; v < luma.v_blocks; ++v) {
+    for (int h = 0; h < luma.h_blocks; ++h) {
+      blocks[static_cast<size_t>(h * 4 + v)][0] = static_cast<int16_t>(decode_dc(luma) / 8);
+      skip_ac(*luma.ac_table);
+    }
+  }
+  for (int c = 1; c < count; ++c) {
+    const ScanPosition& pos = positions[static_cast<size_t>(c)];
+    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) skip_block(pos);
+  }
+}
+
 void decode_mcu_dc() {
   check_restart();
   std::array<ScanPosition, 3> positions;

@@ -28,5 +28,10 @@ void decode_mcu_luma();
 // Value 0 of every block: the block's mean on the scale of decode_mcu (the
 // dequantised DC divided by 8); AC data decoded only to stay in step.
 void decode_mcu_dc();
+// For an MCU of the monochrome mode whose samples nobody sees: the bits and
+// the predictor moves of decode_mcu_luma, with only value 0 of each luminance
+// block stored as decode_mcu_dc does, and no transform. (decode_mcu_dc is
+// the same for decode_mcu.)
+void decode_mcu_luma_dc();
 
 }  // namespace taviren::decode

@@ -20,13 +20,18 @@ namespace {
 struct Tables {
   const LengthLookup* dc;
   const LengthLookup* ac;
+  const AcSkip* skip;  // only for the decoders that skip AC data
 };
 
-std::array<Tables, 3> lookups_of(const std::array<ScanPosition, 3>& positions, int count) {
+enum class Skipping { no, yes };
+
+std::array<Tables, 3> lookups_of(const std::array<ScanPosition, 3>& positions, int count,
+                                 Skipping skipping = Skipping::no) {
   std::array<Tables, 3> t{};
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
-    t[static_cast<size_t>(c)] = {&length_lookup(*pos.dc_table), &length_lookup(*pos.ac_table)};
+    t[static_cast<size_t>(c)] = {&length_lookup(*pos.dc_table), &length_lookup(*pos.ac_table),
+                                 skipping == Skipping::yes ? &ac_skip(*pos.ac_table) : nullptr};
   }
   return t;
 }
@@ -51,8 +56,21 @@ inline int16_t extend_nonzero(uint16_t v, int16_t s) {
   return fixed16::sub(v, negative * ((1 << s) - 1));
 }
 
+// With 16 bits or more at hand (as wide_huffman wants them), a code and
+// its extra bits that lie within the next kSkipBits bits go in one step; the
+// others, and the reader's rarer routes, take the symbol by symbol way.
 void skip_ac(WideReader& r, const ScanPosition& pos, const Tables& t) {
   for (int k = 1; k < 64;) {
+    if (r.bits < 31) refill(r);
+    if (r.bits >= 16) {
+      const uint16_t step =
+          t.skip->step[static_cast<size_t>((r.acc >> (r.bits - kSkipBits)) & ((1u << kSkipBits) - 1))];
+      if (step != 0) {
+        r.bits -= step & 0xFF;
+        k += step >> 8;
+        continue;
+      }
+    }
     const int16_t sym = wide_huffman(r, *pos.ac_table, *t.ac);
     const auto s = static_cast<int16_t>(sym & 15);
     const int run = sym >> 4;
@@ -127,7 +145,7 @@ void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count) {
 
 void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count) {
   if (count == 0) return;
-  const std::array<Tables, 3> t = lookups_of(positions, count);
+  const std::array<Tables, 3> t = lookups_of(positions, count, Skipping::yes);
   WideReader r;
   resume(r);
   decode_position(r, 0, positions[0], t[0]);
@@ -144,8 +162,34 @@ void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int coun
   sync(r);
 }
 
+void decode_mcu_luma_dc_wide(const std::array<ScanPosition, 3>& positions, int count) {
+  if (count == 0) return;
+  const std::array<Tables, 3> t = lookups_of(positions, count, Skipping::yes);
+  WideReader r;
+  resume(r);
+  const ScanPosition& luma = positions[0];
+  auto& blocks = g.mcu.blocks[0];
+  for (int v = 0; v < luma.v_blocks; ++v) {
+    for (int h = 0; h < luma.h_blocks; ++h) {
+      blocks[static_cast<size_t>(h * 4 + v)][0] = static_cast<int16_t>(dc_value(r, luma, t[0]) / 8);
+      skip_ac(r, luma, t[0]);
+    }
+  }
+  for (int c = 1; c < count; ++c) {
+    const ScanPosition& pos = positions[static_cast<size_t>(c)];
+    const Tables& tc = t[static_cast<size_t>(c)];
+    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) {
+      int16_t s = wide_huffman(r, *pos.dc_table, *tc.dc);
+      if (s > kMaxSizeCategory) s = 0;
+      wide_bits(r, s);
+      skip_ac(r, pos, tc);
+    }
+  }
+  sync(r);
+}
+
 void decode_mcu_dc_wide(const std::array<ScanPosition, 3>& positions, int count) {
-  const std::array<Tables, 3> t = lookups_of(positions, count);
+  const std::array<Tables, 3> t = lookups_of(positions, count, Skipping::yes);
   WideReader r;
   resume(r);
   for (int c = 0; c < count; ++c) {

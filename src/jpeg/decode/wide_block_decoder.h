@@ -16,5 +16,6 @@ bool wide_tables_usable(const std::array<ScanPosition, 3>& positions, int count)
 void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count);
 void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count);
 void decode_mcu_dc_wide(const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_dc_wide(const std::array<ScanPosition, 3>& positions, int count);
 
 }  // namespace taviren::decode

@@ -98,14 +98,66 @@ void build(LengthLookup& lookup, const HuffmanTable& table) {
   }
 }
 
+size_t slot_of(const HuffmanTable& table) {
+  const DecoderState& d = g.decoder;
+  if (&table == &d.dc_tables[1]) return 1;
+  if (&table == &d.ac_tables[0]) return 2;
+  if (&table == &d.ac_tables[1]) return 3;
+  return 0;
+}
+
+std::array<AcSkip, 4> skips;
+std::array<bool, 4> skip_built;
+
+// The codes are found as decode_huffman finds them: the first length from
+// min_length on whose code lies below code_end. Codes up to ten bits, and
+// eleven-bit ones below 1024, take their symbol from direct_symbol, as the
+// readers do. Example: the code 00 (two bits) for symbol 0x01 (no run, one
+// extra bit) gives, for every value starting 00, the step 3 | 1 << 8; the
+// code 1010 for 0x00 (end of block) gives 4 | 64 << 8.
+void build_skip(AcSkip& skip, const HuffmanTable& table) {
+  skip.min_length = table.min_length;
+  skip.code_end = table.code_end;
+  skip.direct_symbol = table.direct_symbol;
+  for (uint32_t v = 0; v < skip.step.size(); ++v) {
+    skip.step[v] = 0;
+    int length = 0;
+    uint32_t code = 0;
+    for (int l = table.min_length; l >= 1 && l <= kSkipBits; ++l) {
+      code = v >> (kSkipBits - l);
+      if (code < table.code_end[static_cast<size_t>(l - 1)]) {
+        length = l;
+        break;
+      }
+    }
+    if (length == 0 || code >= table.direct_symbol.size()) continue;
+    const int16_t symbol = table.direct_symbol[code];
+    const int s = symbol & 15;
+    const int run = symbol >> 4;
+    if (length + s > kSkipBits) continue;
+    const int advance = s != 0 ? run + 1 : run == 15 ? 16 : 64;
+    skip.step[v] = static_cast<uint16_t>((length + s) | advance << 8);
+  }
+}
+
 }  // namespace
 
+const AcSkip& ac_skip(const HuffmanTable& table) {
+  const size_t i = slot_of(table);
+  AcSkip& skip = skips[i];
+  if (skip_built[i] && table.stamp != 0 && skip.stamp == table.stamp) return skip;
+  skip.stamp = table.stamp;
+  if (!skip_built[i] || skip.min_length != table.min_length ||
+      std::memcmp(skip.code_end.data(), table.code_end.data(), sizeof skip.code_end) != 0 ||
+      std::memcmp(skip.direct_symbol.data(), table.direct_symbol.data(), sizeof skip.direct_symbol) != 0) {
+    build_skip(skip, table);
+    skip_built[i] = true;
+  }
+  return skip;
+}
+
 const LengthLookup& length_lookup(const HuffmanTable& table) {
-  const DecoderState& d = g.decoder;
-  size_t i = 0;
-  if (&table == &d.dc_tables[1]) i = 1;
-  else if (&table == &d.ac_tables[0]) i = 2;
-  else if (&table == &d.ac_tables[1]) i = 3;
+  const size_t i = slot_of(table);
   LengthLookup& lookup = lookups[i];
   if (!built[i] || lookup.min_length != table.min_length ||
       std::memcmp(lookup.code_end.data(), table.code_end.data(), sizeof lookup.code_end) != 0) {

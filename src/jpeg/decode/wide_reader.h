@@ -47,6 +47,26 @@ struct LengthLookup {
 // since it was last built (a new DHT segment, another test).
 const LengthLookup& length_lookup(const HuffmanTable& table);
 
+// Skipping a block's AC data in one step per code: for each value of the
+// next kSkipBits bits whose code and extra bits both lie within them, the
+// number of bits they take together (bits 0..7) and how far the zig-zag
+// position moves (bits 8..15: run + 1 for a coefficient, 16 for ZRL, 64 for
+// the end of block); 0 where the code or its extra bits reach further. A
+// function of the code lengths and the symbols of the short codes, kept
+// beside it to tell when it must be rebuilt. A table loaded from a DHT
+// segment carries a stamp of its own: while the stamp is the one it was
+// built from, the comparison is not needed.
+inline constexpr int kSkipBits = 11;
+struct AcSkip {
+  std::array<uint16_t, 1 << kSkipBits> step;
+  uint64_t stamp;
+  int16_t min_length;
+  std::array<uint16_t, 16> code_end;
+  std::array<int16_t, 1024> direct_symbol;
+};
+
+const AcSkip& ac_skip(const HuffmanTable& table);
+
 struct WideReader {
   uint64_t acc;           // low `bits` bits unread; the bytes above them already used
   int bits;               // 0..55

@@ -205,6 +205,82 @@ TEST(FastPaths, DamagedPicturesFailOrDecodeTheSameBothWays) {
   }
 }
 
+// Without a strip observer the fast paths only read the MCUs whose columns
+// no output routine reads. Pictures wider than the screen (and twice the
+// screen, for the half size) at several offsets, in every mode, colour and
+// grey, whole and damaged: the pages, messages, exit code and the reader's
+// state at the end must be those of the plain path, which converts every
+// MCU.
+TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
+  const auto wide = [](int w, int h, int comps, test::Sampling luma, int restart) {
+    JpegSpec j;
+    j.width = w;
+    j.height = h;
+    j.components = comps;
+    j.sampling = {{luma, {1, 1}, {1, 1}}};
+    j.quality = 85;
+    j.restart_interval = restart;
+    j.pixel = grainy_pixel;
+    return Bytes(test::make_jpeg(j));
+  };
+  struct Case {
+    const char* name;
+    Bytes jpeg;
+  };
+  std::vector<Case> pictures = {
+      {"colour 2x2 1400x40", wide(1400, 40, 3, {2, 2}, 0)},
+      {"colour 1x1 1500x24, restart 5", wide(1500, 24, 3, {1, 1}, 5)},
+      {"colour 2x1 2700x16", wide(2700, 16, 3, {2, 1}, 0)},
+      {"grey 1400x30, restart 3", wide(1400, 30, 1, {1, 1}, 3)},
+  };
+  {  // damage in the skipped columns and in the shown ones
+    const Bytes good = pictures[0].jpeg;
+    const size_t start = scan_data_start(good);
+    for (const size_t at : {start + 40, start + (good.size() - start) / 2}) {
+      Bytes bad = good;
+      bad[at] = 0xFF;
+      bad[at + 1] = 0xD9;
+      pictures.push_back({"colour 2x2 with an early EOI", bad});
+      Bytes noisy = good;
+      for (size_t i = 0; i < 24; ++i)
+        if (noisy[at + i] != 0xFF && noisy[at + i] != 0x00) noisy[at + i] = static_cast<uint8_t>(at * 7 + i * 13);
+      pictures.push_back({"colour 2x2 with noise", noisy});
+    }
+    pictures.push_back({"colour 2x2 cut short", Bytes(good.begin(), good.begin() + static_cast<long>(start + 900))});
+  }
+  const auto run = [](const Bytes& jpeg, int16_t mode, int16_t offset, bool fast) {
+    decode::set_fast_paths(fast);
+    driver::init_settings();
+    g.settings.output_mode = mode;
+    g.settings.left_offset = offset;
+    g.settings.detail_level = 5;
+    g.decoder.palette_known = -1;
+    Outcome o;
+    {
+      const test::FedInput input{jpeg};
+      o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { jpeg::decode_pass(); }); });
+      o.states.push_back(reader_state());
+    }
+    decode::set_fast_paths(true);
+    for (const auto& page : g.display.planes)
+      for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
+    return o;
+  };
+  for (const Case& c : pictures) {
+    for (const int16_t mode : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{8}}) {
+      for (const int16_t offset : {int16_t{0}, int16_t{13}, int16_t{300}, int16_t{-1}}) {
+        SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + ", -o" + std::to_string(offset));
+        const Outcome plain = run(c.jpeg, mode, offset, false);
+        const Outcome fast = run(c.jpeg, mode, offset, true);
+        EXPECT_EQ(fast.exit_code, plain.exit_code);
+        EXPECT_EQ(fast.out, plain.out);
+        EXPECT_TRUE(fast.states == plain.states) << "reader state differs";
+        EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
+      }
+    }
+  }
+}
+
 // The vector transform against the scalar one on blocks that reach every
 // sum's wrap-around: random values over the whole 16-bit range, sparse
 // blocks like real data, and the extremes.

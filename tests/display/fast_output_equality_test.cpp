@@ -1,0 +1,125 @@
+// The fast colour output against the plain one: the same strips drawn both
+// ways must leave the same pages, the same error lines (every entry, also the
+// one past a narrow line's end) and the same sequence of display calls. The
+// cases reach what the fast path does differently: the error limit (-e0,
+// small, default, huge), -s, narrow, exact and wide pictures with offsets,
+// half size with odd widths and heights, error lines that start out large
+// enough to wrap, and a second picture with another palette, which must
+// not be drawn with the first picture's tables.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/display_model.h"
+#include "display/picture_setup.h"
+#include "display/strip_output.h"
+#include "driver/program_state.h"
+#include "jpeg/decode/fast_paths.h"
+#include "strip_fixture.h"
+
+namespace taviren::display {
+namespace {
+
+struct Picture {
+  int16_t width;
+  int16_t height;
+  int16_t left_offset;
+  int16_t error_limit;
+  int16_t algorithm;
+  int16_t flicker_limit;
+  uint32_t seed;  // palette, samples and starting error lines
+};
+
+struct Outcome {
+  std::vector<uint8_t> pages;
+  std::vector<int16_t> errors;
+  std::vector<int> calls;  // change, a, b of every display call
+};
+
+void log_call(void* context, DisplayChange change, int a, int b) {
+  auto& calls = *static_cast<std::vector<int>*>(context);
+  calls.insert(calls.end(), {static_cast<int>(change), a, b});
+}
+
+void draw(const Picture& p, int16_t mode, bool fast) {
+  decode::set_fast_paths(fast);
+  std::mt19937 random(p.seed);
+  test::start_picture(mode, p.width, p.height, 2);
+  for (Rgb8& c : g.palette)
+    c = Rgb8{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
+  g.settings.left_offset = p.left_offset;
+  g.settings.error_limit = p.error_limit;
+  g.settings.reduction_algorithm = p.algorithm;
+  g.settings.flicker_limit = p.flicker_limit;
+  setup_picture_display();
+  // Leftovers of an earlier picture, some near the ends of the 16-bit range.
+  for (auto* line : {&g.error_lines.a, &g.error_lines.b})
+    for (ErrorEntry& e : *line)
+      e = random() % 4 == 0 ? ErrorEntry{static_cast<int16_t>(random()), static_cast<int16_t>(random()),
+                                         static_cast<int16_t>(random())}
+                            : ErrorEntry{static_cast<int16_t>(random() % 1601 - 800), 0,
+                                         static_cast<int16_t>(random() % 81 - 40)};
+  const uint32_t grain_seed = static_cast<uint32_t>(random());
+  test::draw_picture(mode == 2 ? output_strip_color_half : output_strip_color,
+                     [grain_seed](int c, int x, int y) {
+                       const uint32_t n = (static_cast<uint32_t>(x) * 2654435761u) ^
+                                          (static_cast<uint32_t>(y) * 40503u) ^ (grain_seed + static_cast<uint32_t>(c));
+                       return static_cast<int>((x * (3 + c) + y * 2 + ((n >> 12) & 31)) % 256);
+                     },
+                     3);
+}
+
+Outcome run(const std::vector<Picture>& pictures, int16_t mode, bool fast) {
+  Outcome o;
+  for (const Picture& p : pictures) {
+    const DisplayObserver observer{&o.calls, log_call};
+    g.display.observer = nullptr;
+    draw(p, mode, fast);  // the set-up's calls are not the output's
+    o.calls.clear();
+    g.display.observer = &observer;
+    // Once more with the log on, from the same state.
+    draw(p, mode, fast);
+    g.display.observer = nullptr;
+  }
+  decode::set_fast_paths(true);
+  for (const auto& page : g.display.planes)
+    for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
+  for (const auto* line : {&g.error_lines.a, &g.error_lines.b})
+    for (const ErrorEntry& e : *line) o.errors.insert(o.errors.end(), {e.red, e.green, e.blue});
+  return o;
+}
+
+TEST(FastColorOutput, DrawsTheSameBytesAsThePlainOutput) {
+  // width, height, -o, -e, -s, -w, seed
+  const std::vector<std::vector<Picture>> cases = {
+      {{640, 48, 0, 800, 0, 250, 1}},
+      {{200, 33, 0, 800, 1, 250, 2}},
+      {{13, 20, 0, 0, 0, 1000, 3}},
+      {{700, 40, 33, 8, 0, 2560, 4}},
+      {{1000, 17, -1, 32767, 0, 250, 5}},
+      {{641, 35, 1, 100, 2, 0, 6}},
+      {{1, 5, 0, 800, 0, 250, 7}},
+      {{1283, 37, 5, 800, 0, 500, 8}},
+      // A negative limit blocks every error (the command line refuses one).
+      {{100, 16, 0, -1, 0, 250, 11}},
+      // The second picture brings another palette and another width.
+      {{300, 32, 0, 800, 0, 250, 9}, {1500, 40, 200, 400, 0, 1200, 10}},
+  };
+  for (const auto& pictures : cases) {
+    for (const int16_t mode : {int16_t{0}, int16_t{2}}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", first picture " << pictures[0].width << "x"
+                                      << pictures[0].height << " seed " << pictures[0].seed);
+      const Outcome plain = run(pictures, mode, false);
+      const Outcome fast = run(pictures, mode, true);
+      EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
+      EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";
+      EXPECT_TRUE(fast.calls == plain.calls) << "display calls differ";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace taviren::display
