@@ -67,7 +67,9 @@ void perceived_screen(uint8_t* out_rgb) {
 }
 
 void begin_run_outputs(const HostOptions& options) {
-  if (!options.decoded_file.empty()) g.strip_observer = &strip_observer;
+  // Set either way: a program that runs the viewer again (a test, the
+  // fuzzer) must not keep watching strips for a file no longer asked for.
+  g.strip_observer = options.decoded_file.empty() ? nullptr : &strip_observer;
 }
 
 bool finish_run_outputs(const HostOptions& options) {

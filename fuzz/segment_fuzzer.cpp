@@ -1,0 +1,68 @@
+// libFuzzer target for the segment parsers alone: the first byte picks the
+// parser, the second the detail level, the mode and the pass, and the rest
+// is what the parser reads after the marker (length field and payload, and
+// for the frame header whatever follows: tables, the scan header, data). Reaching a parser directly lets the fuzzer
+// spend its mutations on table and header fields instead of on getting a
+// whole file past SOI.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "driver/end_run.h"
+#include "driver/program_state.h"
+#include "driver/settings.h"
+#include "jpeg/app_segments.h"
+#include "jpeg/frame_header.h"
+#include "jpeg/table_segments.h"
+
+namespace {
+
+int input = -1;
+
+void set_up() {
+  input = memfd_create("segment", 0);
+  if (input < 0) std::abort();
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, STDIN_FILENO);
+  dup2(null, STDOUT_FILENO);
+  close(null);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace taviren;
+  if (input < 0) set_up();
+  if (size < 2) return 0;
+  if (ftruncate(input, 0) != 0 || pwrite(input, data + 2, size - 2, 0) != static_cast<ssize_t>(size - 2)) std::abort();
+  lseek(input, 0, SEEK_SET);
+
+  driver::init_settings();
+  g.settings.detail_level = static_cast<int16_t>(data[1] % 6);
+  g.settings.output_mode = static_cast<int16_t>((data[1] / 6) % 4 == 3 ? 8 : (data[1] / 6) % 4);
+  g.decoder.pass = static_cast<int16_t>(data[1] >= 128 ? 2 : 1);
+  g.input.handle = input;
+  g.input.bytes_left = 0;
+  g.input.next = 0;
+  try {
+    // The scan header is reached through the frame header only, as in a run.
+    switch (data[0] % 9) {
+      case 0: jpeg::parse_dht(); break;
+      case 1: jpeg::parse_dqt(); break;
+      case 2: jpeg::parse_dnl(); break;
+      case 3: jpeg::parse_dri(); break;
+      case 4: jpeg::parse_app0(); break;
+      case 5: jpeg::parse_app9(); break;
+      case 6: jpeg::parse_com(); break;
+      case 7: jpeg::parse_sof(jpeg::FrameKind::baseline); break;
+      default: jpeg::parse_sof(jpeg::FrameKind::extended); break;
+    }
+  } catch (const RunEnded& ended) {
+    if (ended.exit_code != 0 && ended.exit_code != 3 && ended.exit_code != 4) std::abort();
+  }
+  g.input.handle = -1;
+  return 0;
+}

@@ -1,0 +1,289 @@
+// Ctrl-C at random moments of a long run, on a pseudo-terminal as a user
+// would have it: while the prescan or the display pass decodes, and during
+// the key wait. Every run ends with exit code 0, the terminal back in its
+// normal mode, and the PNG files asked for complete and showing what was
+// drawn so far. Also: files that cannot be written leave nothing behind.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/jpeg_maker.h"
+#include "support/png_read.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace taviren {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PtyRun {
+  int exit_code = -1;
+  std::string out;
+  bool terminal_normal = false;  // ICANON and ECHO set again after the run
+  double seconds_to_bell = 0;    // from the file-name line to the key wait
+  double seconds_to_optimizer = 0;  // from the file-name line to the end of the prescan
+};
+
+// When to interrupt: `delay` after the text `after` appeared. Without an
+// interruption, a key ends the key wait.
+struct Interrupt {
+  std::string after;
+  std::chrono::microseconds delay{-1};  // negative: none
+};
+
+PtyRun run_on_pty(const std::vector<std::string>& args, const Interrupt& interrupt) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(TAVIREN_BINARY), const_cast<char*>("--display=none"),
+                            const_cast<char*>("--charset=sjis")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TAVIREN_BINARY, argv.data());
+    _exit(127);
+  }
+  PtyRun run;
+  const std::string name_line = test::sjis("ファイル名 = ");
+  const std::string optimizing = test::sjis("アナログパレットを最適化します。");
+  bool optimized = false;
+  Clock::time_point named{}, due{};
+  bool sent = false, rang = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  int status = 0;
+  bool ended = false;
+  while (!ended && Clock::now() < deadline) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 1) > 0) {
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
+    }
+    const auto now = Clock::now();
+    if (named == Clock::time_point{} && run.out.find(name_line) != std::string::npos) named = now;
+    if (!optimized && run.out.find(optimizing) != std::string::npos) {
+      optimized = true;
+      run.seconds_to_optimizer = std::chrono::duration<double>(now - named).count();
+    }
+    if (!rang && run.out.find('\a') != std::string::npos) {
+      rang = true;
+      run.seconds_to_bell = std::chrono::duration<double>(now - named).count();
+      if (interrupt.delay.count() < 0 && write(master, "x", 1) != 1) break;
+    }
+    if (!sent && interrupt.delay.count() >= 0 && due == Clock::time_point{} &&
+        run.out.find(interrupt.after) != std::string::npos)
+      due = now + interrupt.delay;
+    if (!sent && due != Clock::time_point{} && now >= due) {
+      kill(pid, SIGINT);
+      sent = true;
+    }
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  // What the child wrote last, then the terminal's mode as it left it.
+  for (;;) {
+    pollfd p = {master, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&p, 1, 0) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.out.append(buffer, static_cast<size_t>(n));
+  }
+  termios mode{};
+  run.terminal_normal =
+      tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+  close(master);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::set<std::string> folder_names(const std::string& path) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+bool same_row(const test::PngImage& a, const test::PngImage& b, int y) {
+  const size_t n = static_cast<size_t>(a.width * a.channels);
+  return std::equal(a.pixels.begin() + static_cast<long>(y * n), a.pixels.begin() + static_cast<long>((y + 1) * n),
+                    b.pixels.begin() + static_cast<long>(y * n));
+}
+
+// The files of an interrupted run against those of the whole run: the
+// decoded picture is the whole run's first rows, in whole MCU rows; each
+// page shows those rows as the whole run drew them and is blank below.
+// Returns the rows decoded, or -1 when the display was never set up.
+int expect_drawn_so_far(const test::TempDir& dir, const std::string& whole_prefix, const std::string& what) {
+  const std::string cut = dir.file("cut");
+  if (!test::file_exists(cut + "-0.png")) {
+    // The display was never set up: the prescan was cut short.
+    EXPECT_FALSE(test::file_exists(cut + "-1.png")) << what;
+    EXPECT_FALSE(test::file_exists(cut + "-screen.png")) << what;
+    EXPECT_FALSE(test::file_exists(cut + "-decoded.png")) << what;
+    return -1;
+  }
+  const test::PngImage whole_decoded = test::read_png(whole_prefix + "-decoded.png");
+  const test::PngImage decoded = test::read_png(cut + "-decoded.png");
+  int rows = 0;
+  if (test::file_exists(cut + "-decoded.png")) {
+    EXPECT_EQ(decoded.width, whole_decoded.width) << what << ": decoded file unreadable";
+    rows = decoded.height;
+    EXPECT_TRUE(rows % 16 == 0 || rows == whole_decoded.height) << what << ": " << rows << " rows";
+    for (int y = 0; y < rows; ++y) {
+      if (!same_row(decoded, whole_decoded, y)) {
+        ADD_FAILURE() << what << ": decoded row " << y;
+        break;
+      }
+    }
+  }
+  for (int page = 0; page < 2; ++page) {
+    const test::PngImage whole = test::read_png(whole_prefix + "-" + std::to_string(page) + ".png");
+    const test::PngImage shown = test::read_png(cut + "-" + std::to_string(page) + ".png");
+    EXPECT_EQ(shown.width, 640) << what;
+    EXPECT_EQ(shown.height, 400) << what;
+    if (shown.height != 400) continue;
+    for (int y = 0; y < 400; ++y) {
+      const auto row = shown.pixels.begin() + y * 640;
+      const bool ok = y < rows ? same_row(shown, whole, y) : std::all_of(row, row + 640, [](uint8_t v) { return v == 0; });
+      if (!ok) {
+        ADD_FAILURE() << what << ": page " << page << " row " << y << (y < rows ? " not as drawn" : " not blank");
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(test::read_png(cut + "-screen.png").width, 640) << what;
+  return rows;
+}
+
+// A picture that fills the screen, so that every decoded row is shown.
+std::vector<uint8_t> screen_picture() {
+  test::JpegSpec spec;
+  spec.width = 640;
+  spec.height = 400;
+  spec.quality = 95;
+  return test::make_jpeg(spec);
+}
+
+std::vector<std::string> outputs(const test::TempDir& dir, const std::string& prefix) {
+  return {"--pages=" + dir.file(prefix), "--screen=" + dir.file(prefix + "-screen.png"),
+          "--decoded=" + dir.file(prefix + "-decoded.png")};
+}
+
+TEST(InterruptRandom, CtrlCWhileDecodingOrPrescanning) {
+  test::TempDir dir;
+  const std::string picture = dir.write("big.jpg", screen_picture());
+  dir.write("big.rgb", std::vector<uint8_t>(48, 9));
+  std::mt19937 random(4);
+  int before_display = 0, part_drawn = 0, all_drawn = 0;
+  for (const char* mode : {"-m0", "-m1", "-p0"}) {
+    // The bell of the key wait marks the end of the drawing.
+    std::vector<std::string> args = outputs(dir, "whole");
+    args.insert(args.begin(), mode);
+    args.push_back(picture);
+    const PtyRun whole = run_on_pty(args, {});
+    ASSERT_EQ(whole.exit_code, 0) << mode << "\n" << whole.out;
+    ASSERT_TRUE(test::file_exists(dir.file("whole-decoded.png"))) << mode;
+    const auto span = std::chrono::microseconds(static_cast<long>(whole.seconds_to_bell * 1.1e6) + 1000);
+    // With a prescan, a third of the moments fall within it.
+    const auto prescan = std::chrono::microseconds(static_cast<long>(whole.seconds_to_optimizer * 1e6) + 1000);
+    for (int k = 0; k < 12; ++k) {
+      const auto range = whole.seconds_to_optimizer > 0 && k % 3 == 0 ? prescan : span;
+      for (const std::string& f : folder_names(dir.path()))
+        if (f.rfind("cut", 0) == 0) unlink(dir.file(f).c_str());
+      std::vector<std::string> cut_args = outputs(dir, "cut");
+      cut_args.insert(cut_args.begin(), mode);
+      cut_args.push_back(picture);
+      // Not before the handler is in place: 2 ms after the file-name line.
+      const std::chrono::microseconds delay(2000 + static_cast<long>(random() % static_cast<unsigned long>(range.count())));
+      const PtyRun cut = run_on_pty(cut_args, {test::sjis("ファイル名 = "), delay});
+      const std::string what = std::string(mode) + ", Ctrl-C after " + std::to_string(delay.count()) + " us";
+      EXPECT_EQ(cut.exit_code, 0) << what << "\n" << cut.out;
+      EXPECT_TRUE(cut.terminal_normal) << what;
+      const int rows = expect_drawn_so_far(dir, dir.file("whole"), what);
+      ++(rows < 0 ? before_display : rows < 400 ? part_drawn : all_drawn);
+      for (const std::string& f : folder_names(dir.path()))
+        EXPECT_EQ(f.find(".tmp"), std::string::npos) << what << ": left " << f;
+    }
+  }
+  std::printf("interrupted before the display: %d, with part of the picture drawn: %d, all drawn: %d\n",
+              before_display, part_drawn, all_drawn);
+}
+
+TEST(InterruptRandom, CtrlCDuringTheKeyWaitOnATerminal) {
+  test::TempDir dir;
+  const std::string picture = dir.write("big.jpg", screen_picture());
+  std::mt19937 random(5);
+  for (int k = 0; k < 6; ++k) {
+    std::vector<std::string> args = outputs(dir, "cut");
+    args.insert(args.begin(), "-m1");
+    args.push_back(picture);
+    const std::chrono::microseconds delay(static_cast<long>(random() % 50000));
+    const PtyRun cut = run_on_pty(args, {"\a", delay});
+    const std::string what = "Ctrl-C " + std::to_string(delay.count()) + " us into the key wait";
+    EXPECT_EQ(cut.exit_code, 0) << what;
+    EXPECT_TRUE(cut.terminal_normal) << what;
+    // Everything was drawn before the key wait.
+    EXPECT_EQ(test::read_png(dir.file("cut-decoded.png")).height, 400) << what;
+    EXPECT_EQ(test::read_png(dir.file("cut-0.png")).height, 400) << what;
+    EXPECT_EQ(test::read_png(dir.file("cut-screen.png")).height, 400) << what;
+  }
+}
+
+// A file that cannot be written: its message, exit code 3, and the folder
+// as it was (no temporary file, no half file).
+TEST(InterruptRandom, FilesThatCannotBeWrittenLeaveNothingBehind) {
+  test::TempDir dir;
+  const std::string picture = dir.write("p.jpg", screen_picture());
+  dir.write("plain", std::string("a regular file"));
+  mkdir(dir.file("p.rgb").c_str(), 0755);  // -f1 cannot replace a folder
+  mkdir(dir.file("taken-0.png").c_str(), 0755);  // nor can a PNG
+  mkdir(dir.file("taken-1.png").c_str(), 0755);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-m1", "-f1"}, test::sjis("パレットファイルをオープンできません。\n")},
+      {{"-m1", "--pages=" + dir.file("missing/p")}, "cannot write " + dir.file("missing/p-0.png")},
+      {{"-m1", "--pages=" + dir.file("taken")}, "cannot write " + dir.file("taken-0.png")},
+      {{"-m1", "--screen=" + dir.file("plain/s.png")}, "cannot write " + dir.file("plain/s.png")},
+      {{"-m1", "--decoded=" + dir.file("missing/d.png")}, "cannot write " + dir.file("missing/d.png")},
+      {{"-m0", "--pages=" + dir.file("plain/p")}, "cannot write " + dir.file("plain/p-1.png")},
+  };
+  const std::set<std::string> before = folder_names(dir.path());
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "-i0");
+    args.push_back(picture);
+    const test::RunResult r = test::run_taviren(args);
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    EXPECT_EQ(r.exit_code, 3) << what << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << what << "\n" << r.out;
+    EXPECT_EQ(folder_names(dir.path()), before) << what;
+    EXPECT_TRUE(folder_names(dir.file("p.rgb")).empty()) << what;
+    EXPECT_TRUE(folder_names(dir.file("taken-0.png")).empty()) << what;
+  }
+}
+
+}  // namespace
+}  // namespace taviren

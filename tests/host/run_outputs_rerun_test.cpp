@@ -1,0 +1,28 @@
+// The viewer run twice in one program, as the fuzzer and the tests do: the
+// second run must not keep writing the decoded picture the first asked for.
+#include <gtest/gtest.h>
+
+#include "driver/program_state.h"
+#include "support/in_process_run.h"
+#include "support/jpeg_maker.h"
+
+namespace taviren {
+namespace {
+
+TEST(RunOutputsRerun, ARunWithoutDecodedWatchesNoStrips) {
+  test::JpegSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  const std::vector<uint8_t> jpeg = test::make_jpeg(spec);
+  test::InProcessViewer viewer;
+  const test::InProcessResult first = viewer.run("-i0 -m1 --decoded", jpeg);
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_TRUE(first.decoded);
+  const test::InProcessResult second = viewer.run("-i0 -m1", jpeg);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.out.find("cannot write"), std::string::npos) << second.out;
+  EXPECT_EQ(g.strip_observer, nullptr);
+}
+
+}  // namespace
+}  // namespace taviren

@@ -1,0 +1,155 @@
+// The viewer run in-process with its standard output caught.
+#include "support/in_process_run.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "driver/end_run.h"
+#include "driver/messages.h"
+#include "driver/run_sequence.h"
+#include "host/host_options.h"
+#include "host/run_outputs.h"
+#include "support/png_read.h"
+
+namespace taviren::test {
+namespace {
+
+// Swaps one descriptor for another for the length of a run.
+struct Redirect {
+  Redirect(int fd, int to) : fd_(fd), saved_(dup(fd)) { dup2(to, fd); }
+  ~Redirect() {
+    dup2(saved_, fd_);
+    close(saved_);
+  }
+  Redirect(const Redirect&) = delete;
+  Redirect& operator=(const Redirect&) = delete;
+  int fd_;
+  int saved_;
+};
+
+bool match_from(const char* t, const char* f) {
+  while (*f != '\0') {
+    if (*f != '%') {
+      if (*t != *f) return false;
+      ++t, ++f;
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      if (*t != '%') return false;
+      ++t, ++f;
+      continue;
+    }
+    while (*f != '\0' && std::strchr("-+ #0123456789.hlzj", *f) != nullptr) ++f;
+    const char conversion = *f++;
+    if (conversion == 'c') {
+      if (*t == '\0') return false;
+      ++t;
+      continue;
+    }
+    const char* digits = conversion == 'x' || conversion == 'X' ? "0123456789abcdefABCDEF- "
+                         : conversion == 's'                    ? nullptr
+                                                                : "0123456789- ";
+    // Take one character or more, as few as let the rest match.
+    for (const char* end = t + (digits != nullptr ? 1 : 0); end <= t + std::strlen(t); ++end) {
+      if (digits != nullptr && std::strchr(digits, end[-1]) == nullptr) break;
+      if (match_from(end, f)) return true;
+    }
+    return false;
+  }
+  return *t == '\0';
+}
+
+}  // namespace
+
+InProcessViewer::InProcessViewer() {
+  picture = dir.file("in.jpg");
+  std::vector<uint8_t> rgb(48);
+  for (int i = 0; i < 48; ++i) rgb[static_cast<size_t>(i)] = static_cast<uint8_t>((i / 3 + i % 3 * 5) & 15);
+  dir.write("in.rgb", rgb);
+  capture = memfd_create("taviren-out", 0);
+  null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+InProcessViewer::~InProcessViewer() {
+  close(capture);
+  close(null_input);
+}
+
+InProcessResult InProcessViewer::run(const std::string& options, const std::vector<uint8_t>& jpeg) {
+  dir.write("in.jpg", jpeg);
+  std::vector<std::string> words{"taviren"};
+  host::HostOptions outputs;
+  std::istringstream split(options);
+  for (std::string w; split >> w;) {
+    if (w == "--decoded") outputs.decoded_file = dir.file("decoded.png");
+    else words.push_back(w);
+  }
+  std::remove(dir.file("decoded.png").c_str());
+  words.push_back(picture);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  InProcessResult result;
+  std::fflush(stdout);
+  (void)ftruncate(capture, 0);
+  lseek(capture, 0, SEEK_SET);
+  {
+    const Redirect in(STDIN_FILENO, null_input);
+    const Redirect out(STDOUT_FILENO, capture);
+    host::begin_run_outputs(outputs);
+    try {
+      driver::viewer_main(static_cast<int>(argv.size()) - 1, argv.data());
+    } catch (const RunEnded& ended) {
+      result.exit_code = ended.exit_code;
+    }
+    host::finish_run_outputs(outputs);
+    std::fflush(stdout);
+    std::clearerr(stdin);  // the key wait saw the end of standard input
+  }
+  if (!outputs.decoded_file.empty()) result.decoded = read_png(outputs.decoded_file).width > 0;
+  const off_t size = lseek(capture, 0, SEEK_END);
+  result.out.resize(static_cast<size_t>(size));
+  if (size > 0) (void)pread(capture, result.out.data(), result.out.size(), 0);
+  return result;
+}
+
+bool matches_format(const std::string& text, const char* format) { return match_from(text.c_str(), format); }
+
+std::string last_line(const std::string& out) {
+  if (out.empty()) return "";
+  const size_t before = out.back() == '\n' ? out.size() - 1 : out.size();
+  const size_t start = before == 0 ? std::string::npos : out.rfind('\n', before - 1);
+  return start == std::string::npos ? out : out.substr(start + 1);
+}
+
+std::string failure_message_at_end(const std::string& out) {
+  static const char* const names[] = {
+      "bad_parameter",         "jpeg_ended_early",      "jpeg_read_error",          "bad_marker",           "unsupported_format",
+      "no_picture",            "frame_not_found",          "sof_too_long",         "bad_precision",
+      "no_12_bit",             "bad_image_size",           "too_many_components",  "bad_h_sampling",
+      "bad_v_sampling",        "bad_quant_table_id",       "no_sos",               "unexpected_marker",
+      "sos_too_long",          "too_many_scan_components", "undefined_dc_table",   "undefined_ac_table",
+      "undefined_component",   "undefined_quant_table",    "dht_too_long",         "dqt_too_long",
+      "dnl_too_long",          "dri_too_long",             "bad_dc_table_number",  "bad_ac_table_number",
+      "bad_quant_table_number", "bad_quant_precision",     "app9_too_long",        "marker_in_data",
+      "unexpected_marker_in_data", "unknown_color_space",  "out_of_memory",        "non_interleave_unsupported",
+      "cannot_open_rgb",       "rgb_too_short"};
+  // The message may follow a report item that has no line end of its own
+  // (the restart items at detail level 5).
+  const std::string line = last_line(out);
+  for (const char* name : names)
+    for (const msg::MessageText& m : msg::all_messages)
+      if (std::strcmp(m.name, name) == 0)
+        for (size_t start = 0; start < line.size(); ++start)
+          if (matches_format(line.substr(start), m.sjis)) return name;
+  return "";
+}
+
+}  // namespace taviren::test
