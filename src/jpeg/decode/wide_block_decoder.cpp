@@ -4,7 +4,8 @@
 // first and only its coefficients are then stored, instead of a zero being
 // written at every position the run-lengths pass (every position ends up
 // written exactly once either way), and the code lengths come from the
-// nine-bit look-up.
+// nine-bit look-up, or a short AC code and its extra bits together from the
+// eleven-bit one (the same bits taken, the same value as extend gives).
 #include "jpeg/decode/wide_block_decoder.h"
 
 #include <cstring>
@@ -20,18 +21,15 @@ namespace {
 struct Tables {
   const LengthLookup* dc;
   const LengthLookup* ac;
-  const AcSkip* skip;  // only for the decoders that skip AC data
+  const AcSkip* skip;
 };
 
-enum class Skipping { no, yes };
-
-std::array<Tables, 3> lookups_of(const std::array<ScanPosition, 3>& positions, int count,
-                                 Skipping skipping = Skipping::no) {
+std::array<Tables, 3> lookups_of(const std::array<ScanPosition, 3>& positions, int count) {
   std::array<Tables, 3> t{};
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     t[static_cast<size_t>(c)] = {&length_lookup(*pos.dc_table), &length_lookup(*pos.ac_table),
-                                 skipping == Skipping::yes ? &ac_skip(*pos.ac_table) : nullptr};
+                                 &ac_skip(*pos.ac_table)};
   }
   return t;
 }
@@ -56,18 +54,24 @@ inline int16_t extend_nonzero(uint16_t v, int16_t s) {
   return fixed16::sub(v, negative * ((1 << s) - 1));
 }
 
-// With 16 bits or more at hand (as wide_huffman wants them), a code and
-// its extra bits that lie within the next kSkipBits bits go in one step; the
+// With 16 bits or more at hand (as wide_huffman wants them), the codes and
+// extra bits that lie within the next kSkipBits bits go in one step; the
 // others, and the reader's rarer routes, take the symbol by symbol way.
 void skip_ac(WideReader& r, const ScanPosition& pos, const Tables& t) {
   for (int k = 1; k < 64;) {
     if (r.bits < 31) refill(r);
     if (r.bits >= 16) {
-      const uint16_t step =
-          t.skip->step[static_cast<size_t>((r.acc >> (r.bits - kSkipBits)) & ((1u << kSkipBits) - 1))];
-      if (step != 0) {
-        r.bits -= step & 0xFF;
-        k += step >> 8;
+      const auto v = static_cast<size_t>((r.acc >> (r.bits - kSkipBits)) & ((1u << kSkipBits) - 1));
+      const uint32_t run = t.skip->run[v];
+      if (run != 0) {
+        if (k + static_cast<int>(run >> 16) < 64) {
+          r.bits -= static_cast<int>(run & 0xFF);
+          k += static_cast<int>((run >> 8) & 0xFF);
+        } else {  // the block ends before the last code: one code alone
+          const uint16_t step = t.skip->step[v];
+          r.bits -= step & 0xFF;
+          k += step >> 8;
+        }
         continue;
       }
     }
@@ -92,6 +96,31 @@ void decode_block(WideReader& r, Block& block, const ScanPosition& pos, const Ta
   block[0] = dc;
   int k = 1;
   while (k < 64) {
+    if (r.bits < 31) refill(r);
+    if (r.bits >= 16) {  // a code with its extra bits in one step
+      const uint32_t e =
+          t.skip->coef[static_cast<size_t>((r.acc >> (r.bits - kSkipBits)) & ((1u << kSkipBits) - 1))];
+      if (e != 0) {
+        r.bits -= static_cast<int>(e & 0xFF);
+        const int run = static_cast<int>((e >> 8) & 15);
+        if ((e & kNoCoefficient) == 0) {
+          if (k + run > 63) break;  // past the block: the bits are read, the value dropped
+          k += run;
+          const auto a = static_cast<int16_t>(e >> 16);
+          block[zigzag_order[static_cast<size_t>(k)]] = fixed16::wrap(int32_t{a} * q[k]);
+          ++k;
+        } else if (run == 15) {
+          k += 16;
+        } else {
+          if (k == 1) {
+            block.fill(static_cast<int16_t>(dc / 8));
+            return;
+          }
+          break;
+        }
+        continue;
+      }
+    }
     const int16_t sym = wide_huffman(r, *pos.ac_table, *t.ac);
     const auto s = static_cast<int16_t>(sym & 15);
     const int run = sym >> 4;
@@ -145,7 +174,7 @@ void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count) {
 
 void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count) {
   if (count == 0) return;
-  const std::array<Tables, 3> t = lookups_of(positions, count, Skipping::yes);
+  const std::array<Tables, 3> t = lookups_of(positions, count);
   WideReader r;
   resume(r);
   decode_position(r, 0, positions[0], t[0]);
@@ -164,7 +193,7 @@ void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int coun
 
 void decode_mcu_luma_dc_wide(const std::array<ScanPosition, 3>& positions, int count) {
   if (count == 0) return;
-  const std::array<Tables, 3> t = lookups_of(positions, count, Skipping::yes);
+  const std::array<Tables, 3> t = lookups_of(positions, count);
   WideReader r;
   resume(r);
   const ScanPosition& luma = positions[0];
@@ -189,7 +218,7 @@ void decode_mcu_luma_dc_wide(const std::array<ScanPosition, 3>& positions, int c
 }
 
 void decode_mcu_dc_wide(const std::array<ScanPosition, 3>& positions, int count) {
-  const std::array<Tables, 3> t = lookups_of(positions, count, Skipping::yes);
+  const std::array<Tables, 3> t = lookups_of(positions, count);
   WideReader r;
   resume(r);
   for (int c = 0; c < count; ++c) {

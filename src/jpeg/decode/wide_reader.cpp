@@ -115,28 +115,63 @@ std::array<bool, 4> skip_built;
 // readers do. Example: the code 00 (two bits) for symbol 0x01 (no run, one
 // extra bit) gives, for every value starting 00, the step 3 | 1 << 8; the
 // code 1010 for 0x00 (end of block) gives 4 | 64 << 8.
+struct SkipStep {
+  int bits;     // the code and its extra bits; 0 when they do not fit
+  int advance;  // run + 1, 16 for ZRL, 64 for the end of block
+  int16_t symbol;
+};
+
+// The code at the top of the `width` low bits of v, if it and its extra
+// bits lie within them.
+SkipStep first_step(const HuffmanTable& table, uint32_t v, int width) {
+  int length = 0;
+  uint32_t code = 0;
+  for (int l = table.min_length; l >= 1 && l <= width; ++l) {
+    code = (v & ((1u << width) - 1)) >> (width - l);
+    if (code < table.code_end[static_cast<size_t>(l - 1)]) {
+      length = l;
+      break;
+    }
+  }
+  if (length == 0 || code >= table.direct_symbol.size()) return {0, 0, 0};
+  const int16_t symbol = table.direct_symbol[code];
+  const int s = symbol & 15;
+  const int run = symbol >> 4;
+  if (length + s > width) return {0, 0, 0};
+  return {length + s, s != 0 ? run + 1 : run == 15 ? 16 : 64, symbol};
+}
+
 void build_skip(AcSkip& skip, const HuffmanTable& table) {
   skip.min_length = table.min_length;
   skip.code_end = table.code_end;
   skip.direct_symbol = table.direct_symbol;
   for (uint32_t v = 0; v < skip.step.size(); ++v) {
-    skip.step[v] = 0;
-    int length = 0;
-    uint32_t code = 0;
-    for (int l = table.min_length; l >= 1 && l <= kSkipBits; ++l) {
-      code = v >> (kSkipBits - l);
-      if (code < table.code_end[static_cast<size_t>(l - 1)]) {
-        length = l;
-        break;
-      }
+    const SkipStep first = first_step(table, v, kSkipBits);
+    skip.step[v] = static_cast<uint16_t>(first.bits | first.advance << 8);
+    skip.coef[v] = 0;
+    if (first.bits != 0) {
+      const auto s = static_cast<int16_t>(first.symbol & 15);
+      const auto run = static_cast<uint32_t>((first.symbol >> 4) & 15);
+      // The extra bits are the last s of the first.bits ones.
+      const auto extra = static_cast<uint16_t>((v >> (kSkipBits - first.bits)) & ((1u << s) - 1));
+      const auto value = static_cast<uint16_t>(s != 0 ? extend(extra, s) : 0);
+      skip.coef[v] = static_cast<uint32_t>(first.bits) | run << 8 | (s == 0 ? kNoCoefficient : 0) |
+                     uint32_t{value} << 16;
     }
-    if (length == 0 || code >= table.direct_symbol.size()) continue;
-    const int16_t symbol = table.direct_symbol[code];
-    const int s = symbol & 15;
-    const int run = symbol >> 4;
-    if (length + s > kSkipBits) continue;
-    const int advance = s != 0 ? run + 1 : run == 15 ? 16 : 64;
-    skip.step[v] = static_cast<uint16_t>((length + s) | advance << 8);
+    // Further codes while they fit, until the block has surely ended: an
+    // end of block, or the position moved 64 on (beyond that nothing can
+    // belong to this block, and the sums stay below 256).
+    int bits = first.bits;
+    int advance = first.advance;
+    int before_last = 0;
+    while (bits != 0 && advance < 64) {
+      const SkipStep next = first_step(table, v, kSkipBits - bits);
+      if (next.bits == 0) break;
+      before_last = advance;
+      bits += next.bits;
+      advance += next.advance;
+    }
+    skip.run[v] = static_cast<uint32_t>(bits | advance << 8 | before_last << 16);
   }
 }
 
@@ -159,6 +194,8 @@ const AcSkip& ac_skip(const HuffmanTable& table) {
 const LengthLookup& length_lookup(const HuffmanTable& table) {
   const size_t i = slot_of(table);
   LengthLookup& lookup = lookups[i];
+  if (built[i] && table.stamp != 0 && lookup.stamp == table.stamp) return lookup;
+  lookup.stamp = table.stamp;
   if (!built[i] || lookup.min_length != table.min_length ||
       std::memcmp(lookup.code_end.data(), table.code_end.data(), sizeof lookup.code_end) != 0) {
     build(lookup, table);

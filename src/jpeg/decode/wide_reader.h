@@ -37,7 +37,10 @@ namespace taviren::decode {
 // The code length for each value of the next nine bits, or 0 when the code
 // is longer (or no code): a function of min_length and code_end alone, so it
 // stays valid while those are unchanged. Symbols are read from the table.
+// Like AcSkip below, it keeps the stamp of the DHT-loaded table it was last
+// checked against, so the comparison is made once per table, not per MCU.
 struct LengthLookup {
+  uint64_t stamp;
   int16_t min_length;
   std::array<uint16_t, 16> code_end;
   std::array<uint8_t, 512> length;
@@ -56,9 +59,32 @@ const LengthLookup& length_lookup(const HuffmanTable& table);
 // beside it to tell when it must be rebuilt. A table loaded from a DHT
 // segment carries a stamp of its own: while the stamp is the one it was
 // built from, the comparison is not needed.
+//
+// `run` takes as many codes with their extra bits as lie wholly within the
+// same kSkipBits bits, up to and including an end of block, in one step:
+// bits 0..7 the bits they take, bits 8..15 how far they move the position
+// together, bits 16..23 how far the codes before the last one move it (the
+// last code starts that far on). It may be taken only while that start is
+// still inside the block (below 64): else the block ended earlier and the
+// later codes belong to the next block, and `step` takes one code alone.
+// Example: with 00 the code of 0x01 (no run, one extra bit) and 1010 the
+// end of block, the 11 bits 00 0 00 1 1010 x are 0x01 with its extra bit,
+// again, and the end of block: 3 + 3 + 4 bits, the position moves 1 + 1 +
+// 64, the last code starts 2 on: 10 | 66 << 8 | 2 << 16.
+//
+// `coef` serves the decoding of AC data the same way, one code with its
+// extra bits per step: bits 0..7 the bits they take, bits 8..11 the run,
+// bit 12 set for a code without a coefficient (end of block or ZRL), bits
+// 16..31 the coefficient as extend gives it; 0 where the code or its extra
+// bits reach further. Example: the code 00 for 0x01 followed by the bit 0
+// gives 3 | 0 << 8 | 0xFFFF << 16 (the bits of -1); the code 1010 of the end
+// of block gives 4 | 1 << 12.
 inline constexpr int kSkipBits = 11;
+inline constexpr uint32_t kNoCoefficient = 1u << 12;
 struct AcSkip {
   std::array<uint16_t, 1 << kSkipBits> step;
+  std::array<uint32_t, 1 << kSkipBits> run;
+  std::array<uint32_t, 1 << kSkipBits> coef;
   uint64_t stamp;
   int16_t min_length;
   std::array<uint16_t, 16> code_end;

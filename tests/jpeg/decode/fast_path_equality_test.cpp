@@ -38,6 +38,17 @@ void grainy_pixel(int x, int y, uint8_t* out) {
   out[2] = static_cast<uint8_t>(std::clamp(200 - (x + y) % 180 + grain / 2, 0, 255));
 }
 
+// Faint noise on grey: at quality 100 most blocks carry small coefficients
+// up to the last zig-zag position, so they end without an end-of-block code
+// and the next block's short codes follow at once, within the same few bits.
+void noise_pixel(int x, int y, uint8_t* out) {
+  uint32_t v = static_cast<uint32_t>(x) * 2246822519u + static_cast<uint32_t>(y) * 3266489917u;
+  v ^= v >> 15;
+  v *= 668265263u;
+  v ^= v >> 13;
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(126 + ((v >> (4 * i)) & 3));
+}
+
 // The reader's state as the marker walk and the next MCU see it.
 struct ReaderState {
   uint16_t bit_buffer;
@@ -165,6 +176,12 @@ std::vector<PictureCase> corpus() {
       {"2x2 q5, 16-bit tables", spec(160, 96, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 5, 0, false)},
       {"grey q90, restart 5", spec(260, 120, 1, {{{1, 1}, {1, 1}, {1, 1}}}, 90, 5)},
       {"grey 2x2 q100", spec(130, 70, 1, {{{2, 2}, {1, 1}, {1, 1}}}, 100, 0)},
+      {"2x2 q100 noise, blocks without an end of block",
+       [&] {
+         JpegSpec j = spec(96, 64, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 100, 0);
+         j.pixel = noise_pixel;
+         return j;
+       }()},
   };
 }
 
