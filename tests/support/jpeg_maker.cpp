@@ -73,7 +73,7 @@ std::vector<uint8_t> make_jpeg(const JpegSpec& spec) {
   return out;
 }
 
-DecodedImage decode_reference(const std::vector<uint8_t>& jpeg) {
+DecodedImage decode_reference_in(const std::vector<uint8_t>& jpeg, ReferenceSpace space, int scale_denom) {
   jpeg_decompress_struct d;
   jpeg_error_mgr err;
   d.err = jpeg_std_error(&err);
@@ -85,7 +85,10 @@ DecodedImage decode_reference(const std::vector<uint8_t>& jpeg) {
     jpeg_read_header(&d, TRUE);
     d.dct_method = JDCT_ISLOW;
     d.do_fancy_upsampling = FALSE;
-    d.out_color_space = d.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    d.scale_num = 1;
+    d.scale_denom = static_cast<unsigned>(scale_denom);
+    if (space == ReferenceSpace::automatic) space = d.num_components == 1 ? ReferenceSpace::grey : ReferenceSpace::rgb;
+    d.out_color_space = space == ReferenceSpace::grey ? JCS_GRAYSCALE : space == ReferenceSpace::rgb ? JCS_RGB : JCS_YCbCr;
     jpeg_start_decompress(&d);
     image.width = static_cast<int>(d.output_width);
     image.height = static_cast<int>(d.output_height);
@@ -103,6 +106,10 @@ DecodedImage decode_reference(const std::vector<uint8_t>& jpeg) {
   }
   jpeg_destroy_decompress(&d);
   return image;
+}
+
+DecodedImage decode_reference(const std::vector<uint8_t>& jpeg) {
+  return decode_reference_in(jpeg, ReferenceSpace::automatic);
 }
 
 }  // namespace taviren::test

@@ -49,4 +49,9 @@ struct DecodedImage {
 
 DecodedImage decode_reference(const std::vector<uint8_t>& jpeg);
 
+// The same, output in the given space (automatic: grey for one component,
+// RGB otherwise), scaled by 1 / scale_denom (8 gives the DC-only picture).
+enum class ReferenceSpace { automatic, rgb, ycbcr, grey };
+DecodedImage decode_reference_in(const std::vector<uint8_t>& jpeg, ReferenceSpace space, int scale_denom = 1);
+
 }  // namespace taviren::test

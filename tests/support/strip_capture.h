@@ -26,10 +26,4 @@ struct StripCapture {
 // One displaying pass (palette settled, no prescan) at detail level 0.
 StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_mode);
 
-enum class ReferenceSpace { rgb, ycbcr, grey };
-
-// libjpeg-turbo with the integer DCT and no fancy upsampling, output in the
-// given space, scaled by 1 / scale_denom (8 gives the DC-only picture).
-DecodedImage decode_reference_in(const std::vector<uint8_t>& jpeg, ReferenceSpace space, int scale_denom = 1);
-
 }  // namespace taviren::test
