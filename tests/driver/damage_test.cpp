@@ -37,8 +37,8 @@ size_t after_scan_header(const std::vector<uint8_t>& f) {
   return 0;
 }
 
-Picture picture(const char* name, const test::JpegSpec& spec) {
-  Picture p{name, test::make_jpeg(spec), 0, 0};
+Picture picture(const char* name, const test::JpegRecipe& recipe) {
+  Picture p{name, test::make_jpeg(recipe), 0, 0};
   p.data_start = after_scan_header(p.bytes);
   p.data_end = p.bytes.size() - 2;
   return p;
@@ -49,16 +49,16 @@ Picture picture(const char* name, const test::JpegSpec& spec) {
 // sampling, restarts and 16-bit quantisation tables.
 const std::vector<Picture>& pictures() {
   static const std::vector<Picture> all = [] {
-    test::JpegSpec colour;
+    test::JpegRecipe colour;
     colour.width = 24;
     colour.height = 16;
     colour.quality = 75;
-    test::JpegSpec grey;
+    test::JpegRecipe grey;
     grey.width = 17;
     grey.height = 9;
     grey.components = 1;
     grey.restart_interval = 1;
-    test::JpegSpec wide;
+    test::JpegRecipe wide;
     wide.width = 20;
     wide.height = 10;
     wide.sampling = {{{2, 1}, {1, 1}, {1, 1}}};

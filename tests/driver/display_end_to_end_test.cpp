@@ -128,11 +128,11 @@ TEST(DisplayEndToEnd, PagesFollowFromTheDecodedPictureAndThePalette) {
   for (const EndToEndCase& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
-    test::JpegSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.sampling = {{c.luma, {1, 1}, {1, 1}}};
-    const std::string jpeg = dir.write("pic.jpg", test::make_jpeg(spec));
+    test::JpegRecipe recipe;
+    recipe.width = c.width;
+    recipe.height = c.height;
+    recipe.sampling = {{c.luma, {1, 1}, {1, 1}}};
+    const std::string jpeg = dir.write("pic.jpg", test::make_jpeg(recipe));
     dir.write("pic.rgb", std::string(reinterpret_cast<const char*>(file_palette), 48));
     std::vector<std::string> args = {"-i0", "-p0", "--pages=" + dir.file("page"), "--decoded=" + dir.file("dec.png")};
     args.insert(args.end(), c.options.begin(), c.options.end());

@@ -155,12 +155,12 @@ TEST(Limits, OnePixelPicturesInEveryMode) {
   dir.write("one.rgb", Bytes(48, 0x0A));
   std::vector<std::pair<std::string, Bytes>> files;
   for (const test::Sampling s : {test::Sampling{1, 1}, test::Sampling{2, 2}, test::Sampling{4, 1}, test::Sampling{1, 4}}) {
-    test::JpegSpec spec;
-    spec.width = spec.height = 1;
-    spec.sampling = {{s, {1, 1}, {1, 1}}};
-    files.push_back({"colour " + std::to_string(s.h) + "x" + std::to_string(s.v), test::make_jpeg(spec)});
+    test::JpegRecipe recipe;
+    recipe.width = recipe.height = 1;
+    recipe.sampling = {{s, {1, 1}, {1, 1}}};
+    files.push_back({"colour " + std::to_string(s.h) + "x" + std::to_string(s.v), test::make_jpeg(recipe)});
   }
-  test::JpegSpec grey;
+  test::JpegRecipe grey;
   grey.width = grey.height = 1;
   grey.components = 1;
   files.push_back({"grey", test::make_jpeg(grey)});

@@ -29,11 +29,11 @@ struct Shown {
 
 Shown show(const test::ExtraMarker& hint, const std::string& mode) {
   test::TempDir dir;
-  test::JpegSpec spec;
-  spec.width = 96;
-  spec.height = 40;
-  spec.markers = {hint};
-  const std::string jpeg = dir.write("pic.jpg", test::make_jpeg(spec));
+  test::JpegRecipe recipe;
+  recipe.width = 96;
+  recipe.height = 40;
+  recipe.markers = {hint};
+  const std::string jpeg = dir.write("pic.jpg", test::make_jpeg(recipe));
   Shown s;
   s.run = test::run_taviren(
       {"-i2", mode, "--pages=" + dir.file("p"), "--decoded=" + dir.file("d.png"), jpeg});

@@ -177,11 +177,11 @@ int expect_drawn_so_far(const test::TempDir& dir, const std::string& whole_prefi
 
 // A picture that fills the screen, so that every decoded row is shown.
 std::vector<uint8_t> screen_picture() {
-  test::JpegSpec spec;
-  spec.width = 640;
-  spec.height = 400;
-  spec.quality = 95;
-  return test::make_jpeg(spec);
+  test::JpegRecipe recipe;
+  recipe.width = 640;
+  recipe.height = 400;
+  recipe.quality = 95;
+  return test::make_jpeg(recipe);
 }
 
 std::vector<std::string> outputs(const test::TempDir& dir, const std::string& prefix) {

@@ -10,10 +10,10 @@ namespace taviren {
 namespace {
 
 TEST(RunOutputsRerun, ARunWithoutDecodedWatchesNoStrips) {
-  test::JpegSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  const std::vector<uint8_t> jpeg = test::make_jpeg(spec);
+  test::JpegRecipe recipe;
+  recipe.width = 16;
+  recipe.height = 16;
+  const std::vector<uint8_t> jpeg = test::make_jpeg(recipe);
   test::InProcessViewer viewer;
   const test::InProcessResult first = viewer.run("-i0 -m1 --decoded", jpeg);
   EXPECT_EQ(first.exit_code, 0);

@@ -17,10 +17,10 @@ struct Picture {
   test::TempDir dir;
   std::string jpeg;
   Picture(int width, int height, double keep = 1.0) {
-    test::JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    std::vector<uint8_t> bytes = test::make_jpeg(spec);
+    test::JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    std::vector<uint8_t> bytes = test::make_jpeg(recipe);
     bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * keep));
     jpeg = dir.write("pic.jpg", bytes);
     std::string palette;

@@ -155,15 +155,15 @@ TEST(FrameHeader, FindComponentTakesTheFirstMatch) {
 // The report lines from the frame header to the end of the run, for a colour
 // picture (tables come between SOF and SOS) and a greyscale one.
 TEST(FrameHeader, ReportsOfEachDetailLevel) {
-  test::JpegSpec colour;
+  test::JpegRecipe colour;
   colour.width = 40;
   colour.height = 24;
-  test::JpegSpec extended = colour;
+  test::JpegRecipe extended = colour;
   extended.quality = 5;
   extended.force_baseline = false;
-  // Written with the default 2x2 factors of JpegSpec: the report shows the
+  // Written with the default 2x2 factors of JpegRecipe: the report shows the
   // frame's factors, although the scan is decoded block by block.
-  test::JpegSpec grey = colour;
+  test::JpegRecipe grey = colour;
   grey.components = 1;
   const std::string sof0 = "SOF0: Baseline DCT\n" + sjis("    : 画像サイズ 40 X 24\n    : コンポーネント数 3\n");
   const std::string frame3 =
@@ -179,7 +179,7 @@ TEST(FrameHeader, ReportsOfEachDetailLevel) {
                                 "    : Interleave\n");
   const struct {
     const char* what;
-    const test::JpegSpec* spec;
+    const test::JpegRecipe* recipe;
     const char* level;
     std::string frame_part;  // from the frame header to the first DHT line
     std::string scan_part;   // from the SOS line to the end
@@ -203,7 +203,7 @@ TEST(FrameHeader, ReportsOfEachDetailLevel) {
   test::TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = dir.write("report.jpg", test::make_jpeg(*c.spec));
+    const std::string name = dir.write("report.jpg", test::make_jpeg(*c.recipe));
     const test::RunResult r = test::run_taviren({c.level, "-m1", name});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     const std::string head = kBanner + sjis("ファイル名 = ") + name + "\n";
@@ -226,10 +226,10 @@ TEST(FrameHeader, ReportsOfEachDetailLevel) {
 // The second pass reads the headers again only to move through the file:
 // nothing is printed and nothing is checked again.
 TEST(FrameHeader, SecondPassPrintsNothing) {
-  test::JpegSpec spec;
-  spec.width = 40;
-  spec.height = 24;
-  const Bytes file = test::make_jpeg(spec);
+  test::JpegRecipe recipe;
+  recipe.width = 40;
+  recipe.height = 24;
+  const Bytes file = test::make_jpeg(recipe);
   driver::init_settings();
   g.settings.detail_level = 5;
   g.settings.output_mode = 1;
@@ -259,11 +259,11 @@ size_t count_of(const std::string& text, const std::string& part) {
 // A colour picture without palette is read twice (prescan, then display);
 // its header lines appear once, from the first pass.
 TEST(FrameHeader, TwoPassRunReportsOnce) {
-  test::JpegSpec spec;
-  spec.width = 40;
-  spec.height = 24;
+  test::JpegRecipe recipe;
+  recipe.width = 40;
+  recipe.height = 24;
   test::TempDir dir;
-  const std::string name = dir.write("twice.jpg", test::make_jpeg(spec));
+  const std::string name = dir.write("twice.jpg", test::make_jpeg(recipe));
   const test::RunResult detailed = test::run_taviren({"-i3", name});
   EXPECT_EQ(detailed.exit_code, 0) << detailed.out;
   EXPECT_EQ(count_of(detailed.out, "SOF0: Baseline DCT\n"), 1u);

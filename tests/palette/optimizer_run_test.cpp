@@ -76,13 +76,13 @@ TEST(OptimizerRun, FlatColors) {
       {{"-i3", "-p2"}, prescan + routine_5},  // routine 2 fixes them the same way
       {{"-i2", "-p1"}, prescan},
   };
-  test::JpegSpec spec;
-  spec.width = 64;
-  spec.height = 64;
-  spec.quality = 100;
-  spec.pixel = four_colors;
+  test::JpegRecipe recipe;
+  recipe.width = 64;
+  recipe.height = 64;
+  recipe.quality = 100;
+  recipe.pixel = four_colors;
   test::TempDir dir;
-  const std::string name = dir.write("flat.jpg", test::make_jpeg(spec));
+  const std::string name = dir.write("flat.jpg", test::make_jpeg(recipe));
   for (const Case& k : cases) {
     SCOPED_TRACE(k.options[0] + " " + k.options[1]);
     std::vector<std::string> args = k.options;
@@ -110,12 +110,12 @@ TEST(OptimizerRun, FlatColors) {
 // block repeating another, 1023 are accepted.
 TEST(OptimizerRun, TooManyTargetColors) {
   const auto picture = [](bool repeat_one) {
-    test::JpegSpec spec;
-    spec.width = 256;
-    spec.height = 256;
-    spec.quality = 100;
-    spec.sampling = {{{1, 1}, {1, 1}, {1, 1}}};
-    spec.pixel = [repeat_one](int x, int y, uint8_t* out) {
+    test::JpegRecipe recipe;
+    recipe.width = 256;
+    recipe.height = 256;
+    recipe.quality = 100;
+    recipe.sampling = {{{1, 1}, {1, 1}, {1, 1}}};
+    recipe.pixel = [repeat_one](int x, int y, uint8_t* out) {
       int block = (y / 8) * 32 + x / 8;
       if (repeat_one && block == 1023) block = 0;
       const int code = block * 4;  // blue 0, 4, 8 or 12
@@ -123,7 +123,7 @@ TEST(OptimizerRun, TooManyTargetColors) {
       out[1] = static_cast<uint8_t>(((code >> 4) & 15) * 16 + 8);
       out[2] = static_cast<uint8_t>((code & 15) * 16 + 8);
     };
-    return test::make_jpeg(spec);
+    return test::make_jpeg(recipe);
   };
   const std::string prescan = sjis(
       "画像サイズ = 256 X "
@@ -178,13 +178,13 @@ int brightness(int r, int g, int b) { return 3 * r * r + 6 * g * g + b * b; }
 // what it reports is what the displaying pass used: the .rgb file written at
 // the end holds the same palette in 4-bit steps.
 TEST(OptimizerRun, Landscape) {
-  test::JpegSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.quality = 85;
-  spec.pixel = landscape;
+  test::JpegRecipe recipe;
+  recipe.width = 320;
+  recipe.height = 240;
+  recipe.quality = 85;
+  recipe.pixel = landscape;
   test::TempDir dir;
-  const std::string name = dir.write("landscape.jpg", test::make_jpeg(spec));
+  const std::string name = dir.write("landscape.jpg", test::make_jpeg(recipe));
   std::set<std::vector<int>> palettes;
   for (const char* routine : {"-p1", "-p2", "-p3", "-p4", "-p5", "-p6"}) {
     SCOPED_TRACE(routine);

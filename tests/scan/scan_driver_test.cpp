@@ -113,8 +113,8 @@ TEST(ScanPlan, EveryRowOfTheSingleComponentTable) {
   }
 }
 
-test::JpegSpec picture(int width, int height, int components, test::Sampling sampling) {
-  test::JpegSpec s;
+test::JpegRecipe picture(int width, int height, int components, test::Sampling sampling) {
+  test::JpegRecipe s;
   s.width = width;
   s.height = height;
   s.components = components;
@@ -126,7 +126,7 @@ test::JpegSpec picture(int width, int height, int components, test::Sampling sam
 TEST(ScanDrivers, StripGeometryAndMcuRows) {
   const struct {
     const char* what;
-    test::JpegSpec spec;
+    test::JpegRecipe recipe;
     int16_t mode;
     int32_t stride;
     int rows;
@@ -141,7 +141,7 @@ TEST(ScanDrivers, StripGeometryAndMcuRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const test::StripCapture run = test::decode_in_process(test::make_jpeg(c.spec), c.mode);
+    const test::StripCapture run = test::decode_in_process(test::make_jpeg(c.recipe), c.mode);
     EXPECT_EQ(run.exit_code, -1) << run.out;
     EXPECT_EQ(run.stride, c.stride);
     EXPECT_EQ(run.rows, c.rows);

@@ -20,7 +20,7 @@ namespace taviren {
 namespace {
 
 using test::DecodedImage;
-using test::JpegSpec;
+using test::JpegRecipe;
 using test::ReferenceSpace;
 
 // Smooth colours with one hard edge, so that the transform rings a little
@@ -75,11 +75,11 @@ Difference compare(const DecodedImage& ours, const DecodedImage& reference, cons
 
 struct PictureCase {
   const char* what;
-  JpegSpec spec;
+  JpegRecipe recipe;
 };
 
-JpegSpec colour(int w, int h, test::Sampling luma, test::Sampling chroma, int restart = 0, int quality = 90) {
-  JpegSpec s;
+JpegRecipe colour(int w, int h, test::Sampling luma, test::Sampling chroma, int restart = 0, int quality = 90) {
+  JpegRecipe s;
   s.width = w;
   s.height = h;
   s.sampling = {{luma, chroma, chroma}};
@@ -90,8 +90,8 @@ JpegSpec colour(int w, int h, test::Sampling luma, test::Sampling chroma, int re
   return s;
 }
 
-JpegSpec grey(int w, int h, test::Sampling sampling, int restart = 0, int quality = 90) {
-  JpegSpec s = colour(w, h, sampling, {1, 1}, restart, quality);
+JpegRecipe grey(int w, int h, test::Sampling sampling, int restart = 0, int quality = 90) {
+  JpegRecipe s = colour(w, h, sampling, {1, 1}, restart, quality);
   s.components = 1;
   s.pixel = [](int x, int y, uint8_t* out) {
     uint8_t rgb[3];
@@ -104,11 +104,11 @@ JpegSpec grey(int w, int h, test::Sampling sampling, int restart = 0, int qualit
 void check_all(const std::vector<PictureCase>& cases, int16_t mode) {
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> file = test::make_jpeg(c.spec);
+    const std::vector<uint8_t> file = test::make_jpeg(c.recipe);
     const test::StripCapture ours = test::decode_in_process(file, mode);
     ASSERT_EQ(ours.exit_code, -1) << ours.out;
     const bool eighth = mode == 8;
-    const bool colour_output = c.spec.components == 3 && (mode == 0 || mode == 2);
+    const bool colour_output = c.recipe.components == 3 && (mode == 0 || mode == 2);
     const ReferenceSpace space = colour_output ? ReferenceSpace::rgb : ReferenceSpace::grey;
     const DecodedImage reference = test::decode_reference_in(file, space, eighth ? 8 : 1);
     DecodedImage ycbcr;
@@ -123,9 +123,9 @@ void check_all(const std::vector<PictureCase>& cases, int16_t mode) {
 }
 
 TEST(WholePictures, ColourMatchesTheReference) {
-  JpegSpec stress = colour(65, 65, {2, 2}, {1, 1}, 5, 75);
+  JpegRecipe stress = colour(65, 65, {2, 2}, {1, 1}, 5, 75);
   stress.pixel = test::default_pixel;  // sawtooth edges: heavy ringing
-  JpegSpec hard = colour(48, 40, {2, 2}, {1, 1}, 0, 60);
+  JpegRecipe hard = colour(48, 40, {2, 2}, {1, 1}, 0, 60);
   hard.pixel = [](int x, int y, uint8_t* out) {
     const bool on = ((x / 5 + y / 7) & 1) != 0;
     out[0] = on ? 255 : 0;

@@ -21,7 +21,7 @@ void default_pixel(int x, int y, uint8_t* out) {
   out[2] = static_cast<uint8_t>((y * 7 + ((x / 9) % 2) * 90) & 0xFF);
 }
 
-std::vector<uint8_t> make_jpeg(const JpegSpec& spec) {
+std::vector<uint8_t> make_jpeg(const JpegRecipe& recipe) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -31,32 +31,32 @@ std::vector<uint8_t> make_jpeg(const JpegSpec& spec) {
   try {
     jpeg_create_compress(&c);
     jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = static_cast<JDIMENSION>(spec.width);
-    c.image_height = static_cast<JDIMENSION>(spec.height);
-    c.input_components = spec.components;
-    c.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    c.image_width = static_cast<JDIMENSION>(recipe.width);
+    c.image_height = static_cast<JDIMENSION>(recipe.height);
+    c.input_components = recipe.components;
+    c.in_color_space = recipe.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
-    c.write_JFIF_header = spec.write_jfif ? TRUE : FALSE;
-    jpeg_set_quality(&c, spec.quality, spec.force_baseline ? TRUE : FALSE);
-    for (int i = 0; i < spec.components; ++i) {
-      c.comp_info[i].h_samp_factor = spec.sampling[static_cast<size_t>(i)].h;
-      c.comp_info[i].v_samp_factor = spec.sampling[static_cast<size_t>(i)].v;
+    c.write_JFIF_header = recipe.write_jfif ? TRUE : FALSE;
+    jpeg_set_quality(&c, recipe.quality, recipe.force_baseline ? TRUE : FALSE);
+    for (int i = 0; i < recipe.components; ++i) {
+      c.comp_info[i].h_samp_factor = recipe.sampling[static_cast<size_t>(i)].h;
+      c.comp_info[i].v_samp_factor = recipe.sampling[static_cast<size_t>(i)].v;
     }
-    c.restart_interval = static_cast<unsigned>(spec.restart_interval);
+    c.restart_interval = static_cast<unsigned>(recipe.restart_interval);
     c.dct_method = JDCT_ISLOW;
-    if (spec.progressive) jpeg_simple_progression(&c);
+    if (recipe.progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
-    for (const ExtraMarker& m : spec.markers)
+    for (const ExtraMarker& m : recipe.markers)
       jpeg_write_marker(&c, m.code, m.payload.data(), static_cast<unsigned>(m.payload.size()));
-    std::vector<uint8_t> row(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.components));
+    std::vector<uint8_t> row(static_cast<size_t>(recipe.width) * static_cast<size_t>(recipe.components));
     uint8_t pixel[3];
     while (c.next_scanline < c.image_height) {
       const int y = static_cast<int>(c.next_scanline);
-      for (int x = 0; x < spec.width; ++x) {
-        if (spec.pixel) spec.pixel(x, y, pixel);
+      for (int x = 0; x < recipe.width; ++x) {
+        if (recipe.pixel) recipe.pixel(x, y, pixel);
         else default_pixel(x, y, pixel);
-        for (int k = 0; k < spec.components; ++k)
-          row[static_cast<size_t>(x * spec.components + k)] = pixel[k];
+        for (int k = 0; k < recipe.components; ++k)
+          row[static_cast<size_t>(x * recipe.components + k)] = pixel[k];
       }
       JSAMPROW rows[1] = {row.data()};
       jpeg_write_scanlines(&c, rows, 1);

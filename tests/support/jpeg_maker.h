@@ -20,7 +20,7 @@ struct ExtraMarker {
   std::vector<uint8_t> payload;
 };
 
-struct JpegSpec {
+struct JpegRecipe {
   int width = 64;
   int height = 48;
   int components = 3;  // 1 grey or 3 YCbCr
@@ -38,7 +38,7 @@ struct JpegSpec {
 // A smooth colourful picture with some edges, as the default pixel source.
 void default_pixel(int x, int y, uint8_t* out);
 
-std::vector<uint8_t> make_jpeg(const JpegSpec& spec);
+std::vector<uint8_t> make_jpeg(const JpegRecipe& recipe);
 
 struct DecodedImage {
   int width = 0;

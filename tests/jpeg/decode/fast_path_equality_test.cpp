@@ -26,7 +26,7 @@ namespace taviren {
 namespace {
 
 using test::Bytes;
-using test::JpegSpec;
+using test::JpegRecipe;
 
 // Fine texture over smooth colour: many AC coefficients, and so many 0xFF
 // bytes (with their stuffed zeros) in the entropy-coded data.
@@ -149,13 +149,13 @@ size_t scan_data_start(const Bytes& jpeg) {
 
 struct PictureCase {
   const char* name;
-  JpegSpec spec;
+  JpegRecipe recipe;
 };
 
 std::vector<PictureCase> corpus() {
-  auto spec = [](int w, int h, int comps, std::array<test::Sampling, 3> s, int quality, int restart,
+  auto recipe = [](int w, int h, int comps, std::array<test::Sampling, 3> s, int quality, int restart,
                  bool baseline = true) {
-    JpegSpec j;
+    JpegRecipe j;
     j.width = w;
     j.height = h;
     j.components = comps;
@@ -167,18 +167,18 @@ std::vector<PictureCase> corpus() {
     return j;
   };
   return {
-      {"2x2 q90, several input blocks", spec(300, 180, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 90, 0)},
-      {"1x1 q95, restart 3", spec(200, 100, 3, {{{1, 1}, {1, 1}, {1, 1}}}, 95, 3)},
-      {"2x1 q75, restart 1", spec(123, 77, 3, {{{2, 1}, {1, 1}, {1, 1}}}, 75, 1)},
-      {"1x2 q60", spec(99, 130, 3, {{{1, 2}, {1, 1}, {1, 1}}}, 60, 0)},
-      {"4x1 q85, restart 7", spec(150, 40, 3, {{{4, 1}, {1, 1}, {1, 1}}}, 85, 7)},
-      {"chroma above luminance", spec(90, 50, 3, {{{1, 1}, {2, 1}, {1, 1}}}, 80, 0)},
-      {"2x2 q5, 16-bit tables", spec(160, 96, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 5, 0, false)},
-      {"grey q90, restart 5", spec(260, 120, 1, {{{1, 1}, {1, 1}, {1, 1}}}, 90, 5)},
-      {"grey 2x2 q100", spec(130, 70, 1, {{{2, 2}, {1, 1}, {1, 1}}}, 100, 0)},
+      {"2x2 q90, several input blocks", recipe(300, 180, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 90, 0)},
+      {"1x1 q95, restart 3", recipe(200, 100, 3, {{{1, 1}, {1, 1}, {1, 1}}}, 95, 3)},
+      {"2x1 q75, restart 1", recipe(123, 77, 3, {{{2, 1}, {1, 1}, {1, 1}}}, 75, 1)},
+      {"1x2 q60", recipe(99, 130, 3, {{{1, 2}, {1, 1}, {1, 1}}}, 60, 0)},
+      {"4x1 q85, restart 7", recipe(150, 40, 3, {{{4, 1}, {1, 1}, {1, 1}}}, 85, 7)},
+      {"chroma above luminance", recipe(90, 50, 3, {{{1, 1}, {2, 1}, {1, 1}}}, 80, 0)},
+      {"2x2 q5, 16-bit tables", recipe(160, 96, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 5, 0, false)},
+      {"grey q90, restart 5", recipe(260, 120, 1, {{{1, 1}, {1, 1}, {1, 1}}}, 90, 5)},
+      {"grey 2x2 q100", recipe(130, 70, 1, {{{2, 2}, {1, 1}, {1, 1}}}, 100, 0)},
       {"2x2 q100 noise, blocks without an end of block",
        [&] {
-         JpegSpec j = spec(96, 64, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 100, 0);
+         JpegRecipe j = recipe(96, 64, 3, {{{2, 2}, {1, 1}, {1, 1}}}, 100, 0);
          j.pixel = noise_pixel;
          return j;
        }()},
@@ -186,7 +186,7 @@ std::vector<PictureCase> corpus() {
 }
 
 TEST(FastPaths, WholePicturesDecodeTheSameBothWays) {
-  for (const PictureCase& c : corpus()) expect_same_both_ways(Bytes(test::make_jpeg(c.spec)), c.name);
+  for (const PictureCase& c : corpus()) expect_same_both_ways(Bytes(test::make_jpeg(c.recipe)), c.name);
 }
 
 // Damage that reaches the slow routes of the wide reader: a 0xFF without its
@@ -198,7 +198,7 @@ TEST(FastPaths, DamagedPicturesFailOrDecodeTheSameBothWays) {
   const std::vector<PictureCase> pictures = corpus();
   std::mt19937 random(9);
   for (size_t n : {size_t{0}, size_t{1}, size_t{7}}) {
-    const Bytes good(test::make_jpeg(pictures[n].spec));
+    const Bytes good(test::make_jpeg(pictures[n].recipe));
     const size_t start = scan_data_start(good);
     const size_t length = good.size() - 2 - start;
     for (int trial = 0; trial < 12; ++trial) {
@@ -230,7 +230,7 @@ TEST(FastPaths, DamagedPicturesFailOrDecodeTheSameBothWays) {
 // MCU.
 TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
   const auto wide = [](int w, int h, int comps, test::Sampling luma, int restart) {
-    JpegSpec j;
+    JpegRecipe j;
     j.width = w;
     j.height = h;
     j.components = comps;

@@ -37,7 +37,7 @@ TEST(RestartPictures, DecodeAsWithoutMarkers) {
   };
   test::TempDir dir;
   for (const Case& c : cases) {
-    test::JpegSpec picture;
+    test::JpegRecipe picture;
     picture.width = 75;
     picture.height = 41;
     picture.components = c.components;
