@@ -172,12 +172,12 @@ void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count) {
   sync(r);
 }
 
-void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count) {
-  if (count == 0) return;
-  const std::array<Tables, 3> t = lookups_of(positions, count);
-  WideReader r;
-  resume(r);
-  decode_position(r, 0, positions[0], t[0]);
+namespace {
+
+// Reads and drops every block of scan positions 1 and on, so that the reader
+// stays in step with what only the luminance needs.
+void skip_chroma_positions(WideReader& r, const std::array<ScanPosition, 3>& positions,
+                           const std::array<Tables, 3>& t, int count) {
   for (int c = 1; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     const Tables& tc = t[static_cast<size_t>(c)];
@@ -188,6 +188,17 @@ void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int coun
       skip_ac(r, pos, tc);
     }
   }
+}
+
+}  // namespace
+
+void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count) {
+  if (count == 0) return;
+  const std::array<Tables, 3> t = lookups_of(positions, count);
+  WideReader r;
+  resume(r);
+  decode_position(r, 0, positions[0], t[0]);
+  skip_chroma_positions(r, positions, t, count);
   sync(r);
 }
 
@@ -204,16 +215,7 @@ void decode_mcu_luma_dc_wide(const std::array<ScanPosition, 3>& positions, int c
       skip_ac(r, luma, t[0]);
     }
   }
-  for (int c = 1; c < count; ++c) {
-    const ScanPosition& pos = positions[static_cast<size_t>(c)];
-    const Tables& tc = t[static_cast<size_t>(c)];
-    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) {
-      int16_t s = wide_huffman(r, *pos.dc_table, *tc.dc);
-      if (s > kMaxSizeCategory) s = 0;
-      wide_bits(r, s);
-      skip_ac(r, pos, tc);
-    }
-  }
+  skip_chroma_positions(r, positions, t, count);
   sync(r);
 }
 
