@@ -14,7 +14,7 @@ namespace {
 using test::run_taviren;
 using test::sjis;
 
-const std::string kBanner = "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n";
+using test::kBanner;
 
 std::string usage() {
   std::string text;
@@ -103,7 +103,7 @@ TEST(CommandLine, FileNameCompletion) {
     SCOPED_TRACE(c.given);
     dir.write(c.opened, file);
     const test::RunResult r = run_taviren({"-i0", "-m1", c.given}, "", dir.path());
-    EXPECT_EQ(r.out, kBanner + sjis("ファイル名 = ") + c.opened + "\n" + sjis("画像のないデータです。\n"));
+    EXPECT_EQ(r.out, test::output_head(c.opened) + sjis("画像のないデータです。\n"));
     EXPECT_EQ(r.exit_code, 0);
   }
 }
@@ -114,7 +114,7 @@ TEST(CommandLine, FileNameCompletion) {
 TEST(CommandLine, DetailLevelsAndKeyWait) {
   test::TempDir dir;
   const std::string name = dir.write("p.jpg", test::soi() + test::eoi());
-  const std::string head = kBanner + sjis("ファイル名 = ") + name + "\n";
+  const std::string head = test::output_head(name);
   const std::string none = sjis("画像のないデータです。\n");
   struct LevelCase {
     std::vector<std::string> args;
@@ -140,7 +140,7 @@ TEST(CommandLine, DetailLevelsAndKeyWait) {
 TEST(CommandLine, PassesOverAFileWithoutPicture) {
   test::TempDir dir;
   const std::string name = dir.write("p.jpg", test::soi() + test::eoi());
-  const std::string head = kBanner + sjis("ファイル名 = ") + name + "\n";
+  const std::string head = test::output_head(name);
   const std::string none = sjis("画像のないデータです。\n");
   for (const char* mode : {"-m0", "-m2"}) {
     EXPECT_EQ(run_taviren({mode, "-i0", name}).out, head + none + none) << mode;

@@ -25,7 +25,7 @@ namespace {
 using test::Bytes;
 using test::sjis;
 
-const std::string kBanner = "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n";
+using test::kBanner;
 
 void set_file_name(const std::string& name) {
   driver::init_settings();

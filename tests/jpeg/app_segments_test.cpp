@@ -30,7 +30,7 @@ using test::text_bytes;
 
 constexpr uint8_t kApp0 = 0xE0, kApp9 = 0xE9, kCom = 0xFE;
 
-const std::string kBanner = "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n";
+using test::kBanner;
 
 Bytes korva(uint8_t code, const Bytes& data = {}) {
   return segment(kApp9, Bytes{'K', 'O', 'R', 'V', 'A', 0, code} + data);
@@ -95,7 +95,7 @@ void run_cases(const std::vector<FileCase>& cases) {
     std::vector<std::string> args = c.options;
     args.push_back(name);
     const test::RunResult r = test::run_taviren(args);
-    EXPECT_EQ(r.out, kBanner + sjis("ファイル名 = ") + name + "\n" + c.expected);
+    EXPECT_EQ(r.out, test::output_head(name) + c.expected);
     EXPECT_EQ(r.exit_code, c.exit_code);
   }
 }

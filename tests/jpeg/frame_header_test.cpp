@@ -25,7 +25,7 @@ using test::sjis;
 using test::small_tables;
 using test::soi;
 
-const std::string kBanner = "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n";
+using test::kBanner;
 
 struct HeaderCase {
   const char* what;
@@ -102,7 +102,7 @@ TEST(FrameHeader, RefusalsAgainstTheBinary) {
     SCOPED_TRACE(c.what);
     const std::string name = dir.write("header.jpg", c.file);
     const test::RunResult r = test::run_taviren({"-i0", "-m1", name});
-    EXPECT_EQ(r.out, kBanner + sjis("ファイル名 = ") + name + "\n" + c.expected);
+    EXPECT_EQ(r.out, test::output_head(name) + c.expected);
     EXPECT_EQ(r.exit_code, c.exit_code);
   }
 }
@@ -206,7 +206,7 @@ TEST(FrameHeader, ReportsOfEachDetailLevel) {
     const std::string name = dir.write("report.jpg", test::make_jpeg(*c.recipe));
     const test::RunResult r = test::run_taviren({c.level, "-m1", name});
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    const std::string head = kBanner + sjis("ファイル名 = ") + name + "\n";
+    const std::string head = test::output_head(name);
     ASSERT_EQ(r.out.substr(0, head.size()), head);
     if (c.scan_part.empty()) {
       // Short lines only; the key wait of -i1 sounds the bell.

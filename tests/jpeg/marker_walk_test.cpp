@@ -70,7 +70,7 @@ TEST(MarkerWalk, WholeFiles) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(name);
     const test::RunResult r = test::run_taviren(args);
-    EXPECT_EQ(r.out, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n" + sjis("ファイル名 = ") + name + "\n" +
+    EXPECT_EQ(r.out, test::output_head(name) +
                          c.expected);
     EXPECT_EQ(r.exit_code, c.exit_code);
   }

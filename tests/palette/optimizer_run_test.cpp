@@ -23,9 +23,9 @@ namespace {
 
 using test::sjis;
 
-const std::string kBanner = "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n";
+using test::kBanner;
 
-std::string head(const std::string& name) { return kBanner + sjis("ファイル名 = ") + name + "\n"; }
+std::string head(const std::string& name) { return test::output_head(name); }
 
 std::string palette_lines(const std::vector<std::string>& entries) {
   std::string out;

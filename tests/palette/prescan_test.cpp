@@ -135,7 +135,7 @@ TEST(Prescan, UnknownColorSpace) {
         dir.write("four.jpg", test::soi() + test::small_tables() + test::frame_header(0xC0, 8, 16, 16, frame) +
                                   test::scan_header(scan) + test::Bytes(32, 0) + test::eoi());
     const test::RunResult r = test::run_taviren({"-i0", name});
-    EXPECT_EQ(r.out, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n" + sjis("ファイル名 = ") + name + "\n" +
+    EXPECT_EQ(r.out, test::output_head(name) +
                          sjis("画像サイズ = 16 X 16\n色空間が未知なので表示できません。\n"));
     EXPECT_EQ(r.exit_code, 4);
   }

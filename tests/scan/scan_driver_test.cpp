@@ -199,8 +199,7 @@ TEST(ScanDrivers, RefusedScansDrawNothing) {
     const std::string name =
         dir.write("refused.jpg", test::soi() + test::small_tables() + c.frame_and_scan + test::eoi());
     const test::RunResult r = test::run_taviren({"-i0", c.mode, "--pages=" + dir.file("page"), name});
-    EXPECT_EQ(r.out, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n" + test::sjis("ファイル名 = ") + name +
-                         "\n" + test::sjis("画像サイズ = 64 X 48\n") + c.message);
+    EXPECT_EQ(r.out, test::output_head(name) + test::sjis("画像サイズ = 64 X 48\n") + c.message);
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_FALSE(test::file_exists(dir.file("page-0.png")));
   }

@@ -87,4 +87,8 @@ std::string sjis(const std::string& utf8) {
   return out;
 }
 
+std::string output_head(const std::string& file_name) {
+  return kBanner + sjis("ファイル名 = ") + file_name + "\n";
+}
+
 }  // namespace taviren::test

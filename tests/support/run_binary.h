@@ -21,4 +21,9 @@ RunResult run_taviren(const std::vector<std::string>& args, const std::string& s
 // Shift-JIS bytes of UTF-8 text (for expected messages).
 std::string sjis(const std::string& utf8);
 
+// The first line of every run.
+inline const std::string kBanner = "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n";
+// What a run prints before it reads the file: the banner and the file-name line.
+std::string output_head(const std::string& file_name);
+
 }  // namespace taviren::test
