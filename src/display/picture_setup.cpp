@@ -41,28 +41,27 @@ void program_palette(int16_t mode) {
 
 // A narrow picture is centred to the byte (the output writes whole plane
 // bytes), so it starts up to 7 columns left of the exact centre: dw = 100
-// gives center_offset (640 - 100) / 16 = 33, columns 264..363. A wide one
-// shows 640 columns from left_offset, which must leave all 640 inside the
-// picture; any value that does not (a negative -o among them) shows the
-// right-hand end. The test is done at 32 bits: at 16 bits a left_offset near
-// 32767 plus 640 would wrap negative, pass, and send the output past the end
-// of the strip rows.
+// gives center_offset (640 - 100) / 16 = 33, columns 264..363.
 void place_horizontally(int32_t dw) {
-  Settings& s = g.settings;
-  if (dw < kScreenWidth) {
-    g.center_offset = static_cast<int16_t>((kScreenWidth - dw) / 16);
-    s.left_offset = 0;
-  } else if (dw == kScreenWidth) {
-    g.center_offset = 0;
-    s.left_offset = 0;
-  } else {
-    g.center_offset = 0;
-    const int32_t o = s.left_offset;
-    if (o < 0 || o + kScreenWidth >= dw) s.left_offset = static_cast<int16_t>(dw - kScreenWidth);
-  }
+  g.center_offset = dw < kScreenWidth ? static_cast<int16_t>((kScreenWidth - dw) / 16) : 0;
+  g.settings.left_offset = placed_left_offset(dw, g.settings.left_offset);
 }
 
 }  // namespace
+
+// A wide picture shows 640 columns from left_offset, which must leave all 640
+// inside the picture; any value that does not (a negative -o among them)
+// shows the right-hand end. The test is done at 32 bits: at 16 bits a
+// left_offset near 32767 plus 640 would wrap negative, pass, and send the
+// output past the end of the strip rows.
+int16_t placed_left_offset(int32_t dw, int16_t left_offset) {
+  if (dw <= kScreenWidth) return 0;
+  const int32_t o = left_offset;
+  if (o < 0 || o + kScreenWidth >= dw) return static_cast<int16_t>(dw - kScreenWidth);
+  return left_offset;
+}
+
+int32_t displayed_width(int16_t mode, int32_t w) { return displayed_size(mode, w, 0).width; }
 
 void setup_picture_display() {
   const Settings& s = g.settings;

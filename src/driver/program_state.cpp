@@ -13,6 +13,7 @@ void reset_program_state() {
   g.scratch.fill(0);
   g.file_name.fill(0);
   g.mcu = McuBlocks{};
+  g.scan_map = scan::ScanMap{};
   g.strip.stride = 0;
   g.strip.rows = 0;
   for (auto& plane : g.strip.planes) plane.reset();

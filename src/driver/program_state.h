@@ -17,6 +17,7 @@
 #include "jpeg/decoder_state.h"
 #include "jpeg/input_buffer.h"
 #include "palette/histogram.h"
+#include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
 
 namespace taviren {
@@ -57,6 +58,8 @@ struct ProgramState {
   // after a picture may have been drawn, so it restores the whole display.
   bool in_eoi_step;
   const StripObserver* strip_observer;
+  // Noted by the prescan for the displaying pass that follows it.
+  scan::ScanMap scan_map;
 };
 
 // The one instance.

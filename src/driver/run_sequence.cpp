@@ -77,6 +77,16 @@ void wait_at_end() {
   display::text_on();
 }
 
+void prepare_second_pass() {
+  DecoderState& d = g.decoder;
+  d.palette_known = -1;
+  d.pass = 2;
+  for (int j = 0; j < d.component_count && j < 4; ++j) d.components[static_cast<size_t>(j)].dc_predictor = 0;
+  d.bit_buffer = 0;
+  d.bits_left = 0;
+  g.input.bytes_left = 0;
+}
+
 void viewer_main(int argc, char** argv) {
   init_settings();
   print_banner();
@@ -106,13 +116,7 @@ void viewer_main(int argc, char** argv) {
   const int16_t mode = g.settings.output_mode;
   if (mode != 1 && mode != 8 && g.decoder.palette_known == 0) {
     open_jpeg_file();
-    DecoderState& d = g.decoder;
-    d.palette_known = -1;
-    d.pass = 2;
-    for (int j = 0; j < d.component_count && j < 4; ++j) d.components[static_cast<size_t>(j)].dc_predictor = 0;
-    d.bit_buffer = 0;
-    d.bits_left = 0;
-    g.input.bytes_left = 0;
+    prepare_second_pass();
     jpeg::decode_pass();
     close_jpeg_file();
   }

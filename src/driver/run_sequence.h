@@ -7,6 +7,10 @@ namespace taviren::driver {
 // The program's own main: ends by throwing RunEnded with the exit code.
 [[noreturn]] void viewer_main(int argc, char** argv);
 
+// After a prescan, with the file open again at its start: the palette is
+// settled, and the decoding state starts afresh for the displaying pass.
+void prepare_second_pass();
+
 void print_banner();
 void print_usage();
 void wait_at_end();

@@ -24,6 +24,12 @@ inline uint8_t next_byte() {
 void read_bytes(int32_t n);
 // Takes and drops the next n bytes; nothing when n <= 0.
 void skip_bytes(int32_t n);
+// The file position of the next byte next_byte gives, or -1 where the file
+// has none (a pipe).
+int64_t input_position();
+// Takes bytes up to the file position target, reading blocks on the way
+// exactly as next_byte would; nothing when target is not ahead.
+void advance_input(int64_t target);
 // The next two bytes, the first one the high byte.
 uint16_t read_u16();
 // The two bytes at p, the first one the high byte.

@@ -40,6 +40,31 @@ void skip_bytes(int32_t n) {
   for (int32_t i = 0; i < n; ++i) next_byte();
 }
 
+int64_t input_position() {
+  const InputBuffer& in = g.input;
+  const off_t at = lseek(in.handle, 0, SEEK_CUR);
+  if (at < 0) return -1;
+  return static_cast<int64_t>(at) - (in.bytes_left > 0 ? in.bytes_left : 0);
+}
+
+void advance_input(int64_t target) {
+  InputBuffer& in = g.input;
+  for (;;) {
+    const int64_t here = input_position();
+    const int64_t ahead = target - here;
+    if (here < 0 || ahead <= 0) return;
+    if (ahead <= in.bytes_left) {
+      in.next = static_cast<int16_t>(in.next + ahead);
+      in.bytes_left = static_cast<int16_t>(in.bytes_left - ahead);
+      return;
+    }
+    // The rest of this block, then the next one read as decoding reads it.
+    in.next = static_cast<int16_t>(in.next + in.bytes_left);
+    in.bytes_left = 0;
+    next_byte();
+  }
+}
+
 uint16_t read_u16() {
   const uint8_t high = next_byte();
   const uint8_t low = next_byte();

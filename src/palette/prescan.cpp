@@ -50,14 +50,23 @@ void prescan_picture() {
       if (!scan::allocate_plane(p)) fail(DisplayStep::text_on, kExitPicture, msg::out_of_memory);
     const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
     const int32_t mcu_height = 8 * int32_t{d.max_v_sampling};
+    // The reader's state where the displaying pass's shown MCUs of each row
+    // begin and end, so that it can skip the others.
+    const scan::ScanPlan plan = scan::interleaved_plan();
+    scan::begin_map(plan);
+    const scan::McuSpan span = g.scan_map.span;
     // 32-bit positions: the last MCU may start near 32767 and end past it.
     for (int32_t y = 0; y < d.image_height; y += mcu_height) {
       scan::poll_break();
-      for (int32_t x = 0; x < d.image_width; x += mcu_width) {
+      for (int32_t x = 0;; x += mcu_width) {
+        if (x == span.first) scan::note_enter();
+        if (x == span.end) scan::note_leave();
+        if (x >= d.image_width) break;
         decode::decode_mcu_dc();
         count_mcu_colors();
       }
     }
+    scan::finish_map();
   }
 
   console::put(msg::optimize_start);

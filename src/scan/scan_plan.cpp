@@ -7,6 +7,7 @@
 #include "driver/console.h"
 #include "jpeg/decode/fast_paths.h"
 #include "scan/scan_drivers.h"
+#include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
 
 namespace taviren::scan {
@@ -17,18 +18,7 @@ void poll_break() {
   display::honour_break();
 }
 
-namespace {
-
-// Strip columns [first, end) that the output routine reads: from the left
-// offset on, the screen's width of columns (twice that in half size), fewer
-// for a narrower picture. Everything when the plan has no hidden decoder,
-// the fast paths are off, or the strip observer wants the whole picture.
-struct Columns {
-  int32_t first;
-  int32_t end;
-};
-
-Columns columns_read(const ScanPlan& plan) {
+Columns columns_read(const ScanPlan& plan, int16_t left_offset) {
   const int32_t w = g.decoder.image_width;
   if (plan.hidden_decoder == nullptr || !decode::fast_paths_enabled() || g.strip_observer != nullptr) return {0, w};
   const bool half = plan.output == display::output_strip_color_half || plan.output == display::output_strip_mono_half;
@@ -36,20 +26,28 @@ Columns columns_read(const ScanPlan& plan) {
   if (!half && !full) return {0, w};
   const int32_t shown = half ? w / 2 : w;
   const int32_t cols = shown < kScreenWidth ? shown : kScreenWidth;
-  const int32_t first = g.settings.left_offset;
+  const int32_t first = left_offset;
   return {first, first + (half ? 2 * cols : cols)};
 }
 
-}  // namespace
-
 void run_scan_plan(const ScanPlan& plan) {
   const DecoderState& d = g.decoder;
-  const Columns read = columns_read(plan);
+  const McuSpan span = shown_mcus(plan, g.settings.left_offset);
+  ScanMap& map = g.scan_map;
+  take_map(plan, span);
+  size_t row = 0;
   // 32-bit positions: the last MCU may start near 32767 and end past it.
-  for (int32_t y = 0; y < d.image_height; y += plan.mcu_height) {
+  for (int32_t y = 0; y < d.image_height; y += plan.mcu_height, ++row) {
     poll_break();
-    for (int32_t x = 0; x < d.image_width; x += plan.mcu_width) {
-      if (x + plan.mcu_width <= read.first || x >= read.end) {
+    int32_t x = 0;
+    if (map.active) {
+      go_to(map.enter[row]);
+      x = span.first;
+    }
+    for (;; x += plan.mcu_width) {
+      if (x >= span.end && map.active && still_on_map(map.leave[row])) break;
+      if (x >= d.image_width) break;
+      if (x < span.first || x >= span.end) {
         plan.hidden_decoder();
         continue;
       }
@@ -59,6 +57,8 @@ void run_scan_plan(const ScanPlan& plan) {
     if (g.strip_observer != nullptr) g.strip_observer->converted(g.strip_observer->context, plan.content, y);
     plan.output(y);
   }
+  if (map.active) go_to(map.enter[row]);
+  map.active = false;
 }
 
 PlanesReleased::~PlanesReleased() { release_planes(); }

@@ -27,10 +27,22 @@ ScanPlan interleaved_plan();
 // The choice of run_single_scan.
 ScanPlan single_plan();
 
+// Strip columns [first, end) that the output routine reads with the picture
+// placed at left_offset: from there on, the screen's width of columns (twice
+// that in half size), fewer for a narrower picture. Everything when the plan
+// has no hidden decoder, the fast paths are off, or the strip observer wants
+// the whole picture.
+struct Columns {
+  int32_t first;
+  int32_t end;
+};
+Columns columns_read(const ScanPlan& plan, int16_t left_offset);
+
 // For each MCU row: poll_break, every MCU decoded and converted, the strip
 // observer told, the output routine called with the row's first picture line.
 // With the fast paths on and no strip observer, MCUs whose columns the output
-// routine does not read are only read through plan.hidden_decoder.
+// routine does not read are only read through plan.hidden_decoder, or, after
+// a prescan that mapped the scan, not read at all.
 void run_scan_plan(const ScanPlan& plan);
 
 // Releases the strip planes when the driver's scope ends, however it ends.

@@ -1,0 +1,151 @@
+// The prescan's map of the scan: a displaying pass after a prescan that jumps
+// over the MCUs it does not show must give what reading all of them gives
+// (the plain path, which maps nothing): the same pages, messages and exit
+// code, with restarts and in both colour modes at several offsets. A map
+// that no longer fits (another file, a state that differs on the way) must
+// not be followed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/program_state.h"
+#include "driver/run_sequence.h"
+#include "driver/settings.h"
+#include "jpeg/byte_reader.h"
+#include "jpeg/decode/fast_paths.h"
+#include "support/entropy_bytes.h"
+#include "support/jpeg_maker.h"
+
+namespace taviren {
+namespace {
+
+using test::Bytes;
+
+void grainy_pixel(int x, int y, uint8_t* out) {
+  const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
+  const int grain = static_cast<int>((noise >> 11) & 63) - 32;
+  out[0] = static_cast<uint8_t>(std::clamp(128 + (x * 3 % 200) - 100 + grain, 0, 255));
+  out[1] = static_cast<uint8_t>(std::clamp(60 + y * 2 % 150 + grain, 0, 255));
+  out[2] = static_cast<uint8_t>(std::clamp(200 - (x + y) % 180 + grain / 2, 0, 255));
+}
+
+Bytes wide_picture(int w, int h, test::Sampling luma, int restart) {
+  test::JpegRecipe j;
+  j.width = w;
+  j.height = h;
+  j.sampling = {{luma, {1, 1}, {1, 1}}};
+  j.quality = 85;
+  j.restart_interval = restart;
+  j.pixel = grainy_pixel;
+  return Bytes(test::make_jpeg(j));
+}
+
+struct Outcome {
+  int exit_code = 0;
+  std::string out;
+  std::vector<uint8_t> pages;
+  bool taken = false;
+};
+
+struct Options {
+  int16_t mode = 0;
+  int16_t offset = 0;
+  int16_t level = 0;
+};
+
+// Both passes as the viewer runs them after its options, with `between`
+// called once the second pass is prepared.
+Outcome two_passes(const Bytes& jpeg, const Options& run, bool fast, const std::function<void()>& between = {}) {
+  decode::set_fast_paths(fast);
+  driver::init_settings();
+  g.settings.output_mode = run.mode;
+  g.settings.left_offset = run.offset;
+  g.settings.detail_level = run.level;
+  Outcome o;
+  {
+    const test::FedInput input{jpeg};
+    o.out = test::printed([&] {
+      o.exit_code = test::exit_code_of([&] {
+        jpeg::decode_pass();
+        if (g.decoder.palette_known != 0) return;
+        lseek(g.input.handle, 0, SEEK_SET);
+        driver::prepare_second_pass();
+        if (between) between();
+        jpeg::decode_pass();
+      });
+    });
+  }
+  decode::set_fast_paths(true);
+  o.taken = g.scan_map.taken;
+  for (const auto& page : g.display.planes)
+    for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
+  return o;
+}
+
+void expect_same(const Outcome& fast, const Outcome& plain) {
+  EXPECT_EQ(fast.exit_code, plain.exit_code);
+  EXPECT_EQ(fast.out, plain.out);
+  EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
+}
+
+TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    bool restarts;
+  } pictures[] = {
+      {"2x2 1400x40", wide_picture(1400, 40, {2, 2}, 0), false},
+      {"1x1 1500x24, restart 5", wide_picture(1500, 24, {1, 1}, 5), true},
+      {"2x1 2700x16, restart 1", wide_picture(2700, 16, {2, 1}, 1), true},
+  };
+  for (const auto& p : pictures) {
+    for (const int16_t mode : {int16_t{0}, int16_t{2}}) {
+      for (const int16_t offset : {int16_t{0}, int16_t{13}, int16_t{300}, int16_t{-1}}) {
+        for (const int16_t level : {int16_t{0}, int16_t{5}}) {
+          SCOPED_TRACE(std::string(p.name) + ", -m" + std::to_string(mode) + " -o" + std::to_string(offset) + " -i" +
+                       std::to_string(level));
+          const Options run{mode, offset, level};
+          const Outcome plain = two_passes(p.jpeg, run, false);
+          const Outcome fast = two_passes(p.jpeg, run, true);
+          expect_same(fast, plain);
+          EXPECT_FALSE(plain.taken);
+          // Restart markers reported one by one are all read again.
+          EXPECT_EQ(fast.taken, !(p.restarts && level >= 5));
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanMap, AMapThatNoLongerFitsIsNotFollowed) {
+  const Bytes jpeg = wide_picture(1400, 48, {2, 2}, 0);
+  const Options run{};
+  const Outcome plain = two_passes(jpeg, run, false);
+  ASSERT_EQ(g.scan_map.enter.size(), 0u);
+  // As if the file had changed after row 1: the state noted where the row's
+  // shown MCUs end differs, and so does the one where row 2's begin.
+  const auto changed_after_row_1 = [] {
+    ASSERT_GE(g.scan_map.leave.size(), 3u);
+    g.scan_map.leave[1].bit_buffer ^= 0x5A5A;
+    g.scan_map.enter[2].offset += 3;
+  };
+  const Outcome after_row_1 = two_passes(jpeg, run, true, changed_after_row_1);
+  expect_same(after_row_1, plain);
+  EXPECT_TRUE(after_row_1.taken);
+  // Another modification time: the map is for another file.
+  const auto touched = [] {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(futimens(g.input.handle, times), 0);
+    g.scan_map.enter[1].offset += 3;
+  };
+  const Outcome after_touch = two_passes(jpeg, run, true, touched);
+  expect_same(after_touch, plain);
+  EXPECT_FALSE(after_touch.taken);
+}
+
+}  // namespace
+}  // namespace taviren
