@@ -55,6 +55,7 @@ void prescan_picture() {
     const scan::ScanPlan plan = scan::interleaved_plan();
     scan::begin_map(plan);
     const scan::McuSpan span = g.scan_map.span;
+    const McuSamples samples = mcu_samples();
     // 32-bit positions: the last MCU may start near 32767 and end past it.
     for (int32_t y = 0; y < d.image_height; y += mcu_height) {
       scan::poll_break();
@@ -63,7 +64,7 @@ void prescan_picture() {
         if (x == span.end) scan::note_leave();
         if (x >= d.image_width) break;
         decode::decode_mcu_dc();
-        count_mcu_colors();
+        count_mcu_colors(samples);
       }
     }
     scan::finish_map();
@@ -75,28 +76,39 @@ void prescan_picture() {
 
 // One sample per luminance-sized block, block row i outer, column j inner.
 // Scan positions 0, 1, 2 are Y, Cb and Cr with the sampling of frame
-// components 0, 1 and 2. The conversion is the displaying pass's one for
-// single pixels, fed with the blocks' mean values 16 * (mean - 128). It
-// wraps its sums at 16 bits, but they never get there: L is within
-// -8190..8193 and the products' upper halves within -14516..14515, so it
-// clamps exactly as the unwrapped sums would. A cell counts on past 65535
-// to 0.
-void count_mcu_colors() {
+// components 0, 1 and 2.
+McuSamples mcu_samples() {
   const DecoderState& d = g.decoder;
-  for (int i = 0; i < d.max_v_sampling; ++i) {
-    for (int j = 0; j < d.max_h_sampling; ++j) {
-      int16_t s[3];
+  McuSamples m{};
+  for (int i = 0; i < d.max_v_sampling && i < 4; ++i) {
+    for (int j = 0; j < d.max_h_sampling && j < 4; ++j) {
+      auto& blocks = m.blocks[static_cast<size_t>(m.count++)];
       for (size_t c = 0; c < 3; ++c) {
         const ComponentInfo& info = d.components[c];
         const int h = block_index(j, info.h_sampling, d.max_h_sampling);
         const int v = block_index(i, info.v_sampling, d.max_v_sampling);
-        s[c] = g.mcu.blocks[c][static_cast<size_t>(h * 4 + v)][0];
+        blocks[c] = static_cast<uint8_t>(h * 4 + v);
       }
-      const scan::RgbBytes rgb = scan::convert_pixel(s[0], s[1], s[2]);
-      const size_t code = static_cast<size_t>((rgb.red >> 4) * 256 + (rgb.green >> 4) * 16 + (rgb.blue >> 4));
-      g.histogram[code] = static_cast<uint16_t>(g.histogram[code] + 1);
     }
   }
+  return m;
 }
+
+// The conversion is the displaying pass's one for single pixels, fed with
+// the blocks' mean values 16 * (mean - 128). It wraps its sums at 16 bits,
+// but they never get there: L is within -8190..8193 and the products' upper
+// halves within -14516..14515, so it clamps exactly as the unwrapped sums
+// would. A cell counts on past 65535 to 0.
+void count_mcu_colors(const McuSamples& samples) {
+  for (int k = 0; k < samples.count; ++k) {
+    const auto& b = samples.blocks[static_cast<size_t>(k)];
+    const scan::RgbBytes rgb =
+        scan::convert_pixel(g.mcu.blocks[0][b[0]][0], g.mcu.blocks[1][b[1]][0], g.mcu.blocks[2][b[2]][0]);
+    const size_t code = static_cast<size_t>((rgb.red >> 4) * 256 + (rgb.green >> 4) * 16 + (rgb.blue >> 4));
+    g.histogram[code] = static_cast<uint16_t>(g.histogram[code] + 1);
+  }
+}
+
+void count_mcu_colors() { count_mcu_colors(mcu_samples()); }
 
 }  // namespace taviren::palette

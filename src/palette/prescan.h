@@ -2,9 +2,22 @@
 // luminance-sized block counted in the histogram, then the optimiser.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace taviren::palette {
 
 void prescan_picture();
+
+// For each luminance-sized block of an MCU, the block of each of the three
+// components whose DC value gives its colour (h * 4 + v in McuBlocks).
+struct McuSamples {
+  int count;
+  std::array<std::array<uint8_t, 3>, 16> blocks;
+};
+McuSamples mcu_samples();
+// Counts the colours of the MCU in g.mcu.blocks.
+void count_mcu_colors(const McuSamples& samples);
 void count_mcu_colors();
 
 }  // namespace taviren::palette

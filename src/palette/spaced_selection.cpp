@@ -6,6 +6,7 @@
 // (the rest is then filled with the farthest candidates) or D reaches 25600.
 // The result is sorted dark to bright and scaled from 4 to 8 bits.
 #include <algorithm>
+#include <vector>
 
 #include "driver/console.h"
 #include "driver/messages.h"
@@ -29,56 +30,95 @@ Rgb8 candidate_color(int j) {
           static_cast<uint8_t>(code_blue(code))};
 }
 
-int32_t distance(const Rgb8& p, const Rgb8& q) {
-  return color_distance(p.red, q.red, p.green, q.green, p.blue, q.blue);
+// A colour of 4-bit components as color_distance measures it: its value on
+// each of the three axes and how many of its components are above 10. With
+// components of 0..15 no sum wraps, so the axes of a difference are the
+// differences of the axes, and point_distance equals color_distance: the
+// passes below measure hundreds of thousands of pairs.
+struct Point {
+  int32_t y, u, v, bright;
+};
+
+Point point_of(const Rgb8& c) {
+  const int32_t r = c.red, gr = c.green, b = c.blue;
+  return {3 * r + 6 * gr + b, -2 * r - 3 * gr + 5 * b, 5 * r - 4 * gr - b, (r > 10) + (gr > 10) + (b > 10)};
 }
+
+int32_t point_distance(const Point& p, const Point& q) {
+  const int32_t y = p.y - q.y, u = p.u - q.u, v = p.v - q.v;
+  const int32_t s = y * y + int32_t{g.settings.chroma_weight} * (u * u + v * v);
+  return s + s / 4 * (p.bright + q.bright);
+}
+
+// The palette entries chosen so far and the candidates, as points.
+struct Points {
+  std::array<Point, kEntries> entries;
+  std::vector<Point> candidates;
+};
 
 Rgb8& entry(int i) { return g.palette[static_cast<size_t>(i)]; }
 
-// Smallest distance from colour c to entries 0 .. m - 1.
-int32_t nearest_entry_distance(const Rgb8& c, int m) {
+void set_entry(Points& pts, int i, const Rgb8& c) {
+  entry(i) = c;
+  pts.entries[static_cast<size_t>(i)] = point_of(c);
+}
+
+// Smallest distance from point c to entries 0 .. m - 1.
+int32_t nearest_entry_distance(const Points& pts, const Point& c, int m) {
   int32_t d = kNoPairYet;
-  for (int i = 0; i < m; ++i) d = std::min(d, distance(entry(i), c));
+  for (int i = 0; i < m; ++i) d = std::min(d, point_distance(pts.entries[static_cast<size_t>(i)], c));
   return d;
 }
 
 // One pass at separation D from entry base_count on; returns how many
 // entries are filled when it stops (16, or fewer when the list ran out).
-int run_pass(int base_count, int start, int32_t separation) {
+int run_pass(Points& pts, int base_count, int start, int32_t separation) {
   const int n = g.candidates.count;
   int m = base_count;
-  for (int j = start; j < n && m < kEntries; ++j) {
-    const Rgb8 c = candidate_color(j);
-    if (nearest_entry_distance(c, m) > separation) entry(m++) = c;
-  }
+  for (int j = start; j < n && m < kEntries; ++j)
+    if (nearest_entry_distance(pts, pts.candidates[static_cast<size_t>(j)], m) > separation)
+      set_entry(pts, m++, candidate_color(j));
   return m;
 }
 
 // The closest pair of a full palette, leaving out pairs of two fixed entries:
 // their distance is no choice of the passes.
-int32_t smallest_separation(int base_count) {
+int32_t smallest_separation(const Points& pts, int base_count) {
   int32_t m = kNoPairYet;
-  for (int a = base_count; a < kEntries; ++a) m = std::min(m, nearest_entry_distance(entry(a), a));
+  for (int a = base_count; a < kEntries; ++a)
+    m = std::min(m, nearest_entry_distance(pts, pts.entries[static_cast<size_t>(a)], a));
   return m;
 }
 
 // Entries m .. 15 one at a time: the candidate of the whole list farthest
 // from everything already there, the first on ties; a candidate at distance 0
 // from the palette only when none is farther, which repeats a colour. With
-// no candidate at all the entry repeats entry 0.
-void fill_remaining(int m) {
+// no candidate at all the entry repeats entry 0. Each candidate's distance
+// to the palette is kept and lowered by each entry added, instead of being
+// measured again against all of them.
+void fill_remaining(Points& pts, int m) {
   const int n = g.candidates.count;
+  if (n <= 0) {
+    for (int e = m; e < kEntries; ++e) entry(e) = entry(0);
+    return;
+  }
+  std::vector<int32_t> nearest(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j)
+    nearest[static_cast<size_t>(j)] = nearest_entry_distance(pts, pts.candidates[static_cast<size_t>(j)], m);
   for (int e = m; e < kEntries; ++e) {
     int best = 0;
     int32_t best_distance = 0;
     for (int j = 0; j < n; ++j) {
-      const int32_t d = nearest_entry_distance(candidate_color(j), e);
-      if (d > best_distance) {
+      if (nearest[static_cast<size_t>(j)] > best_distance) {
         best = j;
-        best_distance = d;
+        best_distance = nearest[static_cast<size_t>(j)];
       }
     }
-    entry(e) = n > 0 ? candidate_color(best) : entry(0);
+    set_entry(pts, e, candidate_color(best));
+    const Point& added = pts.entries[static_cast<size_t>(e)];
+    for (int j = 0; j < n; ++j)
+      nearest[static_cast<size_t>(j)] =
+          std::min(nearest[static_cast<size_t>(j)], point_distance(added, pts.candidates[static_cast<size_t>(j)]));
   }
 }
 
@@ -93,25 +133,29 @@ void grey_ramp() {
 void choose_colors() {
   const int k = g.candidates.fixed_count;
   if (k >= kEntries) return;  // the high-frequency colours fill the palette
+  Points pts;
+  for (int i = 0; i < k; ++i) pts.entries[static_cast<size_t>(i)] = point_of(entry(i));
+  pts.candidates.resize(static_cast<size_t>(std::max<int>(g.candidates.count, 0)));
+  for (size_t j = 0; j < pts.candidates.size(); ++j) pts.candidates[j] = point_of(candidate_color(static_cast<int>(j)));
   int base_count = k, start = 0;
   if (k == 0) {
     if (g.candidates.count == 0) {
       grey_ramp();
       return;
     }
-    entry(0) = candidate_color(0);  // the seed: the best-ranked candidate
+    set_entry(pts, 0, candidate_color(0));  // the seed: the best-ranked candidate
     base_count = start = 1;
   }
   // Every colour a pass adds is more than D from all before it, so the new
   // D is larger than the old one: the loop ends.
   int32_t separation = 1;
   while (true) {
-    const int m = run_pass(base_count, start, separation);
+    const int m = run_pass(pts, base_count, start, separation);
     if (m < kEntries) {
-      fill_remaining(m);  // final, although an earlier pass had filled all 16
+      fill_remaining(pts, m);  // final, although an earlier pass had filled all 16
       return;
     }
-    separation = smallest_separation(base_count);
+    separation = smallest_separation(pts, base_count);
     if (separation >= kEnoughSeparation) return;
   }
 }
@@ -135,6 +179,8 @@ int32_t color_distance(int16_t pr, int16_t qr, int16_t pg, int16_t qg, int16_t p
     if (c > 10) s += q;
   return s;
 }
+
+int32_t four_bit_distance(const Rgb8& p, const Rgb8& q) { return point_distance(point_of(p), point_of(q)); }
 
 int compare_brightness(const Rgb8& a, const Rgb8& b) {
   const auto key = [](const Rgb8& c) { return 3 * c.red * c.red + 6 * c.green * c.green + c.blue * c.blue; };
