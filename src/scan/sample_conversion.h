@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scan/pixel_terms.h"
+
 namespace taviren::scan {
 
 void convert_mcu(int32_t x0);
@@ -15,13 +17,6 @@ void convert_luma(int32_t x0);
 void convert_luma_direct(int32_t x0);
 void convert_dc_eighth(int32_t x0);
 
-// One pixel of block values y, cb, cr (16 * (sample - 128)) to RGB bytes.
-struct RgbBytes {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
-RgbBytes convert_pixel(int16_t y, int16_t cb, int16_t cr);
 // The luminance byte of a block value.
 uint8_t luminance_byte(int16_t v);
 
