@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "driver/console.h"
 #include "driver/program_state.h"
-#include "host/terminal_view.h"
+#include "host/presenter_modules.h"
+#include "host/run_outputs.h"
 #include "host/window_presenter.h"
 
 namespace taviren::host {
@@ -17,7 +20,8 @@ namespace {
 enum class Presenter { none, window, terminal };
 
 Presenter chosen = Presenter::none;
-bool view_current = false;  // the terminal view shows the present picture
+bool terminal_asked = false;  // --display=terminal: say why when there is no view
+bool view_current = false;    // the terminal view shows the present picture
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
 
@@ -33,9 +37,31 @@ Presenter settled() {
 
 bool picture_on_screen() { return g.display.picture_set_up && g.display.graphics_visible; }
 
+// The terminal view, from its module, opened the first time it is needed.
+void show_terminal_view() {
+  static bool tried = false;
+  static const PresenterModule* module = nullptr;
+  if (!tried) {
+    tried = true;
+    std::string error;
+    module = open_presenter_module(kTerminalModuleFile, error);
+    if (module != nullptr && module->show_terminal_view == nullptr) {
+      module = nullptr;
+      error = std::string(kTerminalModuleFile) + " has no terminal view";
+    }
+    if (module == nullptr && terminal_asked)
+      std::fprintf(stderr, "taviren: cannot show the picture in the terminal: %s\n", error.c_str());
+  }
+  if (module == nullptr) return;
+  std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+  perceived_screen(rgb.data());
+  module->show_terminal_view(rgb.data());
+}
+
 }  // namespace
 
 void begin_presenting(const HostOptions& options) {
+  terminal_asked = options.display == DisplayChoice::terminal;
   switch (options.display) {
     case DisplayChoice::none:
       chosen = Presenter::none;

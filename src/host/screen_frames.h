@@ -25,7 +25,7 @@ struct ScreenState {
 
 // Copies the palette, display start and visibility from the model into
 // state (main thread).
-void copy_screen_state(ScreenState& state);
+void copy_screen_state(const DisplayModel& display, ScreenState& state);
 
 // 640 x 400 pixels of 0xAARRGGBB, rows top to bottom.
 using ScreenPixels = std::array<uint32_t, kScreenWidth * kScreenHeight>;
@@ -35,10 +35,10 @@ struct ScreenFrames {
   ScreenPixels mean;  // per component the truncated mean, as --screen writes it
 };
 
-// Builds the frames from video memory and state. Video memory is read
-// through std::atomic_ref, so this is safe on another thread while the main
-// flow draws.
-void build_screen_frames(const ScreenState& state, ScreenFrames& out);
+// Builds the frames from the model's video memory and state. Video memory
+// is read through std::atomic_ref, so this is safe on another thread while
+// the main flow draws.
+void build_screen_frames(const DisplayModel& display, const ScreenState& state, ScreenFrames& out);
 
 // Where the 640 x 400 screen goes in an area of width x height pixels:
 // as large as fits, centred, in the 4:3 shape of the monitor (a pixel 1.2

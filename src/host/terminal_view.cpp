@@ -1,4 +1,5 @@
-// The terminal view with libchafa.
+// The terminal view with libchafa, in the terminal's module (see
+// presenter_module.h).
 #include "host/terminal_view.h"
 
 #include <chafa.h>
@@ -8,10 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 #include "display/display_model.h"
-#include "host/run_outputs.h"
+#include "host/presenter_module.h"
 
 extern char** environ;
 
@@ -73,10 +73,7 @@ CellArea picture_cells(int columns, int rows, int cell_width, int cell_height) {
   return {w < 1 ? 1 : w, h < 1 ? 1 : h};
 }
 
-void show_terminal_view() {
-  std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-  perceived_screen(rgb.data());
-
+void show_terminal_view(const uint8_t* rgb) {
   ChafaTermDb* db = chafa_term_db_get_default();
   ChafaTermInfo* info = chafa_term_db_detect(db, environ);
   const ChafaPixelMode mode = pixel_mode(info);
@@ -104,7 +101,7 @@ void show_terminal_view() {
   chafa_canvas_config_set_geometry(config, area.columns, area.rows);
   if (t.cell_width > 0) chafa_canvas_config_set_cell_geometry(config, t.cell_width, t.cell_height);
   ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kScreenWidth, kScreenHeight, kScreenWidth * 3);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb, kScreenWidth, kScreenHeight, kScreenWidth * 3);
   GString* text = chafa_canvas_print(canvas, info);
 
   std::fflush(stdout);
@@ -119,4 +116,11 @@ void show_terminal_view() {
   chafa_term_info_unref(info);
 }
 
+namespace {
+constexpr PresenterModule kModule = {kPresenterInterface, sizeof(WindowLink), sizeof(DisplayModel), nullptr,
+                                     show_terminal_view};
+}  // namespace
+
 }  // namespace taviren::host
+
+extern "C" const taviren::host::PresenterModule* taviren_presenter_module() { return &taviren::host::kModule; }

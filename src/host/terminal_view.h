@@ -1,8 +1,12 @@
 // The terminal view: the screen as the eye sees it (the mean of the two
 // pages), drawn in the terminal with libchafa, scaled to the terminal and
 // kept in the monitor's 4:3 shape. Terminals that speak kitty, iTerm or sixel
-// graphics get pixels; every other one gets 24-bit colour half blocks.
+// graphics get pixels; every other one gets 24-bit colour half blocks. It is
+// the terminal's module (see presenter_module.h): the binary calls it through
+// the module's table, so that a run without it loads nothing of libchafa.
 #pragma once
+
+#include <cstdint>
 
 namespace taviren::host {
 
@@ -15,7 +19,7 @@ struct CellArea {
 };
 CellArea picture_cells(int columns, int rows, int cell_width, int cell_height);
 
-// Draws the perceived screen on standard output.
-void show_terminal_view();
+// Draws the perceived screen, 640 x 400 RGB pixels, on standard output.
+void show_terminal_view(const uint8_t* rgb);
 
 }  // namespace taviren::host

@@ -1,5 +1,7 @@
-// The window of the port (SDL2): the graphics screen live, on its own thread,
-// its refresh being the frame tick that flips the pages.
+// The window of the port: the graphics screen live, on its own thread, its
+// refresh being the frame tick that flips the pages. The SDL2 window itself
+// is in the window's module (sdl_window.cpp), which the thread opens: a run
+// without a window loads nothing of SDL.
 #pragma once
 
 namespace taviren::host {
@@ -14,12 +16,13 @@ struct WindowOptions {
 bool desktop_named();
 
 // Sets the display observer and the window's key source. The presenter's
-// thread, with SDL's video and the window, starts when the picture display
-// is set up (install_vsync_flip). Call once, before the run.
+// thread, with the window's module, SDL's video and the window, starts when
+// the picture display is set up (install_vsync_flip). Call once, before the
+// run.
 void start_window_presenter(const WindowOptions& options);
 // Once the picture display was set up: waits until SDL's video was tried
 // (a few seconds at most), and tells whether it shows a window. False
-// before (nothing was tried).
+// before (nothing was tried), and where the module cannot be opened.
 bool window_available();
 // Has the presenter's thread been started (a window is open or opening)?
 bool window_opening();

@@ -1,10 +1,18 @@
-// The installed command: `cmake --install` puts taviren and its man page in
-// the usual places, and the man page documents what `taviren --help` lists.
+// The installed command: `cmake --install` puts taviren, its presenters'
+// modules and its man page in the usual places, the installed command finds
+// its modules, and the man page documents what `taviren --help` lists.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "support/desktop.h"
 #include "support/run_binary.h"
@@ -95,20 +103,140 @@ TEST(ManPage, FormatsWithoutWarnings) {
   EXPECT_EQ(r.out, "");
 }
 
-TEST(Install, PutsTheCommandAndItsManPageInTheUsualPlaces) {
-  if (!test::have_program("cmake")) GTEST_SKIP() << "cmake is not in PATH";
-  const test::TempDir prefix;
+// `cmake --install` of the build the tests belong to, into prefix.
+void install_into(const test::TempDir& prefix) {
   std::string build_dir = TAVIREN_BINARY;
   build_dir.erase(build_dir.rfind('/'));
   const test::ToolResult r =
       test::run_tool({"cmake", "--install", build_dir, "--prefix", prefix.path()}, test::clean_environment(), 60000);
   ASSERT_EQ(r.exit_code, 0) << r.out;
+}
+
+const char* const kModules[] = {"taviren-window.so", "taviren-terminal.so"};
+
+std::string module_path(const test::TempDir& prefix, const char* module) {
+  return prefix.file(std::string(TAVIREN_MODULE_INSTALL_DIR) + "/" + module);
+}
+
+// The sample picture with a palette beside it, for -p0.
+std::string sample_picture(const test::TempDir& dir) {
+  std::vector<uint8_t> palette(48);
+  for (size_t i = 0; i < 48; ++i) palette[i] = static_cast<uint8_t>((i * 7) % 16);
+  dir.write("evening.rgb", palette);
+  return dir.write("evening.jpg", test::read_file(std::string(TAVIREN_SOURCE_DIR) + "/samples/evening.jpg"));
+}
+
+// Runs a command through sh, its standard error into err_file.
+test::ToolResult run_with_errors(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                 const std::string& err_file, int timeout_ms = 20000) {
+  std::vector<std::string> full = {"sh", "-c", "exec 2>\"$0\"; exec \"$@\"", err_file};
+  full.insert(full.end(), argv.begin(), argv.end());
+  return test::run_tool(full, env, timeout_ms);
+}
+
+std::string text_of(const std::string& path) {
+  const std::vector<uint8_t> bytes = test::read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Install, PutsTheCommandItsPresentersAndItsManPageInTheUsualPlaces) {
+  if (!test::have_program("cmake")) GTEST_SKIP() << "cmake is not in PATH";
+  const test::TempDir prefix;
+  install_into(prefix);
   EXPECT_TRUE(test::file_exists(prefix.file("bin/taviren")));
+  for (const char* module : kModules) EXPECT_TRUE(test::file_exists(module_path(prefix, module))) << module;
   const std::vector<uint8_t> installed = test::read_file(prefix.file("share/man/man1/taviren.1"));
   EXPECT_EQ(std::string(installed.begin(), installed.end()), man_page_source());
   const test::ToolResult version = test::run_tool({prefix.file("bin/taviren"), "--version"}, test::clean_environment());
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind("JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0), 0u);
+}
+
+// The installed command finds its window's module in its installed place:
+// the window opens on a private X server and a key ends the wait.
+TEST(Install, InstalledCommandOpensAWindow) {
+  if (!test::have_program("cmake")) GTEST_SKIP() << "cmake is not in PATH";
+  const test::Xvfb server(1024, 768);
+  if (!server.started()) GTEST_SKIP() << "Xvfb cannot start here (is the xvfb package installed?)";
+  test::XClient x(server.display());
+  if (!x.ok()) GTEST_SKIP() << "no X client library (libX11) to look at the window";
+  const test::TempDir prefix, dir;
+  install_into(prefix);
+  const std::string picture = sample_picture(dir);
+  // Keys come from a fifo the test holds: the key wait waits for it.
+  const std::string keys = dir.file("keys");
+  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
+  auto run = std::async(std::launch::async, [&] {
+    return run_with_errors({"sh", "-c", "exec \"$0\" \"$@\" < \"" + keys + "\"", prefix.file("bin/taviren"),
+                            "--display=window", "-p0", picture},
+                           server.viewer_environment(), dir.file("err"), 30000);
+  });
+  int fd = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((fd = open(keys.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(fd, 0) << "the viewer did not start";
+  const unsigned long window = x.find_window("taviren: " + picture, 20000);
+  EXPECT_NE(window, 0u) << "no window titled after the file";
+  EXPECT_EQ(write(fd, "x", 1), 1);
+  close(fd);
+  const test::ToolResult r = run.get();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find('\a'), std::string::npos) << r.out;
+  EXPECT_EQ(text_of(dir.file("err")), "");
+}
+
+// And the terminal view's module: asked for, the view follows the run's
+// messages on standard output (here a pipe, of the shell's size).
+TEST(Install, InstalledCommandDrawsTheTerminalView) {
+  if (!test::have_program("cmake")) GTEST_SKIP() << "cmake is not in PATH";
+  const test::TempDir prefix, dir;
+  install_into(prefix);
+  const std::string picture = sample_picture(dir);
+  const std::vector<std::string> env = test::clean_environment({"TERM=xterm-256color", "COLUMNS=80", "LINES=24"});
+  const test::ToolResult none = test::run_tool({prefix.file("bin/taviren"), "--display=none", "-p0", picture}, env);
+  const test::ToolResult r =
+      run_with_errors({prefix.file("bin/taviren"), "--display=terminal", "-p0", picture}, env, dir.file("err"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(text_of(dir.file("err")), "");
+  ASSERT_GT(r.out.size(), none.out.size() + 1000) << "no picture drawn";
+  EXPECT_EQ(r.out.substr(0, none.out.size()), none.out);
+  EXPECT_EQ(r.out.substr(r.out.size() - 5), "\033[0m\n");
+}
+
+// Without its modules the command runs as with no presenter: the same
+// messages and exit code; a view asked for says why it cannot be.
+TEST(Install, WithoutItsPresentersTheCommandRunsAsWithoutOne) {
+  if (!test::have_program("cmake")) GTEST_SKIP() << "cmake is not in PATH";
+  const test::TempDir prefix, dir;
+  install_into(prefix);
+  for (const char* module : kModules) ASSERT_EQ(std::remove(module_path(prefix, module).c_str()), 0) << module;
+  const std::string picture = sample_picture(dir);
+  const test::Xvfb server(1024, 768);
+  const std::vector<std::string> env = test::clean_environment({"COLUMNS=80", "LINES=24"});
+  const test::ToolResult none = test::run_tool({prefix.file("bin/taviren"), "--display=none", "-p0", picture}, env);
+  ASSERT_EQ(none.exit_code, 0);
+
+  const test::ToolResult terminal =
+      run_with_errors({prefix.file("bin/taviren"), "--display=terminal", "-p0", picture}, env, dir.file("err"));
+  EXPECT_EQ(terminal.exit_code, 0);
+  EXPECT_EQ(terminal.out, none.out);
+  const std::string err = text_of(dir.file("err"));
+  EXPECT_EQ(err.rfind("taviren: cannot show the picture in the terminal: no taviren-terminal.so", 0), 0u) << err;
+
+  if (server.started()) {
+    // Asked for, and by default where a desktop display is named.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--display=window"}, {}}) {
+      SCOPED_TRACE(options.empty() ? "default" : options[0]);
+      std::vector<std::string> argv = {prefix.file("bin/taviren")};
+      argv.insert(argv.end(), options.begin(), options.end());
+      argv.insert(argv.end(), {"-p0", picture});
+      const test::ToolResult window = test::run_tool(argv, server.viewer_environment(), 20000);
+      EXPECT_EQ(window.exit_code, 0);
+      EXPECT_EQ(window.out, none.out);
+    }
+  }
 }
 
 }  // namespace

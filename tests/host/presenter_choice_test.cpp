@@ -1,6 +1,7 @@
 // Whatever presenter a run gets, or fails to get, its messages and exit code
 // are the viewer's own: without a display and a terminal (scripts, CI) the
-// output is exactly that of --display=none, and so it is with a window.
+// output is exactly that of --display=none, and so it is with a window. And a
+// run without a presenter loads nothing of theirs.
 #include <gtest/gtest.h>
 
 #include "support/desktop.h"
@@ -50,6 +51,31 @@ TEST(PresenterChoice, LeavesTheMessagesAndExitCodeAsTheyAre) {
       EXPECT_EQ(r.exit_code, expected.exit_code);
       EXPECT_EQ(r.out, expected.out);
     }
+  }
+}
+
+// The presenters are modules: the binary links none of their libraries, and
+// opens a module only for a run that uses it.
+TEST(PresenterChoice, ARunWithoutAPresenterLoadsNothingOfTheirs) {
+  const test::TempDir dir;
+  const std::string picture =
+      dir.write("evening.jpg", test::read_file(std::string(TAVIREN_SOURCE_DIR) + "/samples/evening.jpg"));
+  if (test::have_program("ldd")) {
+    const test::ToolResult ldd = test::run_tool({"ldd", TAVIREN_BINARY}, test::clean_environment());
+    ASSERT_EQ(ldd.exit_code, 0);
+    for (const char* library : {"libSDL2", "libchafa", "libglib", "libX11", "libwayland"})
+      EXPECT_EQ(ldd.out.find(library), std::string::npos) << library << " in\n" << ldd.out;
+  }
+  // The dynamic loader names every file it opens (LD_DEBUG=files, on
+  // standard error here).
+  for (const char* display : {"--display=none", "-i2"}) {
+    SCOPED_TRACE(display);
+    const test::ToolResult r = test::run_tool(
+        {"sh", "-c", "LD_DEBUG=files exec \"$0\" \"$@\" 2>&1 >/dev/null", TAVIREN_BINARY, display, picture},
+        test::clean_environment(), 20000);
+    if (r.out.find("file=libc.so.6") == std::string::npos) GTEST_SKIP() << "the dynamic loader does not say";
+    for (const char* file : {"taviren-window", "taviren-terminal", "libSDL2", "libchafa"})
+      EXPECT_EQ(r.out.find(file), std::string::npos) << file << " loaded";
   }
 }
 

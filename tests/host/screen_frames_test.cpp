@@ -39,8 +39,8 @@ TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
   for (const int n : {-1, 399, 0, 123}) {
     SCOPED_TRACE(n);
     if (n >= 0) display::gdc_scroll(static_cast<int16_t>(n));
-    host::copy_screen_state(state);
-    host::build_screen_frames(state, *frames);
+    host::copy_screen_state(g.display, state);
+    host::build_screen_frames(g.display, state, *frames);
     host::perceived_screen(perceived.data());
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) {

@@ -1,0 +1,176 @@
+// The binary's side of the window: the display observer and the key source on
+// the main flow, and the presenter's thread, which opens the window's module
+// and runs the SDL2 window there (sdl_window.cpp). The main flow only touches
+// the atomics of the WindowLink, so that drawing never waits for the window.
+#include "host/window_presenter.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "display/display_model.h"
+#include "driver/program_state.h"
+#include "host/key_sources.h"
+#include "host/presenter_module.h"
+#include "host/presenter_modules.h"
+#include "host/screen_frames.h"
+
+namespace taviren::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Shared {
+  WindowLink link;
+  // The thread is inside vsync_handler: restore_display waits for it to
+  // leave, so that no page can be shown after the flip was stopped.
+  std::atomic<int> in_tick{0};
+  std::string title;  // written before the thread starts
+};
+
+Shared* shared = nullptr;
+// Held by pointer: should Xlib end the process from the thread (the display
+// went away), no destructor of a running thread aborts the exit.
+std::thread* presenter_thread = nullptr;
+
+void mark_dirty() { shared->link.dirty.store(true, std::memory_order_release); }
+
+void start_thread();
+
+// The display observer, on the main thread for every change but page_shown,
+// which vsync_handler also reports from the presenter's thread.
+void on_change(void*, DisplayChange change, int, int) {
+  Shared& s = *shared;
+  switch (change) {
+    case DisplayChange::plane_bytes:
+    case DisplayChange::cleared:
+      mark_dirty();
+      break;
+    case DisplayChange::palette:
+    case DisplayChange::scroll:
+    case DisplayChange::visibility:
+      copy_screen_state(g.display, s.link.screen);
+      mark_dirty();
+      break;
+    case DisplayChange::page_shown:
+      break;  // the thread reads displayed_page itself
+    case DisplayChange::flip_installed:
+      // The picture display is set up: time to open the window.
+      copy_screen_state(g.display, s.link.screen);
+      mark_dirty();
+      if (presenter_thread == nullptr) start_thread();
+      break;
+    case DisplayChange::flip_stopped:
+      // flip_installed is already false (a sequentially consistent store);
+      // a tick that still saw it true is in progress until in_tick is 0.
+      while (s.in_tick.load() != 0) std::this_thread::yield();
+      break;
+  }
+}
+
+const DisplayObserver observer = {nullptr, on_change};
+
+bool key_waiting(void*) { return shared->link.keys.load() > 0; }
+bool take_key(void*) {
+  std::atomic<int>& keys = shared->link.keys;
+  int k = keys.load();
+  while (k > 0)
+    if (keys.compare_exchange_weak(k, k - 1)) return true;
+  return false;
+}
+
+const KeySource window_keys = {nullptr, key_waiting, take_key};
+
+// The frame tick, from the presenter's thread.
+void tick() {
+  shared->in_tick.store(1);
+  display::vsync_handler();
+  shared->in_tick.store(0);
+}
+
+void run_thread() {
+  WindowLink& link = shared->link;
+  std::string error;
+  const PresenterModule* module = open_presenter_module(kWindowModuleFile, error);
+  if (module == nullptr || module->run_window == nullptr) {
+    if (link.asked) std::fprintf(stderr, "taviren: cannot open a window: %s\n", error.c_str());
+    link.video.store(kWindowFailed);
+    return;
+  }
+  module->run_window(link);
+}
+
+// Started when the picture display is set up, not before: the window's
+// module, SDL and the graphics driver load many libraries, and mapping them
+// while the run starts up holds up the main flow's own first touches of its
+// memory; once the picture is being drawn, the decoder works in memory it
+// already has.
+void start_thread() {
+  shared->title = std::string("taviren: ") + g.file_name.data();
+  shared->link.title = shared->title.c_str();
+  // The thread takes no signals: SIGINT and the others reach the main flow.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  presenter_thread = new std::thread(run_thread);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+bool desktop_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+void start_window_presenter(const WindowOptions& options) {
+  shared = new Shared;
+  WindowLink& link = shared->link;
+  link.blend = options.blend;
+  link.square_pixels = options.square_pixels;
+  link.asked = options.asked;
+  link.title = "taviren";
+  link.display = &g.display;
+  link.tick = tick;
+  link.request_break = display::request_break;
+  copy_screen_state(g.display, link.screen);
+  g.display.observer = &observer;
+  set_extra_key_source(&window_keys);
+}
+
+bool window_available() {
+  if (shared == nullptr || presenter_thread == nullptr) return false;
+  // A display that does not answer (a forwarded one whose link is gone) can
+  // keep SDL waiting for minutes: after a few seconds it counts as none.
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (shared->link.video.load() == kWindowTrying && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return shared->link.video.load() == kWindowReady;
+}
+
+bool window_opening() { return presenter_thread != nullptr; }
+
+void stop_window_presenter() {
+  if (shared == nullptr) return;
+  if (presenter_thread != nullptr) {
+    shared->link.end.store(true);
+    presenter_thread->join();
+    delete presenter_thread;
+    presenter_thread = nullptr;
+  }
+  g.display.observer = nullptr;
+  set_extra_key_source(nullptr);
+  delete shared;
+  shared = nullptr;
+}
+
+}  // namespace taviren::host
