@@ -1,7 +1,8 @@
 // The strip output routines alone, fast path beside the plain one in the
 // same run: a whole 640x400 screen of photograph-like strips (16 rows each,
 // as 2x2 sampling gives) reduced and drawn onto both pages, in the colour,
-// half-size colour and monochrome modes. `fast_MP/s` and `plain_MP/s` count
+// half-size colour and monochrome modes, and the colour mode once more on a
+// grey palette. `fast_MP/s` and `plain_MP/s` count
 // drawn screen pixels; `speedup` is the plain path's time over the fast one.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@ using namespace taviren;
 struct OutputCase {
   int16_t mode;        // 0 colour, 2 half-size colour, 1 monochrome
   void (*output)(int32_t);
+  bool grey_palette = false;  // a colour picture on the 16 greys: large errors, often past -e
 };
 
 // A picture twice the screen's size in both directions, so that the half
@@ -55,8 +57,10 @@ void start(const OutputCase& c, int width, int height) {
   g.decoder.max_v_sampling = 2;
   g.decoder.max_h_sampling = 2;
   for (int i = 0; i < 16; ++i)
-    g.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
-                                         static_cast<uint8_t>(17 * ((i * 7) % 16))};
+    g.palette[static_cast<size_t>(i)] =
+        c.grey_palette ? Rgb8{static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i)}
+                       : Rgb8{static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
+                              static_cast<uint8_t>(17 * ((i * 7) % 16))};
   display::setup_picture_display();
 }
 
@@ -97,6 +101,10 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
 }
 
 BENCHMARK_CAPTURE(BM_StripOutput, color_640x400, OutputCase{0, display::output_strip_color})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// What -p0 with a grey .rgb file does to a colour picture (bench/whole-run).
+BENCHMARK_CAPTURE(BM_StripOutput, color_640x400_grey_palette, OutputCase{0, display::output_strip_color, true})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StripOutput, color_half_1280x800, OutputCase{2, display::output_strip_color_half})

@@ -93,6 +93,16 @@ void write_plane_bytes(int16_t offset, uint8_t b0, uint8_t b1, uint8_t b2, uint8
   if (d.observer != nullptr) notify(DisplayChange::plane_bytes, d.drawing_page, at);
 }
 
+void write_plane_runs(int16_t page, int16_t offset, int32_t count, const std::array<const uint8_t*, 4>& planes) {
+  auto& to = g.display.planes[static_cast<unsigned>(page) & 1];
+  for (int32_t i = 0; i < count; ++i) {
+    // The offset wraps at 16 bits as each call's argument would.
+    const auto at = static_cast<uint16_t>(offset + i);
+    if (at >= kPlaneBytes) continue;
+    for (size_t k = 0; k < 4; ++k) store_video_byte(to[k][at], planes[k][i]);
+  }
+}
+
 void gdc_scroll(int16_t n) {
   // Partition 1 shows video lines a..399 from the top, partition 2 lines
   // 0..a-1 below them: screen line k shows video line (a + k) mod 400.

@@ -68,6 +68,12 @@ void text_off();
 void select_drawing_page(int16_t page);
 void show_page(int16_t page);
 void write_plane_bytes(int16_t offset, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+// The port's bulk form of write_plane_bytes for a fast output: `count`
+// consecutive bytes of each plane of `page`, planes[k][i] at offset + i,
+// stored as count calls on that page would store them. It tells no
+// observer: a caller uses it only when there is none (g.display.observer),
+// and the drawing page stays as it was.
+void write_plane_runs(int16_t page, int16_t offset, int32_t count, const std::array<const uint8_t*, 4>& planes);
 void gdc_scroll(int16_t n);
 void install_vsync_flip();
 void restore_display();

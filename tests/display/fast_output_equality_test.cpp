@@ -4,8 +4,11 @@
 // cases reach what the fast path does differently: the error limit (-e0,
 // small, default, huge), -s, narrow, exact and wide pictures with offsets,
 // half size with odd widths and heights, error lines that start out large
-// enough to wrap, and a second picture with another palette, which must
-// not be drawn with the first picture's tables.
+// enough to wrap, a second picture with another palette, which must not be
+// drawn with the first picture's tables, widths below the fast path's group
+// of four lines and last strips that leave one to three lines for it, pictures
+// that scroll, and the display both watched by an observer and not (the fast
+// path then stores whole runs of bytes), with both builds of the kernel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "display/display_model.h"
+#include "display/fast_color_lines.h"
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
 #include "driver/program_state.h"
@@ -31,6 +35,7 @@ struct Picture {
   int16_t algorithm;
   int16_t flicker_limit;
   uint32_t seed;  // palette, samples and starting error lines
+  int16_t vmax = 2;  // strips of 8 * vmax rows
 };
 
 struct Outcome {
@@ -44,10 +49,11 @@ void log_call(void* context, DisplayChange change, int a, int b) {
   calls.insert(calls.end(), {static_cast<int>(change), a, b});
 }
 
-void draw(const Picture& p, int16_t mode, bool fast) {
+void draw(const Picture& p, int16_t mode, bool fast, const DisplayObserver* observer) {
   decode::set_fast_paths(fast);
   std::mt19937 random(p.seed);
-  test::start_picture(mode, p.width, p.height, 2);
+  test::start_picture(mode, p.width, p.height, p.vmax);
+  test::fill_pattern();
   for (Rgb8& c : g.palette)
     c = Rgb8{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
   g.settings.left_offset = p.left_offset;
@@ -63,6 +69,7 @@ void draw(const Picture& p, int16_t mode, bool fast) {
                             : ErrorEntry{static_cast<int16_t>(random() % 1601 - 800), 0,
                                          static_cast<int16_t>(random() % 81 - 40)};
   const uint32_t grain_seed = static_cast<uint32_t>(random());
+  g.display.observer = observer;  // the set-up's calls are not the output's
   test::draw_picture(mode == 2 ? output_strip_color_half : output_strip_color,
                      [grain_seed](int c, int x, int y) {
                        const uint32_t n = (static_cast<uint32_t>(x) * 2654435761u) ^
@@ -70,25 +77,19 @@ void draw(const Picture& p, int16_t mode, bool fast) {
                        return static_cast<int>((x * (3 + c) + y * 2 + ((n >> 12) & 31)) % 256);
                      },
                      3);
+  g.display.observer = nullptr;
 }
 
-Outcome run(const std::vector<Picture>& pictures, int16_t mode, bool fast) {
+Outcome run(const std::vector<Picture>& pictures, int16_t mode, bool fast, bool watched) {
   Outcome o;
-  for (const Picture& p : pictures) {
-    const DisplayObserver observer{&o.calls, log_call};
-    g.display.observer = nullptr;
-    draw(p, mode, fast);  // the set-up's calls are not the output's
-    o.calls.clear();
-    g.display.observer = &observer;
-    // Once more with the log on, from the same state.
-    draw(p, mode, fast);
-    g.display.observer = nullptr;
-  }
+  const DisplayObserver observer{&o.calls, log_call};
+  for (const Picture& p : pictures) draw(p, mode, fast, watched ? &observer : nullptr);
   decode::set_fast_paths(true);
   for (const auto& page : g.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   for (const auto* line : {&g.error_lines.a, &g.error_lines.b})
     for (const ErrorEntry& e : *line) o.errors.insert(o.errors.end(), {e.red, e.green, e.blue});
+  o.calls.insert(o.calls.end(), {g.display.drawing_page, g.display.display_start});
   return o;
 }
 
@@ -102,6 +103,14 @@ TEST(FastColorOutput, DrawsTheSameBytesAsThePlainOutput) {
       {{1000, 17, -1, 32767, 0, 250, 5}},
       {{641, 35, 1, 100, 2, 0, 6}},
       {{1, 5, 0, 800, 0, 250, 7}},
+      {{2, 19, 0, 8, 1, 2560, 12}},
+      {{3, 21, 0, 800, 0, 2560, 13}},
+      {{4, 35, 0, 16, 0, 1000, 14}},
+      {{5, 9, 0, 800, 1, 250, 15, 1}},
+      {{29, 27, 0, 40, 1, 1500, 16, 1}},
+      // Taller than the screen: the lines scroll (from 801 on at half size).
+      {{90, 811, 0, 800, 0, 250, 17}},
+      {{1, 818, 0, 800, 0, 250, 18}},
       {{1283, 37, 5, 800, 0, 500, 8}},
       // A negative limit blocks every error (the command line refuses one).
       {{100, 16, 0, -1, 0, 250, 11}},
@@ -112,11 +121,19 @@ TEST(FastColorOutput, DrawsTheSameBytesAsThePlainOutput) {
     for (const int16_t mode : {int16_t{0}, int16_t{2}}) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << ", first picture " << pictures[0].width << "x"
                                       << pictures[0].height << " seed " << pictures[0].seed);
-      const Outcome plain = run(pictures, mode, false);
-      const Outcome fast = run(pictures, mode, true);
-      EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
-      EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";
-      EXPECT_TRUE(fast.calls == plain.calls) << "display calls differ";
+      for (const bool watched : {false, true}) {
+        const Outcome plain = run(pictures, mode, false, watched);
+        for (const bool avx2 : {true, false}) {
+          SCOPED_TRACE(testing::Message() << (watched ? "with" : "without") << " an observer, "
+                                          << (avx2 ? "AVX2 kernel where the processor has it" : "SSE2 kernel"));
+          allow_avx2_kernel(avx2);
+          const Outcome fast = run(pictures, mode, true, watched);
+          allow_avx2_kernel(true);
+          EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
+          EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";
+          EXPECT_TRUE(fast.calls == plain.calls) << "display calls differ";
+        }
+      }
     }
   }
 }

@@ -1,0 +1,52 @@
+// The fast path's colour reduction: up to four consecutive output lines at
+// once, each pixel's three components in the 16-bit lanes of one vector
+// register. It leaves the same pair codes and the same error lines as the
+// plain rule (color_output.cpp) does line after line; the codes are then
+// drawn by code_line_writer.h. Internal to the colour strip output.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "display/color_tables.h"
+
+namespace taviren::display {
+
+// One pixel: red, green, blue and a fourth lane that stays 0, 16 bits each.
+using Slot = std::array<int16_t, 4>;
+using SlotLine = std::array<Slot, kErrorLineLength>;
+
+inline constexpr int kMaxGroupLines = 4;
+
+// Consecutive output lines of one picture, the first of them reading the
+// error line `cur` and filling `next`; the lines after it swap the two.
+struct ColorLineGroup {
+  int32_t lines;  // 1..kMaxGroupLines
+  int32_t cols;   // 1..640
+  std::array<const Slot*, kMaxGroupLines> samples;  // cols slots a line
+  std::array<uint8_t*, kMaxGroupLines> codes;        // cols codes a line
+  ErrorEntry* cur;
+  ErrorEntry* next;
+  int16_t error_limit;     // 0 or more
+  bool error_from_sample;  // -s other than 0
+};
+
+// True when this build and processor run the vector reduction.
+bool fast_color_lines_available();
+// The reduction runs its AVX2 build where the processor has AVX2 and BMI2;
+// false keeps it to the SSE2 build (for the tests, which check both).
+void allow_avx2_kernel(bool allowed);
+
+// Samples of one line, red[x], green[x], blue[x] for x < cols, into slots.
+void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t cols, Slot* out);
+
+// The 2x2 means of one half-size line into slots: slot x of component c is
+// (upper[c][2x] + upper[c][2x + 1] + lower[c][2x] + lower[c][2x + 1]) >> 2.
+void means_to_slots(const std::array<const uint8_t*, 3>& upper, const std::array<const uint8_t*, 3>& lower,
+                    int32_t cols, Slot* out);
+
+// Reduces the group's lines with the tables of the picture (pair_lookup and
+// mixed_colors of the program state).
+void reduce_color_line_group(const ColorLineGroup& group);
+
+}  // namespace taviren::display
