@@ -4,13 +4,16 @@
 // turns a signed 16-bit value into 0 when negative and 255 when above 255,
 // which is exactly how a shifted R', G' or B' becomes a byte. Chrominance
 // that serves two neighbouring pixels is doubled by interleaving a register
-// with itself.
+// with itself. Where the processor has AVX2 (and the tests have not switched
+// it off), the AVX2 converters do the same sixteen pixels at a time.
 #if defined(__SSE2__)
 #include "scan/color_convert_sse2.h"
 
 #include <emmintrin.h>
 
 #include "driver/program_state.h"
+#include "jpeg/decode/fast_paths.h"
+#include "scan/color_convert_avx2.h"
 
 namespace taviren::scan {
 namespace {
@@ -71,6 +74,10 @@ inline void store_double_width_row(int i, int32_t x0, const int16_t* left, const
 }  // namespace
 
 void convert_mcu_h1v1_sse2(int32_t x0) {
+  if (decode::avx2_enabled()) {
+    convert_mcu_h1v1_avx2(x0);
+    return;
+  }
   const int16_t* y = block_of(0, 0);
   const int16_t* cb = block_of(1, 0);
   const int16_t* cr = block_of(2, 0);
@@ -85,6 +92,10 @@ void convert_mcu_h1v1_sse2(int32_t x0) {
 }
 
 void convert_mcu_h2v1_sse2(int32_t x0) {
+  if (decode::avx2_enabled()) {
+    convert_mcu_h2v1_avx2(x0);
+    return;
+  }
   const int16_t* cb = block_of(1, 0);
   const int16_t* cr = block_of(2, 0);
   for (int i = 0; i < 8; ++i)
@@ -93,6 +104,10 @@ void convert_mcu_h2v1_sse2(int32_t x0) {
 }
 
 void convert_mcu_h2v2_sse2(int32_t x0) {
+  if (decode::avx2_enabled()) {
+    convert_mcu_h2v2_avx2(x0);
+    return;
+  }
   const int16_t* cb = block_of(1, 0);
   const int16_t* cr = block_of(2, 0);
   // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take

@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include "jpeg/decode/inverse_dct_sse2.h"
 #endif
+#if defined(__x86_64__)
+#include "jpeg/decode/inverse_dct_avx2.h"
+#endif
 
 namespace taviren::decode {
 namespace {
@@ -100,6 +103,15 @@ void inverse_dct(int16_t* block) {
   // Rows first: the floors of the products make the order matter.
   for (int r = 0; r < 8; ++r) idct_1d(block + r * 8, 1);
   for (int c = 0; c < 8; ++c) idct_1d(block + c, 8);
+}
+
+void inverse_dct_blocks(int16_t* const* blocks, int count) {
+  int i = 0;
+#if defined(__x86_64__)
+  if (fast_paths_enabled() && avx2_enabled())
+    for (; i + 1 < count; i += 2) inverse_dct_avx2_pair(blocks[i], blocks[i + 1]);
+#endif
+  for (; i < count; ++i) inverse_dct(blocks[i]);
 }
 
 }  // namespace taviren::decode

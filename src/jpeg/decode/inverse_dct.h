@@ -14,5 +14,7 @@ namespace taviren::decode {
 void idct_1d(int16_t* v, int stride);
 // In-place 2-D transform of one block (64 values, row-major).
 void inverse_dct(int16_t* block);
+// inverse_dct on each of `count` blocks; with AVX2, two at a time.
+void inverse_dct_blocks(int16_t* const* blocks, int count);
 
 }  // namespace taviren::decode

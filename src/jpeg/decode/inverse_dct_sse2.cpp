@@ -27,7 +27,7 @@ inline __m128i m(__m128i k, __m128i x) { return _mm_mulhi_epi16(k, x); }
 inline __m128i add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
 inline __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
 
-void idct_lanes(Lanes& v) {
+[[gnu::always_inline]] inline void idct_lanes(Lanes& v) {
   const __m128i c1 = _mm_set1_epi16(32138), c2 = _mm_set1_epi16(30274), c3 = _mm_set1_epi16(27246),
                 c4 = _mm_set1_epi16(23170), c5 = _mm_set1_epi16(18205), c6 = _mm_set1_epi16(12540),
                 c7 = _mm_set1_epi16(6393);
@@ -55,8 +55,9 @@ void idct_lanes(Lanes& v) {
   v.x[4] = sub(a3, b3);
 }
 
-// 8x8 transpose of 16-bit lanes in three rounds of interleaving.
-void transpose(Lanes& v) {
+// 8x8 transpose of 16-bit lanes in three rounds of interleaving. In line,
+// so that the lanes stay in registers from the load to the store.
+[[gnu::always_inline]] inline void transpose(Lanes& v) {
   const __m128i a0 = _mm_unpacklo_epi16(v.x[0], v.x[1]), a1 = _mm_unpackhi_epi16(v.x[0], v.x[1]);
   const __m128i a2 = _mm_unpacklo_epi16(v.x[2], v.x[3]), a3 = _mm_unpackhi_epi16(v.x[2], v.x[3]);
   const __m128i a4 = _mm_unpacklo_epi16(v.x[4], v.x[5]), a5 = _mm_unpackhi_epi16(v.x[4], v.x[5]);
@@ -78,13 +79,21 @@ void transpose(Lanes& v) {
 }  // namespace
 
 void inverse_dct_sse2(int16_t* block) {
-  Lanes v;
-  for (int r = 0; r < 8; ++r) v.x[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+  const auto row = [block](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r)); };
+  Lanes v = {{row(0), row(1), row(2), row(3), row(4), row(5), row(6), row(7)}};
   transpose(v);   // register k: column k of every row
   idct_lanes(v);  // rows first
   transpose(v);   // register r: row r again
   idct_lanes(v);  // then the columns
-  for (int r = 0; r < 8; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * r), v.x[r]);
+  auto* out = reinterpret_cast<__m128i*>(block);
+  _mm_storeu_si128(out + 0, v.x[0]);
+  _mm_storeu_si128(out + 1, v.x[1]);
+  _mm_storeu_si128(out + 2, v.x[2]);
+  _mm_storeu_si128(out + 3, v.x[3]);
+  _mm_storeu_si128(out + 4, v.x[4]);
+  _mm_storeu_si128(out + 5, v.x[5]);
+  _mm_storeu_si128(out + 6, v.x[6]);
+  _mm_storeu_si128(out + 7, v.x[7]);
 }
 
 }  // namespace taviren::decode

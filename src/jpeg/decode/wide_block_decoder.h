@@ -10,8 +10,16 @@
 namespace taviren::decode {
 
 // Whether every table the positions use has a code length the wide reader's
-// look-ups cover (1..16, as the scan header ensures).
-bool wide_tables_usable(const std::array<ScanPosition, 3>& positions, int count);
+// look-ups cover (1..16, as the scan header ensures). In line: asked for
+// every MCU.
+inline bool wide_tables_usable(const std::array<ScanPosition, 3>& positions, int count) {
+  for (int c = 0; c < count; ++c) {
+    const ScanPosition& pos = positions[static_cast<size_t>(c)];
+    for (const HuffmanTable* table : {pos.dc_table, pos.ac_table})
+      if (table->min_length < 1 || table->min_length > 16) return false;
+  }
+  return true;
+}
 
 void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count);
 void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count);

@@ -1,14 +1,27 @@
-// The out-of-line parts of the wide bit reader: the byte-by-byte refill near
-// a 0xFF or the end of the block, the hand-over to and from the 16-bit
-// reader, codes longer than nine bits, and the length look-ups.
+// The out-of-line parts of the wide bit reader: the refill near a 0xFF or
+// the end of the block, the hand-over to and from the 16-bit reader, codes
+// longer than the look-ups cover, and the building of the look-ups.
 #include "jpeg/decode/wide_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace taviren::decode {
 
 void refill_slow(WideReader& r) {
-  while (r.bits <= 47 && r.p < r.end) {
+  while (r.bits <= 47) {
+    if (r.end - r.p >= 8) {  // the bytes before the first 0xFF of the next eight, at once
+      HotReader h = take(r);
+      const uint64_t v = load_8(h.p);
+      const int n = (55 - h.bits) >> 3;
+      const int before = bytes_before_ff(v);
+      if (before > 0) {
+        take_bytes(h, v, before < n ? before : n);
+        put(r, h);
+        continue;
+      }
+    }
+    if (r.p >= r.end) return;
     const uint8_t b = r.p[0];
     if (b == 0xFF) {
       // Only a 0xFF whose stuffed zero is in the same block is taken: a
@@ -31,7 +44,12 @@ void sync(WideReader& r) {
   // followed by its zero, and the zero of a pair is never the first byte
   // of the stretch (the 16-bit reader takes a 0xFF and its zero together),
   // so 0xFF 0x00 seen backwards is one data byte.
-  for (int i = 0; i < give_back; ++i) p -= (p - r.start >= 2 && p[-1] == 0x00 && p[-2] == 0xFF) ? 2 : 1;
+  // Without a 0xFF among the eight bytes before p (which the at most six
+  // steps back look at), every data byte is one byte.
+  if (p - r.start >= 8 && bytes_before_ff(load_8(p - 8)) == 8)
+    p -= give_back;
+  else
+    for (int i = 0; i < give_back; ++i) p -= (p - r.start >= 2 && p[-1] == 0x00 && p[-2] == 0xFF) ? 2 : 1;
   DecoderState& d = g.decoder;
   InputBuffer& in = g.input;
   d.bit_buffer = static_cast<uint16_t>(r.acc >> (8 * give_back));
@@ -58,17 +76,23 @@ uint16_t bits_via_byte_reader(WideReader& r, int16_t n) {
 // The search of decode_huffman on the 16 bits ahead, from the first length
 // that the look-up did not settle.
 int16_t long_code_symbol(WideReader& r, const HuffmanTable& table, uint32_t peek) {
-  int length = table.min_length > 10 ? table.min_length : 10;
+  const FoundCode c = long_code(table, peek, 10);
+  r.bits -= c.length;
+  return c.symbol;
+}
+
+FoundCode long_code(const HuffmanTable& table, uint32_t peek, int from) {
+  int length = table.min_length > from ? table.min_length : from;
   auto code = static_cast<uint16_t>(peek >> (16 - length));
   while (code >= table.code_end[static_cast<size_t>(length - 1)]) {
-    if (length >= 16) {  // no code within 16 bits: symbol 0, as decode_huffman
-      r.bits -= 16;
-      return 0;
-    }
+    if (length >= 16) return {16, 0};
     ++length;
     code = static_cast<uint16_t>(peek >> (16 - length));
   }
-  r.bits -= length;
+  return {length, symbol_of(table, code, length)};
+}
+
+int16_t symbol_of(const HuffmanTable& table, uint16_t code, int length) {
   if (code < 1024) return table.direct_symbol[code];
   const auto index = static_cast<uint16_t>(table.value_start[static_cast<size_t>(length - 1)] + code -
                                            table.first_code[static_cast<size_t>(length - 1)]);
@@ -106,89 +130,110 @@ size_t slot_of(const HuffmanTable& table) {
   return 0;
 }
 
-std::array<AcSkip, 4> skips;
-std::array<bool, 4> skip_built;
+std::array<ShortCodes, 4> shorts;
+std::array<bool, 4> shorts_built;
 
-// The codes are found as decode_huffman finds them: the first length from
-// min_length on whose code lies below code_end. Codes up to ten bits, and
-// eleven-bit ones below 1024, take their symbol from direct_symbol, as the
-// readers do. Example: the code 00 (two bits) for symbol 0x01 (no run, one
-// extra bit) gives, for every value starting 00, the step 3 | 1 << 8; the
-// code 1010 for 0x00 (end of block) gives 4 | 64 << 8.
+// The code at the top of the `width` low bits of v, if it lies within them.
+// Example: with the codes 00 -> 0x01 and 1010 -> 0x00 (end of block), every
+// value starting 00 gives the code 00 of two bits, symbol 0x01.
+// (length 0: no code within the width)
+FoundCode code_at(const HuffmanTable& table, uint32_t v, int width) {
+  for (int l = table.min_length; l >= 1 && l <= width; ++l) {
+    const auto code = static_cast<uint16_t>((v & ((1u << width) - 1)) >> (width - l));
+    if (code < table.code_end[static_cast<size_t>(l - 1)]) return {l, symbol_of(table, code, l)};
+  }
+  return {0, 0};
+}
+
+// One AC code and its extra bits for skipping, if both lie within the width.
 struct SkipStep {
   int bits;     // the code and its extra bits; 0 when they do not fit
   int advance;  // run + 1, 16 for ZRL, 64 for the end of block
-  int16_t symbol;
 };
 
-// The code at the top of the `width` low bits of v, if it and its extra
-// bits lie within them.
-SkipStep first_step(const HuffmanTable& table, uint32_t v, int width) {
-  int length = 0;
-  uint32_t code = 0;
-  for (int l = table.min_length; l >= 1 && l <= width; ++l) {
-    code = (v & ((1u << width) - 1)) >> (width - l);
-    if (code < table.code_end[static_cast<size_t>(l - 1)]) {
-      length = l;
-      break;
-    }
-  }
-  if (length == 0 || code >= table.direct_symbol.size()) return {0, 0, 0};
-  const int16_t symbol = table.direct_symbol[code];
-  const int s = symbol & 15;
-  const int run = symbol >> 4;
-  if (length + s > width) return {0, 0, 0};
-  return {length + s, s != 0 ? run + 1 : run == 15 ? 16 : 64, symbol};
+int advance_of(int16_t symbol) {
+  const int s = symbol & 15, run = symbol >> 4;
+  return s != 0 ? run + 1 : run == 15 ? 16 : 64;
 }
 
-void build_skip(AcSkip& skip, const HuffmanTable& table) {
-  skip.min_length = table.min_length;
-  skip.code_end = table.code_end;
-  skip.direct_symbol = table.direct_symbol;
-  for (uint32_t v = 0; v < skip.step.size(); ++v) {
-    const SkipStep first = first_step(table, v, kSkipBits);
-    skip.step[v] = static_cast<uint16_t>(first.bits | first.advance << 8);
-    skip.coef[v] = 0;
-    if (first.bits != 0) {
-      const auto s = static_cast<int16_t>(first.symbol & 15);
-      const auto run = static_cast<uint32_t>((first.symbol >> 4) & 15);
-      // The extra bits are the last s of the first.bits ones.
-      const auto extra = static_cast<uint16_t>((v >> (kSkipBits - first.bits)) & ((1u << s) - 1));
-      const auto value = static_cast<uint16_t>(s != 0 ? extend(extra, s) : 0);
-      skip.coef[v] = static_cast<uint32_t>(first.bits) | run << 8 | (s == 0 ? kNoCoefficient : 0) |
-                     uint32_t{value} << 16;
+SkipStep whole_step(const HuffmanTable& table, uint32_t v, int width) {
+  const FoundCode c = code_at(table, v, width);
+  if (c.length == 0 || c.symbol < 0 || c.symbol > 0xFF || c.length + (c.symbol & 15) > width) return {0, 0};
+  return {c.length + (c.symbol & 15), advance_of(c.symbol)};
+}
+
+// The entry of `coef` or `dc` for a code of c.length bits at the top of the
+// kShortBits bits v, whose symbol has s extra bits.
+uint32_t value_entry(const FoundCode& c, int s, uint32_t v, uint32_t flags) {
+  if (c.length + s > kShortBits) return static_cast<uint32_t>(c.length) | flags | kExtraFollows | uint32_t(s) << 16;
+  const auto extra = static_cast<uint16_t>((v >> (kShortBits - c.length - s)) & ((1u << s) - 1));
+  const auto value = static_cast<uint16_t>(s != 0 ? extend(extra, static_cast<int16_t>(s)) : 0);
+  return static_cast<uint32_t>(c.length + s) | flags | uint32_t{value} << 16;
+}
+
+void build_short(ShortCodes& sc, const HuffmanTable& table) {
+  sc.min_length = table.min_length;
+  sc.first_code = table.first_code;
+  sc.code_end = table.code_end;
+  sc.value_start = table.value_start;
+  sc.direct_symbol = table.direct_symbol;
+  sc.symbols = table.symbols;
+  sc.long_from = kShortBits + 1;
+  for (uint32_t v = 0; v < sc.coef.size(); ++v) {
+    const FoundCode c = code_at(table, v, kShortBits);
+    sc.coef[v] = sc.dc[v] = 0;
+    sc.step[v] = 0;
+    // A symbol beyond a byte, which no DHT segment gives, is left to the
+    // symbol by symbol way.
+    if (c.length != 0 && (c.symbol < 0 || c.symbol > 0xFF)) sc.long_from = 1;
+    if (c.length != 0 && c.symbol >= 0 && c.symbol <= 0xFF) {
+      const int s = c.symbol & 15;
+      const auto run = static_cast<uint32_t>((c.symbol >> 4) & 15);
+      sc.coef[v] = value_entry(c, s, v, run << 8 | (s == 0 ? kNoCoefficient : 0));
+      const int dc_size = c.symbol <= kMaxSizeCategory ? c.symbol : 0;
+      sc.dc[v] = value_entry(c, dc_size, v, 0);
+      sc.step[v] = static_cast<uint16_t>((c.length + s) | advance_of(c.symbol) << 8);
     }
+  }
+  for (uint32_t v = 0; v < sc.run.size(); ++v) {
     // Further codes while they fit, until the block has surely ended: an
-    // end of block, or the position moved 64 on (beyond that nothing can
-    // belong to this block, and the sums stay below 256).
+    // end of block, or the position moved 63 on (the least position is 1,
+    // so nothing further can belong to this block; the sums are kept to 63
+    // to fit their six bits).
+    const SkipStep first = whole_step(table, v, kRunBits);
     int bits = first.bits;
     int advance = first.advance;
     int before_last = 0;
-    while (bits != 0 && advance < 64) {
-      const SkipStep next = first_step(table, v, kSkipBits - bits);
+    while (bits != 0 && advance < 63) {
+      const SkipStep next = whole_step(table, v, kRunBits - bits);
       if (next.bits == 0) break;
       before_last = advance;
       bits += next.bits;
       advance += next.advance;
     }
-    skip.run[v] = static_cast<uint32_t>(bits | advance << 8 | before_last << 16);
+    sc.run[v] = static_cast<uint16_t>(bits | std::min(advance, 63) << 4 | std::min(before_last, 63) << 10);
   }
+}
+
+template <typename T>
+bool same(const T& a, const T& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 }  // namespace
 
-const AcSkip& ac_skip(const HuffmanTable& table) {
+const ShortCodes& short_codes(const HuffmanTable& table) {
   const size_t i = slot_of(table);
-  AcSkip& skip = skips[i];
-  if (skip_built[i] && table.stamp != 0 && skip.stamp == table.stamp) return skip;
-  skip.stamp = table.stamp;
-  if (!skip_built[i] || skip.min_length != table.min_length ||
-      std::memcmp(skip.code_end.data(), table.code_end.data(), sizeof skip.code_end) != 0 ||
-      std::memcmp(skip.direct_symbol.data(), table.direct_symbol.data(), sizeof skip.direct_symbol) != 0) {
-    build_skip(skip, table);
-    skip_built[i] = true;
+  ShortCodes& sc = shorts[i];
+  if (shorts_built[i] && table.stamp != 0 && sc.stamp == table.stamp) return sc;
+  sc.stamp = table.stamp;
+  if (!shorts_built[i] || sc.min_length != table.min_length || !same(sc.first_code, table.first_code) ||
+      !same(sc.code_end, table.code_end) || !same(sc.value_start, table.value_start) ||
+      !same(sc.direct_symbol, table.direct_symbol) || !same(sc.symbols, table.symbols)) {
+    build_short(sc, table);
+    shorts_built[i] = true;
   }
-  return skip;
+  return sc;
 }
 
 const LengthLookup& length_lookup(const HuffmanTable& table) {

@@ -4,8 +4,10 @@
 // code, the same reader state after every MCU row and at the end of the pass,
 // and the same palette from a prescan. The corpus covers every sampling the
 // converters treat apart, restart intervals, 16-bit quantisation tables,
-// greyscale, files of several input blocks, and damaged data: bytes changed
-// into 0xFF or into markers, and files cut short inside the scan.
+// greyscale, files of several input blocks, hand-made tables whose codes
+// run to 16 bits (fed with random bits), and damaged data: bytes changed
+// into 0xFF or into markers, and files cut short inside the scan. The fast
+// paths run with AVX2 (where the processor has it) and with SSE2 alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "support/entropy_bytes.h"
+#include "support/header_bytes.h"
 #include "support/jpeg_maker.h"
 
 namespace taviren {
@@ -90,8 +93,9 @@ void record_strip(void* context, StripContent, int) {
 
 // One pass over the file at detail level 5 (every restart marker reported).
 // prescan: the palette is not known, so a colour picture is prescanned.
-Outcome run_pass(const Bytes& jpeg, int16_t mode, bool prescan, bool fast) {
+Outcome run_pass(const Bytes& jpeg, int16_t mode, bool prescan, bool fast, bool avx2 = true) {
   decode::set_fast_paths(fast);
+  decode::set_avx2(avx2);
   driver::init_settings();
   g.settings.output_mode = mode;
   g.settings.detail_level = 5;
@@ -106,6 +110,7 @@ Outcome run_pass(const Bytes& jpeg, int16_t mode, bool prescan, bool fast) {
   }
   g.strip_observer = nullptr;
   decode::set_fast_paths(true);
+  decode::set_avx2(true);
   for (const auto& page : g.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   for (const Rgb8& c : g.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
@@ -128,13 +133,54 @@ void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
   for (const Run& run : runs) {
     SCOPED_TRACE(what + ", mode " + std::to_string(run.mode) + (run.prescan ? ", prescan" : ""));
     const Outcome scalar = run_pass(jpeg, run.mode, run.prescan, false);
-    const Outcome fast = run_pass(jpeg, run.mode, run.prescan, true);
-    EXPECT_EQ(fast.exit_code, scalar.exit_code);
-    EXPECT_EQ(fast.out, scalar.out);
-    EXPECT_TRUE(fast.strips == scalar.strips) << "strips differ";
-    EXPECT_TRUE(fast.states == scalar.states) << "reader state differs";
-    EXPECT_TRUE(fast.pages == scalar.pages) << "pages differ";
-    EXPECT_EQ(fast.palette, scalar.palette);
+    for (const bool avx2 : {true, false}) {
+      SCOPED_TRACE(avx2 ? "AVX2 allowed" : "SSE2 only");
+      const Outcome fast = run_pass(jpeg, run.mode, run.prescan, true, avx2);
+      EXPECT_EQ(fast.exit_code, scalar.exit_code);
+      EXPECT_EQ(fast.out, scalar.out);
+      EXPECT_TRUE(fast.strips == scalar.strips) << "strips differ";
+      EXPECT_TRUE(fast.states == scalar.states) << "reader state differs";
+      EXPECT_TRUE(fast.pages == scalar.pages) << "pages differ";
+      EXPECT_EQ(fast.palette, scalar.palette);
+    }
+  }
+}
+
+// A colour picture (2x2, 1x1, 1x1) with Huffman tables whose codes run from
+// 2 to 16 bits and whose symbols have every size, and random entropy-coded
+// bits: the decoders meet codes of exactly 11 and 12 bits, short codes whose
+// extra bits reach past the 11-bit look-ups, long codes with up to 15 extra
+// bits, bit strings that are no code, runs past the block, and DC symbols
+// above 15.
+//
+// AC table: lengths 2, 3, 4, 5, 6 hold EOB (0x00), 0x01, ZRL (0xF0), 0x03 and
+// 0x0A, 0x21; lengths 7, 8, 10, 11, 12 hold 16, 8, 32, 64 and 128 more
+// symbols; three quarters of the code space is used, so a quarter of random
+// bit strings are no code. DC table: sizes 0..5, 8..11, 14 and 15 at
+// lengths 2 to 9 (14 and 15 at 6 bits), 15 and 7 at 11 bits (15 extra bits
+// after an 11-bit code), two symbols above 15 at 12 bits.
+Bytes long_code_picture(uint16_t width, uint16_t height, uint32_t seed) {
+  Bytes ac_symbols = {0x00, 0x01, 0xF0, 0x03, 0x0A, 0x21};
+  for (int i = 0; i < 16 + 8 + 32 + 64 + 128; ++i) ac_symbols.push_back(static_cast<uint8_t>(i * 37 + 5));
+  const Bytes dc_symbols = {0, 1, 2, 3, 4, 5, 14, 15, 8, 9, 10, 11, 15, 7, 0x13, 0x2B};
+  const std::array<uint8_t, 16> ac_counts = {0, 1, 1, 1, 1, 2, 16, 8, 0, 32, 64, 128, 0, 0, 0, 0};
+  const std::array<uint8_t, 16> dc_counts = {0, 1, 2, 2, 0, 4, 0, 0, 3, 0, 2, 2, 0, 0, 0, 0};
+  Bytes quant;
+  for (int i = 0; i < 64; ++i) quant.push_back(static_cast<uint8_t>(1 + (i * 53) % 255));
+  Bytes dht;
+  for (const uint8_t id : {0x00, 0x01}) dht = dht + test::huffman_table(id, dc_counts, dc_symbols);
+  for (const uint8_t id : {0x10, 0x11}) dht = dht + test::huffman_table(id, ac_counts, ac_symbols);
+  std::mt19937 random(seed);
+  std::string bits;
+  for (int i = 0; i < 8 * 40 * width * height / 64; ++i) bits += (random() & 1) ? '1' : '0';
+  return Bytes{0xFF, 0xD8} + test::segment(0xDB, Bytes{0x00} + quant + Bytes{0x01} + quant) +
+         test::segment(0xC4, dht) + test::colour_frame(height, width) +
+         test::scan_header({{1, 0x00}, {2, 0x11}, {3, 0x11}}) + test::entropy_bits(bits) + Bytes{0xFF, 0xD9};
+}
+
+TEST(FastPaths, CodesUpToSixteenBitsDecodeTheSameBothWays) {
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    expect_same_both_ways(long_code_picture(64, 48, seed), "long codes, seed " + std::to_string(seed));
   }
 }
 
@@ -249,6 +295,7 @@ TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
       {"colour 1x1 1500x24, restart 5", wide(1500, 24, 3, {1, 1}, 5)},
       {"colour 2x1 2700x16", wide(2700, 16, 3, {2, 1}, 0)},
       {"grey 1400x30, restart 3", wide(1400, 30, 1, {1, 1}, 3)},
+      {"colour 2x2 1400x32, codes up to 16 bits", long_code_picture(1400, 32, 4)},
   };
   {  // damage in the skipped columns and in the shown ones
     const Bytes good = pictures[0].jpeg;
@@ -298,26 +345,38 @@ TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
   }
 }
 
-// The vector transform against the scalar one on blocks that reach every
-// sum's wrap-around: random values over the whole 16-bit range, sparse
+// The vector transforms (SSE2 one block at a time, AVX2 two at a time, and
+// the odd one of three alone) against the scalar one on blocks that reach
+// every sum's wrap-around: random values over the whole 16-bit range, sparse
 // blocks like real data, and the extremes.
 TEST(FastPaths, VectorInverseDctMatchesTheScalarOne) {
   std::mt19937 random(3);
   for (int trial = 0; trial < 3000; ++trial) {
-    Block block;
-    for (size_t i = 0; i < 64; ++i) {
-      switch (trial % 3) {
-        case 0: block[i] = static_cast<int16_t>(random()); break;
-        case 1: block[i] = random() % 5 == 0 ? static_cast<int16_t>(static_cast<int>(random() % 4096) - 2048) : 0; break;
-        default: block[i] = (random() & 1) ? int16_t{32767} : int16_t{-32768}; break;
+    std::array<Block, 3> blocks;
+    for (Block& block : blocks) {
+      for (size_t i = 0; i < 64; ++i) {
+        switch (trial % 3) {
+          case 0: block[i] = static_cast<int16_t>(random()); break;
+          case 1:
+            block[i] = random() % 5 == 0 ? static_cast<int16_t>(static_cast<int>(random() % 4096) - 2048) : 0;
+            break;
+          default: block[i] = (random() & 1) ? int16_t{32767} : int16_t{-32768}; break;
+        }
       }
     }
-    Block scalar = block, fast = block;
+    std::array<Block, 3> scalar = blocks;
     decode::set_fast_paths(false);
-    decode::inverse_dct(scalar.data());
+    for (Block& block : scalar) decode::inverse_dct(block.data());
     decode::set_fast_paths(true);
-    decode::inverse_dct(fast.data());
-    ASSERT_EQ(fast, scalar) << "trial " << trial;
+    for (const bool avx2 : {true, false}) {
+      decode::set_avx2(avx2);
+      std::array<Block, 3> fast = blocks;
+      int16_t* pointers[3] = {fast[0].data(), fast[1].data(), fast[2].data()};
+      decode::inverse_dct_blocks(pointers, 3);
+      for (size_t b = 0; b < 3; ++b)
+        ASSERT_EQ(fast[b], scalar[b]) << "trial " << trial << ", block " << b << (avx2 ? ", AVX2" : ", SSE2");
+    }
+    decode::set_avx2(true);
   }
 }
 
