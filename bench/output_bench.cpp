@@ -1,8 +1,8 @@
 // The strip output routines alone, fast path beside the plain one in the
 // same run: a whole 640x400 screen of photograph-like strips (16 rows each,
 // as 2x2 sampling gives) reduced and drawn onto both pages, in the colour,
-// half-size colour and monochrome modes, and the colour mode once more on a
-// grey palette. `fast_MP/s` and `plain_MP/s` count
+// half-size colour, monochrome and half-size monochrome modes, and the
+// colour mode once more on a grey palette. `fast_MP/s` and `plain_MP/s` count
 // drawn screen pixels; `speedup` is the plain path's time over the fast one.
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,7 @@ namespace {
 using namespace taviren;
 
 struct OutputCase {
-  int16_t mode;        // 0 colour, 2 half-size colour, 1 monochrome
+  int16_t mode;        // 0 colour, 2 half size (colour or grey), 1 monochrome
   void (*output)(int32_t);
   bool grey_palette = false;  // a colour picture on the 16 greys: large errors, often past -e
 };
@@ -111,6 +111,10 @@ BENCHMARK_CAPTURE(BM_StripOutput, color_half_1280x800, OutputCase{2, display::ou
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StripOutput, mono_640x400, OutputCase{1, display::output_strip_mono})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// A greyscale picture at half size (mode 2 of a one-component picture).
+BENCHMARK_CAPTURE(BM_StripOutput, mono_half_1280x800, OutputCase{2, display::output_strip_mono_half})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

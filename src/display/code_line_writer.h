@@ -1,6 +1,7 @@
 // The fast path's drawing of a line of pair codes hi * 16 + lo onto both
 // pages: the same plane bytes, and with an observer the same calls, as the
-// plain path's draw_line (line_writer.h). Internal to the colour strip output.
+// plain path's draw_line (line_writer.h). Internal to the colour and grey
+// strip output.
 #pragma once
 
 #include <cstdint>

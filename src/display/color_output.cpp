@@ -107,6 +107,7 @@ void output_strip_color(int32_t y0) {
   const int32_t o = g.settings.left_offset;
   const ColorRule rule = color_rule();
   if (fast_output(rule)) {
+    refresh_cell_table();
     FastGroup f;
     const auto row = [o](size_t c, int32_t i) { return g.strip.row_pointers[c][static_cast<size_t>(i)] + o; };
     for (int32_t i = 0; i < rows; i += kMaxGroupLines) {
@@ -137,6 +138,7 @@ void output_strip_color_half(int32_t y0) {
   const int32_t o = g.settings.left_offset;
   const ColorRule rule = color_rule();
   if (fast_output(rule)) {
+    refresh_cell_table();
     FastGroup f;
     for (int32_t i = 0; i < rows; i += 2 * kMaxGroupLines) {
       const int32_t left = (rows - i + 1) / 2;  // output lines in the rest of the strip

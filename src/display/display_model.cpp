@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 
 #include "driver/end_run.h"
 #include "driver/program_state.h"
@@ -21,6 +22,11 @@ static_assert(std::atomic<int>::is_always_lock_free);
 inline void store_video_byte(uint8_t& at, uint8_t value) {
   std::atomic_ref<uint8_t>(at).store(value, std::memory_order_relaxed);
 }
+
+// A presenter's thread exists only while its observer is set: without one
+// the main flow is the only reader of video memory, and whole runs of it
+// may be stored with plain stores.
+bool nobody_else_reads() { return g.display.observer == nullptr; }
 
 void notify(DisplayChange change, int a = 0, int b = 0) {
   const DisplayObserver* o = g.display.observer;
@@ -43,9 +49,13 @@ void set_palette_entry(int16_t index, int16_t r, int16_t g_, int16_t b) {
 void clear_graphics_pages() {
   DisplayModel& d = g.display;
   d.charger_on = true;
-  for (auto& page : d.planes)
-    for (auto& plane : page)
-      for (uint8_t& byte : plane) store_video_byte(byte, 0);
+  if (nobody_else_reads()) {
+    std::memset(d.planes.data(), 0, sizeof d.planes);
+  } else {
+    for (auto& page : d.planes)
+      for (auto& plane : page)
+        for (uint8_t& byte : plane) store_video_byte(byte, 0);
+  }
   d.drawing_page = 0;
   d.charger_on = false;
   notify(DisplayChange::cleared);
@@ -95,6 +105,11 @@ void write_plane_bytes(int16_t offset, uint8_t b0, uint8_t b1, uint8_t b2, uint8
 
 void write_plane_runs(int16_t page, int16_t offset, int32_t count, const std::array<const uint8_t*, 4>& planes) {
   auto& to = g.display.planes[static_cast<unsigned>(page) & 1];
+  if (nobody_else_reads() && offset >= 0 && count >= 0 && offset + count <= kPlaneBytes) {
+    for (size_t k = 0; k < 4; ++k)
+      std::memcpy(to[k].data() + offset, planes[k], static_cast<size_t>(count));
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     // The offset wraps at 16 bits as each call's argument would.
     const auto at = static_cast<uint16_t>(offset + i);

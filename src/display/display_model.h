@@ -35,9 +35,11 @@ struct DisplayObserver {
 struct DisplayModel {
   // planes[page][plane][offset]; plane 0 gives palette bit 0 (blue plane),
   // 1 bit 1 (red), 2 bit 2 (green), 3 bit 3 (intensity). Pixel (x, y) is bit
-  // 7 - x % 8 of byte y * 80 + x / 8. The operations store these bytes
-  // atomically (relaxed), so a presenter's thread may read them through
-  // std::atomic_ref while the main flow draws.
+  // 7 - x % 8 of byte y * 80 + x / 8. While an observer is set the
+  // operations store these bytes atomically (relaxed), so a presenter's
+  // thread may read them through std::atomic_ref while the main flow draws;
+  // without one (no presenter thread then) a clear or a run of bytes is
+  // stored with plain stores.
   std::array<std::array<std::array<uint8_t, kPlaneBytes>, 4>, 2> planes;
   // Hardware palette: 4-bit red, green, blue per entry.
   std::array<std::array<uint8_t, 3>, 16> palette;

@@ -18,9 +18,9 @@ namespace taviren::display {
 namespace {
 
 // The cell table is a function of pair_lookup and mixed_colors only. The
-// copies kept beside it are compared once a group of lines and the table
-// rebuilt when they differ, so it cannot go stale whatever calls come (a
-// second picture, a test that swaps tables).
+// copies kept beside it are compared once a strip (refresh_cell_table) and
+// the table rebuilt when they differ, so it cannot go stale whatever calls
+// come (a second picture, a test that swaps tables).
 struct ShownCells {
   CellTable table;
   ColorPairLookup pairs;
@@ -30,11 +30,11 @@ struct ShownCells {
 
 ShownCells shown_cells_cache;
 
-const CellTable& cell_table() {
+void update_cell_table() {
   ShownCells& c = shown_cells_cache;
   if (c.built && std::memcmp(c.pairs.data(), g.pair_lookup.data(), sizeof c.pairs) == 0 &&
       std::memcmp(c.mixed.data(), g.mixed_colors.data(), sizeof c.mixed) == 0)
-    return c.table;
+    return;
   c.pairs = g.pair_lookup;
   c.mixed = g.mixed_colors;
   for (size_t r4 = 0; r4 < 16; ++r4) {
@@ -50,21 +50,11 @@ const CellTable& cell_table() {
     }
   }
   c.built = true;
-  return c.table;
-}
-
-bool avx2_allowed = true;
-
-// AVX2 with BMI2 where the processor has both; the kernel is the same text.
-bool use_avx2_kernel() {
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-  return avx2 && avx2_allowed;
 }
 
 }  // namespace
 
 bool fast_color_lines_available() { return true; }
-void allow_avx2_kernel(bool allowed) { avx2_allowed = allowed; }
 
 namespace {
 
@@ -123,8 +113,10 @@ void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* b
   for (; x < cols; ++x) out[x] = Slot{red[x], green[x], blue[x], 0};
 }
 
+void refresh_cell_table() { update_cell_table(); }
+
 void reduce_color_line_group(const ColorLineGroup& group) {
-  const CellTable& table = cell_table();
+  const CellTable& table = shown_cells_cache.table;
   if (use_avx2_kernel())
     reduce_color_line_group_avx2(group, table);
   else
@@ -134,9 +126,9 @@ void reduce_color_line_group(const ColorLineGroup& group) {
 #else
 
 bool fast_color_lines_available() { return false; }  // no vector unit: the plain path
-void allow_avx2_kernel(bool) {}
 void samples_to_slots(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, Slot*) {}
 void means_to_slots(const std::array<const uint8_t*, 3>&, const std::array<const uint8_t*, 3>&, int32_t, Slot*) {}
+void refresh_cell_table() {}
 void reduce_color_line_group(const ColorLineGroup&) {}
 
 #endif

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "display/color_tables.h"
+#include "display/kernel_choice.h"
 
 namespace taviren::display {
 
@@ -31,11 +32,9 @@ struct ColorLineGroup {
   bool error_from_sample;  // -s other than 0
 };
 
-// True when this build and processor run the vector reduction.
+// True when this build and processor run the vector reduction (its AVX2
+// build where kernel_choice.h says so).
 bool fast_color_lines_available();
-// The reduction runs its AVX2 build where the processor has AVX2 and BMI2;
-// false keeps it to the SSE2 build (for the tests, which check both).
-void allow_avx2_kernel(bool allowed);
 
 // Samples of one line, red[x], green[x], blue[x] for x < cols, into slots.
 void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t cols, Slot* out);
@@ -45,8 +44,11 @@ void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* b
 void means_to_slots(const std::array<const uint8_t*, 3>& upper, const std::array<const uint8_t*, 3>& lower,
                     int32_t cols, Slot* out);
 
-// Reduces the group's lines with the tables of the picture (pair_lookup and
-// mixed_colors of the program state).
+// Brings the fast path's own table up to date with pair_lookup and
+// mixed_colors of the program state; once a strip, before its groups.
+void refresh_cell_table();
+// Reduces the group's lines with the tables of the picture, as of the last
+// refresh_cell_table.
 void reduce_color_line_group(const ColorLineGroup& group);
 
 }  // namespace taviren::display

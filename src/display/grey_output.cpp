@@ -3,10 +3,20 @@
 // for a level is worked out directly instead of looked up: two neighbouring
 // ramp entries, or one twice, give 31 levels. Every incoming error is taken;
 // there is no limit here.
+//
+// Two ways to the same bytes, as for the colour output: the plain one pixel
+// by pixel, and the fast one (the default, see decode::set_fast_paths),
+// which reduces up to sixteen lines at a time, one in each lane of a vector
+// register (fast_grey_lines.h), then packs and writes each line
+// (code_line_writer.h).
+#include <array>
 #include <cstdint>
 
+#include "display/code_line_writer.h"
+#include "display/fast_grey_lines.h"
 #include "display/line_writer.h"
 #include "display/strip_output.h"
+#include "jpeg/decode/fast_paths.h"
 
 namespace taviren::display {
 namespace {
@@ -37,11 +47,39 @@ bool error_from_sample() { return g.settings.reduction_algorithm != 0; }
 
 const uint8_t* grey_row(int32_t i) { return g.strip.row_pointers[0][static_cast<size_t>(i)] + g.settings.left_offset; }
 
+bool fast_output() { return decode::fast_paths_enabled() && fast_grey_lines_available(); }
+
+// Up to kMaxGreyGroupLines output lines from line y on: reduced together,
+// then drawn one after the other, each line scrolled into place as it is
+// drawn.
+struct FastGreyGroup {
+  std::array<const uint8_t*, kMaxGreyGroupLines> samples;
+  std::array<std::array<uint8_t, kScreenWidth>, kMaxGreyGroupLines> means;  // half size
+  std::array<std::array<uint8_t, kScreenWidth + 16>, kMaxGreyGroupLines> codes;
+};
+
+void reduce_and_draw(int32_t y, int32_t lines, int32_t cols, FastGreyGroup& f) {
+  const OutputLine first = output_line_at(y);
+  GreyLineGroup group{lines, cols, f.samples, {}, first.cur, first.next, error_from_sample()};
+  for (size_t j = 0; j < kMaxGreyGroupLines; ++j) group.codes[j] = f.codes[j].data();
+  if (cols > 0) reduce_grey_line_group(group);  // no pixel: no error changes, but lines still scroll
+  for (int32_t j = 0; j < lines; ++j) draw_codes(begin_output_line(y + j), cols, f.codes[static_cast<size_t>(j)].data());
+}
+
 }  // namespace
 
 void output_strip_mono(int32_t y0) {
   const int32_t cols = at_most_screen_width(g.decoder.image_width);
   const int32_t rows = strip_picture_rows(y0);
+  if (fast_output()) {
+    FastGreyGroup f;
+    for (int32_t i = 0; i < rows; i += kMaxGreyGroupLines) {
+      const int32_t lines = rows - i < kMaxGreyGroupLines ? rows - i : kMaxGreyGroupLines;
+      for (int32_t j = 0; j < lines; ++j) f.samples[static_cast<size_t>(j)] = grey_row(i + j);
+      reduce_and_draw(y0 + i, lines, cols, f);
+    }
+    return;
+  }
   const bool from_sample = error_from_sample();
   for (int32_t i = 0; i < rows; ++i) {
     const OutputLine line = begin_output_line(y0 + i);
@@ -57,6 +95,20 @@ void output_strip_mono(int32_t y0) {
 void output_strip_mono_half(int32_t y0) {
   const int32_t cols = at_most_screen_width(g.decoder.image_width / 2);
   const int32_t rows = strip_picture_rows(y0);
+  if (fast_output()) {
+    FastGreyGroup f;
+    for (int32_t i = 0; i < rows; i += 2 * kMaxGreyGroupLines) {
+      const int32_t left = (rows - i + 1) / 2;  // output lines in the rest of the strip
+      const int32_t lines = left < kMaxGreyGroupLines ? left : kMaxGreyGroupLines;
+      for (int32_t j = 0; j < lines; ++j) {
+        const auto at = static_cast<size_t>(j);
+        grey_means(grey_row(i + 2 * j), grey_row(i + 2 * j + 1), cols, f.means[at].data());
+        f.samples[at] = f.means[at].data();
+      }
+      reduce_and_draw((y0 + i) / 2, lines, cols, f);
+    }
+    return;
+  }
   const bool from_sample = error_from_sample();
   for (int32_t i = 0; i < rows; i += 2) {
     const OutputLine line = begin_output_line((y0 + i) / 2);

@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "display/color_tables.h"
+#include "display/fast_pair_lookup.h"
 #include "display/picture_setup.h"
 #include "driver/console.h"
 #include "driver/messages.h"
 #include "driver/program_state.h"
+#include "jpeg/decode/fast_paths.h"
 
 namespace taviren::display {
 namespace {
@@ -77,6 +79,8 @@ void list_usable_pairs(const Palette& p, const MixedColorTable& mixed, int16_t f
 // scale of 1/8 of the range: an entry's component c >> 3 against 2 * c4.
 // Cell (1, 0, 0) is at distance 3 * (2 - 2)^2 = 0 from a red of 16..23 and
 // at 3 * (0 - 2)^2 = 12 from black. The lowest entry wins a tie.
+// This is the plain search; the fast path (fast_pair_lookup.h) must give
+// the same cells.
 void make_pair_lookup(const PseudoColorTable& table, ColorPairLookup& lookup) {
   struct Scaled {
     int16_t red, green, blue;
@@ -113,7 +117,10 @@ void build_pseudo_color_tables() {
   make_mixed_colors(g.palette, g.mixed_colors);
   list_usable_pairs(g.palette, g.mixed_colors, g.settings.flicker_limit, g.pseudo_colors);
   if (g.settings.detail_level >= 4) console::print(msg::report_pseudo_colors, static_cast<int>(g.pseudo_colors.count));
-  make_pair_lookup(g.pseudo_colors, g.pair_lookup);
+  if (decode::fast_paths_enabled() && fast_pair_lookup_available())
+    make_pair_lookup_fast(g.pseudo_colors, g.pair_lookup);
+  else
+    make_pair_lookup(g.pseudo_colors, g.pair_lookup);
 }
 
 }  // namespace taviren::display

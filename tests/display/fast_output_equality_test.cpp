@@ -1,6 +1,7 @@
-// The fast colour output against the plain one: the same strips drawn both
-// ways must leave the same pages, the same error lines (every entry, also the
-// one past a narrow line's end) and the same sequence of display calls. The
+// The fast colour and grey output against the plain one: the same strips
+// drawn both ways must leave the same pages, the same error lines (every
+// entry, also the one past a narrow line's end) and the same sequence of
+// display calls. The
 // cases reach what the fast path does differently: the error limit (-e0,
 // small, default, huge), -s, narrow, exact and wide pictures with offsets,
 // half size with odd widths and heights, error lines that start out large
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "display/display_model.h"
-#include "display/fast_color_lines.h"
+#include "display/kernel_choice.h"
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
 #include "driver/program_state.h"
@@ -49,7 +50,16 @@ void log_call(void* context, DisplayChange change, int a, int b) {
   calls.insert(calls.end(), {static_cast<int>(change), a, b});
 }
 
-void draw(const Picture& p, int16_t mode, bool fast, const DisplayObserver* observer) {
+// Which routine draws the picture, in which output mode, from how many
+// components.
+struct Output {
+  int16_t mode;
+  void (*routine)(int32_t);
+  int components;
+};
+
+void draw(const Picture& p, const Output& out, bool fast, const DisplayObserver* observer) {
+  const int16_t mode = out.mode;
   decode::set_fast_paths(fast);
   std::mt19937 random(p.seed);
   test::start_picture(mode, p.width, p.height, p.vmax);
@@ -70,20 +80,20 @@ void draw(const Picture& p, int16_t mode, bool fast, const DisplayObserver* obse
                                          static_cast<int16_t>(random() % 81 - 40)};
   const uint32_t grain_seed = static_cast<uint32_t>(random());
   g.display.observer = observer;  // the set-up's calls are not the output's
-  test::draw_picture(mode == 2 ? output_strip_color_half : output_strip_color,
+  test::draw_picture(out.routine,
                      [grain_seed](int c, int x, int y) {
                        const uint32_t n = (static_cast<uint32_t>(x) * 2654435761u) ^
                                           (static_cast<uint32_t>(y) * 40503u) ^ (grain_seed + static_cast<uint32_t>(c));
                        return static_cast<int>((x * (3 + c) + y * 2 + ((n >> 12) & 31)) % 256);
                      },
-                     3);
+                     out.components);
   g.display.observer = nullptr;
 }
 
-Outcome run(const std::vector<Picture>& pictures, int16_t mode, bool fast, bool watched) {
+Outcome run(const std::vector<Picture>& pictures, const Output& out, bool fast, bool watched) {
   Outcome o;
   const DisplayObserver observer{&o.calls, log_call};
-  for (const Picture& p : pictures) draw(p, mode, fast, watched ? &observer : nullptr);
+  for (const Picture& p : pictures) draw(p, out, fast, watched ? &observer : nullptr);
   decode::set_fast_paths(true);
   for (const auto& page : g.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
@@ -91,6 +101,28 @@ Outcome run(const std::vector<Picture>& pictures, int16_t mode, bool fast, bool 
     for (const ErrorEntry& e : *line) o.errors.insert(o.errors.end(), {e.red, e.green, e.blue});
   o.calls.insert(o.calls.end(), {g.display.drawing_page, g.display.display_start});
   return o;
+}
+
+void expect_fast_as_plain(const std::vector<std::vector<Picture>>& cases, const std::vector<Output>& outputs) {
+  for (const auto& pictures : cases) {
+    for (const Output& out : outputs) {
+      SCOPED_TRACE(testing::Message() << "mode " << out.mode << ", first picture " << pictures[0].width << "x"
+                                      << pictures[0].height << " seed " << pictures[0].seed);
+      for (const bool watched : {false, true}) {
+        const Outcome plain = run(pictures, out, false, watched);
+        for (const bool avx2 : {true, false}) {
+          SCOPED_TRACE(testing::Message() << (watched ? "with" : "without") << " an observer, "
+                                          << (avx2 ? "AVX2 kernel where the processor has it" : "SSE2 kernel"));
+          allow_avx2_kernel(avx2);
+          const Outcome fast = run(pictures, out, true, watched);
+          allow_avx2_kernel(true);
+          EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
+          EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";
+          EXPECT_TRUE(fast.calls == plain.calls) << "display calls differ";
+        }
+      }
+    }
+  }
 }
 
 TEST(FastColorOutput, DrawsTheSameBytesAsThePlainOutput) {
@@ -117,25 +149,34 @@ TEST(FastColorOutput, DrawsTheSameBytesAsThePlainOutput) {
       // The second picture brings another palette and another width.
       {{300, 32, 0, 800, 0, 250, 9}, {1500, 40, 200, 400, 0, 1200, 10}},
   };
-  for (const auto& pictures : cases) {
-    for (const int16_t mode : {int16_t{0}, int16_t{2}}) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << ", first picture " << pictures[0].width << "x"
-                                      << pictures[0].height << " seed " << pictures[0].seed);
-      for (const bool watched : {false, true}) {
-        const Outcome plain = run(pictures, mode, false, watched);
-        for (const bool avx2 : {true, false}) {
-          SCOPED_TRACE(testing::Message() << (watched ? "with" : "without") << " an observer, "
-                                          << (avx2 ? "AVX2 kernel where the processor has it" : "SSE2 kernel"));
-          allow_avx2_kernel(avx2);
-          const Outcome fast = run(pictures, mode, true, watched);
-          allow_avx2_kernel(true);
-          EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
-          EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";
-          EXPECT_TRUE(fast.calls == plain.calls) << "display calls differ";
-        }
-      }
-    }
-  }
+  expect_fast_as_plain(cases, {{0, output_strip_color, 3}, {2, output_strip_color_half, 3}});
+}
+
+// The grey output runs up to 16 lines side by side (8 in the SSE2 build):
+// strips of 8, 16, 24 and 32 rows cut the lines into runs of every length
+// at the ends, and last strips leave odd counts. -e and -w do not apply;
+// the starting error lines, some near the ends of the 16-bit range, push
+// levels past 0 and 255.
+TEST(FastGreyOutput, DrawsTheSameBytesAsThePlainOutput) {
+  // width, height, -o, -e, -s, -w, seed, Vmax
+  const std::vector<std::vector<Picture>> cases = {
+      {{640, 48, 0, 800, 0, 250, 21}},
+      {{200, 33, 0, 800, 1, 250, 22}},
+      {{13, 20, 0, 800, 0, 250, 23, 1}},
+      {{700, 70, 33, 800, 0, 250, 24, 4}},
+      {{1000, 53, -1, 800, 2, 250, 25, 3}},
+      {{641, 35, 1, 800, 0, 250, 26}},
+      {{1, 5, 0, 800, 0, 250, 27}},
+      {{2, 19, 0, 800, 1, 250, 28, 1}},
+      {{17, 45, 0, 800, 0, 250, 29, 3}},
+      {{31, 27, 0, 800, 1, 250, 30, 4}},
+      // Taller than the screen: the lines scroll (from 801 on at half size).
+      {{90, 811, 0, 800, 0, 250, 31}},
+      {{3, 818, 0, 800, 1, 250, 32, 4}},
+      {{1283, 37, 5, 800, 0, 250, 33}},
+      {{300, 32, 0, 800, 0, 250, 34}, {1500, 40, 200, 800, 1, 250, 35, 3}},
+  };
+  expect_fast_as_plain(cases, {{1, output_strip_mono, 1}, {2, output_strip_mono_half, 1}});
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Which build of the fast output kernels runs: the AVX2 one where the
+// processor has AVX2 and BMI2 and the tests did not forbid it, else the
+// SSE2 one. Internal to the strip output.
+#pragma once
+
+namespace taviren::display {
+
+// false keeps the colour and grey kernels to their SSE2 builds (for the
+// tests, which check both builds against the plain path).
+void allow_avx2_kernel(bool allowed);
+// True when the AVX2 builds are to run.
+bool use_avx2_kernel();
+
+}  // namespace taviren::display
