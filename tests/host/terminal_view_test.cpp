@@ -124,9 +124,12 @@ class TerminalUnderTmux : public ::testing::Test {
     picture = dir.write("evening.jpg", jpeg);
   }
   // The shell line that runs the viewer in the pane and keeps what the test
-  // checks afterwards: its exit code and the terminal's mode.
+  // checks afterwards: its exit code and the terminal's mode. The mode file
+  // appears whole (renamed into place), since its appearing is what tells
+  // the test that the run is over.
   std::string command(const std::string& options) {
-    return "cd '" + dir.path() + "' && '" + TAVIREN_BINARY + "' " + options + " evening.jpg; echo $? > exit-code; stty -a > mode; sleep 60";
+    return "cd '" + dir.path() + "' && '" + TAVIREN_BINARY + "' " + options +
+           " evening.jpg; echo $? > exit-code; stty -a > mode.part; mv mode.part mode; sleep 60";
   }
   std::string exit_code() { return test::file_exists(dir.file("mode")) ? read_text("exit-code") : ""; }
   std::string read_text(const std::string& name) {
