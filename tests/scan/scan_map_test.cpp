@@ -25,23 +25,8 @@ namespace {
 
 using test::Bytes;
 
-void grainy_pixel(int x, int y, uint8_t* out) {
-  const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
-  const int grain = static_cast<int>((noise >> 11) & 63) - 32;
-  out[0] = static_cast<uint8_t>(std::clamp(128 + (x * 3 % 200) - 100 + grain, 0, 255));
-  out[1] = static_cast<uint8_t>(std::clamp(60 + y * 2 % 150 + grain, 0, 255));
-  out[2] = static_cast<uint8_t>(std::clamp(200 - (x + y) % 180 + grain / 2, 0, 255));
-}
-
 Bytes wide_picture(int w, int h, test::Sampling luma, int restart) {
-  test::JpegRecipe j;
-  j.width = w;
-  j.height = h;
-  j.sampling = {{luma, {1, 1}, {1, 1}}};
-  j.quality = 85;
-  j.restart_interval = restart;
-  j.pixel = grainy_pixel;
-  return Bytes(test::make_jpeg(j));
+  return Bytes(test::grainy_jpeg(w, h, 3, luma, restart));
 }
 
 struct Outcome {

@@ -1,5 +1,6 @@
 #include "support/jpeg_maker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -19,6 +20,26 @@ void default_pixel(int x, int y, uint8_t* out) {
   out[0] = static_cast<uint8_t>((x * 5 + y * 2) & 0xFF);
   out[1] = static_cast<uint8_t>(((x ^ y) * 3 + 40) & 0xFF);
   out[2] = static_cast<uint8_t>((y * 7 + ((x / 9) % 2) * 90) & 0xFF);
+}
+
+void grainy_pixel(int x, int y, uint8_t* out) {
+  const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
+  const int grain = static_cast<int>((noise >> 11) & 63) - 32;
+  out[0] = static_cast<uint8_t>(std::clamp(128 + (x * 3 % 200) - 100 + grain, 0, 255));
+  out[1] = static_cast<uint8_t>(std::clamp(60 + y * 2 % 150 + grain, 0, 255));
+  out[2] = static_cast<uint8_t>(std::clamp(200 - (x + y) % 180 + grain / 2, 0, 255));
+}
+
+std::vector<uint8_t> grainy_jpeg(int width, int height, int components, Sampling luma, int restart_interval) {
+  JpegRecipe j;
+  j.width = width;
+  j.height = height;
+  j.components = components;
+  j.sampling = {{luma, {1, 1}, {1, 1}}};
+  j.quality = 85;
+  j.restart_interval = restart_interval;
+  j.pixel = grainy_pixel;
+  return make_jpeg(j);
 }
 
 std::vector<uint8_t> make_jpeg(const JpegRecipe& recipe) {

@@ -40,6 +40,13 @@ void default_pixel(int x, int y, uint8_t* out);
 
 std::vector<uint8_t> make_jpeg(const JpegRecipe& recipe);
 
+// Fine texture over smooth colour: many AC coefficients, and so many 0xFF
+// bytes (with their stuffed zeros) in the entropy-coded data.
+void grainy_pixel(int x, int y, uint8_t* out);
+// A grainy picture at quality 85, its chrominance 1x1, with the luminance
+// sampled as given: wide ones show the skipping of columns off the screen.
+std::vector<uint8_t> grainy_jpeg(int width, int height, int components, Sampling luma, int restart_interval);
+
 struct DecodedImage {
   int width = 0;
   int height = 0;

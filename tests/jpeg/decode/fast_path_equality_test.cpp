@@ -31,16 +31,6 @@ namespace {
 using test::Bytes;
 using test::JpegRecipe;
 
-// Fine texture over smooth colour: many AC coefficients, and so many 0xFF
-// bytes (with their stuffed zeros) in the entropy-coded data.
-void grainy_pixel(int x, int y, uint8_t* out) {
-  const uint32_t noise = (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u);
-  const int grain = static_cast<int>((noise >> 11) & 63) - 32;
-  out[0] = static_cast<uint8_t>(std::clamp(128 + (x * 3 % 200) - 100 + grain, 0, 255));
-  out[1] = static_cast<uint8_t>(std::clamp(60 + y * 2 % 150 + grain, 0, 255));
-  out[2] = static_cast<uint8_t>(std::clamp(200 - (x + y) % 180 + grain / 2, 0, 255));
-}
-
 // Faint noise on grey: at quality 100 most blocks carry small coefficients
 // up to the last zig-zag position, so they end without an end-of-block code
 // and the next block's short codes follow at once, within the same few bits.
@@ -209,7 +199,7 @@ std::vector<PictureCase> corpus() {
     j.quality = quality;
     j.restart_interval = restart;
     j.force_baseline = baseline;
-    j.pixel = grainy_pixel;
+    j.pixel = test::grainy_pixel;
     return j;
   };
   return {
@@ -276,15 +266,7 @@ TEST(FastPaths, DamagedPicturesFailOrDecodeTheSameBothWays) {
 // MCU.
 TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
   const auto wide = [](int w, int h, int comps, test::Sampling luma, int restart) {
-    JpegRecipe j;
-    j.width = w;
-    j.height = h;
-    j.components = comps;
-    j.sampling = {{luma, {1, 1}, {1, 1}}};
-    j.quality = 85;
-    j.restart_interval = restart;
-    j.pixel = grainy_pixel;
-    return Bytes(test::make_jpeg(j));
+    return Bytes(test::grainy_jpeg(w, h, comps, luma, restart));
   };
   struct Case {
     const char* name;
