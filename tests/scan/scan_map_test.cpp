@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,29 @@ TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
           EXPECT_EQ(fast.taken, !(p.restarts && level >= 5));
         }
       }
+    }
+  }
+}
+
+// Corrupt entropy-coded data that still decodes to the end (no 0xFF and no
+// marker made): odd runs, codes that are no codes, blocks ending early.
+TEST(ScanMap, CorruptDataIsJumpedOverTheSameWay) {
+  const Bytes good = wide_picture(1400, 48, {2, 2}, 0);
+  const size_t start = test::scan_data_start(good);
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    Bytes bad = good;
+    for (int i = 0; i < 30; ++i) {
+      const size_t at = start + random() % (bad.size() - start - 2);
+      if (bad[at] != 0xFF && bad[at - 1] != 0xFF) bad[at] = static_cast<uint8_t>(random() % 0xFF);
+    }
+    for (const int16_t offset : {int16_t{0}, int16_t{300}}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", -o" + std::to_string(offset));
+      const Options run{0, offset, 0};
+      const Outcome plain = two_passes(bad, run, false);
+      const Outcome fast = two_passes(bad, run, true);
+      expect_same(fast, plain);
+      EXPECT_EQ(fast.taken, plain.exit_code == -1);
     }
   }
 }

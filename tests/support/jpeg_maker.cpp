@@ -1,5 +1,7 @@
 #include "support/jpeg_maker.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,13 @@ void default_pixel(int x, int y, uint8_t* out) {
   out[0] = static_cast<uint8_t>((x * 5 + y * 2) & 0xFF);
   out[1] = static_cast<uint8_t>(((x ^ y) * 3 + 40) & 0xFF);
   out[2] = static_cast<uint8_t>((y * 7 + ((x / 9) % 2) * 90) & 0xFF);
+}
+
+size_t scan_data_start(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 0; i + 3 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + static_cast<size_t>((jpeg[i + 2] << 8) | jpeg[i + 3]);
+  ADD_FAILURE() << "no SOS";
+  return jpeg.size();
 }
 
 void grainy_pixel(int x, int y, uint8_t* out) {

@@ -40,6 +40,10 @@ void default_pixel(int x, int y, uint8_t* out);
 
 std::vector<uint8_t> make_jpeg(const JpegRecipe& recipe);
 
+// Where the entropy-coded data of the first scan begins: just after the SOS
+// segment (the file's size when there is none, with a test failure).
+size_t scan_data_start(const std::vector<uint8_t>& jpeg);
+
 // Fine texture over smooth colour: many AC coefficients, and so many 0xFF
 // bytes (with their stuffed zeros) in the entropy-coded data.
 void grainy_pixel(int x, int y, uint8_t* out);

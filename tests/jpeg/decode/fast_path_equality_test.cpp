@@ -176,13 +176,6 @@ TEST(FastPaths, CodesUpToSixteenBitsDecodeTheSameBothWays) {
 
 // Where the entropy-coded data starts (after the SOS segment) and ends (at
 // the final EOI).
-size_t scan_data_start(const Bytes& jpeg) {
-  for (size_t i = 0; i + 3 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + static_cast<size_t>((jpeg[i + 2] << 8) | jpeg[i + 3]);
-  ADD_FAILURE() << "no SOS";
-  return jpeg.size();
-}
-
 struct PictureCase {
   const char* name;
   JpegRecipe recipe;
@@ -235,7 +228,7 @@ TEST(FastPaths, DamagedPicturesFailOrDecodeTheSameBothWays) {
   std::mt19937 random(9);
   for (size_t n : {size_t{0}, size_t{1}, size_t{7}}) {
     const Bytes good(test::make_jpeg(pictures[n].recipe));
-    const size_t start = scan_data_start(good);
+    const size_t start = test::scan_data_start(good);
     const size_t length = good.size() - 2 - start;
     for (int trial = 0; trial < 12; ++trial) {
       Bytes bad = good;
@@ -281,7 +274,7 @@ TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
   };
   {  // damage in the skipped columns and in the shown ones
     const Bytes good = pictures[0].jpeg;
-    const size_t start = scan_data_start(good);
+    const size_t start = test::scan_data_start(good);
     for (const size_t at : {start + 40, start + (good.size() - start) / 2}) {
       Bytes bad = good;
       bad[at] = 0xFF;
