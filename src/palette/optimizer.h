@@ -40,9 +40,6 @@ int16_t grey_distance_weight(int16_t r, int16_t g, int16_t b);
 void select_spaced_colors();
 // Distance of colours P and Q given as 4-bit components.
 int32_t color_distance(int16_t pr, int16_t qr, int16_t pg, int16_t qg, int16_t pb, int16_t qb);
-// The same for components of 0..15, as the selection measures it: from each
-// colour's values on the three axes.
-int32_t four_bit_distance(const Rgb8& p, const Rgb8& q);
 // Darker first: -1 when a is darker, 1 when brighter, 0 when equal.
 int compare_brightness(const Rgb8& a, const Rgb8& b);
 

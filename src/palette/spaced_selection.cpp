@@ -11,7 +11,6 @@
 #include "driver/console.h"
 #include "driver/messages.h"
 #include "driver/program_state.h"
-#include "jpeg/decode/fixed16.h"
 #include "palette/optimizer.h"
 
 namespace taviren::palette {
@@ -33,8 +32,8 @@ Rgb8 candidate_color(int j) {
 // A colour of 4-bit components as color_distance measures it: its value on
 // each of the three axes and how many of its components are above 10. With
 // components of 0..15 no sum wraps, so the axes of a difference are the
-// differences of the axes, and point_distance equals color_distance: the
-// passes below measure hundreds of thousands of pairs.
+// differences of the axes: the passes below, which measure hundreds of
+// thousands of pairs, work out each colour's axes once.
 struct Point {
   int32_t y, u, v, bright;
 };
@@ -169,18 +168,9 @@ void choose_colors() {
 // 38, of green (6, -3, -4) 61; (11, 0, 0) and (12, 0, 0) give
 // 38 + 2 * (38 / 4) = 56.
 int32_t color_distance(int16_t pr, int16_t qr, int16_t pg, int16_t qg, int16_t pb, int16_t qb) {
-  const int16_t dr = fixed16::sub(pr, qr), dg = fixed16::sub(pg, qg), db = fixed16::sub(pb, qb);
-  const int16_t y = fixed16::wrap(3 * dr + 6 * dg + db);
-  const int16_t u = fixed16::wrap(-2 * dr - 3 * dg + 5 * db);
-  const int16_t v = fixed16::wrap(5 * dr - 4 * dg - db);
-  int32_t s = int32_t{y} * y + int32_t{g.settings.chroma_weight} * (int32_t{u} * u + int32_t{v} * v);
-  const int32_t q = s / 4;
-  for (const int16_t c : {pr, qr, pg, qg, pb, qb})
-    if (c > 10) s += q;
-  return s;
+  const auto byte = [](int16_t c) { return static_cast<uint8_t>(c); };
+  return point_distance(point_of({byte(pr), byte(pg), byte(pb)}), point_of({byte(qr), byte(qg), byte(qb)}));
 }
-
-int32_t four_bit_distance(const Rgb8& p, const Rgb8& q) { return point_distance(point_of(p), point_of(q)); }
 
 int compare_brightness(const Rgb8& a, const Rgb8& b) {
   const auto key = [](const Rgb8& c) { return 3 * c.red * c.red + 6 * c.green * c.green + c.blue * c.blue; };

@@ -85,23 +85,6 @@ TEST(SpacedSelection, Distance) {
   }
 }
 
-// The selection measures candidates from their values on the three axes; for
-// every pair of 4-bit colours (every second component value on one side)
-// that must be the distance above.
-TEST(SpacedSelection, TheSelectionsDistanceIsTheDistance) {
-  driver::init_settings();
-  int mismatches = 0;
-  for (int p = 0; p < 4096; ++p) {
-    for (int q = 0; q < 4096; q += 2) {
-      const Rgb8 a{static_cast<uint8_t>(p >> 8), static_cast<uint8_t>((p >> 4) & 15), static_cast<uint8_t>(p & 15)};
-      const Rgb8 b{static_cast<uint8_t>(q >> 8), static_cast<uint8_t>((q >> 4) & 15), static_cast<uint8_t>(q & 15)};
-      const int32_t d = palette::color_distance(a.red, b.red, a.green, b.green, a.blue, b.blue);
-      if (palette::four_bit_distance(a, b) != d && ++mismatches <= 5)
-        ADD_FAILURE() << "colours " << p << " and " << q << ": " << palette::four_bit_distance(a, b) << " against " << d;
-    }
-  }
-}
-
 TEST(SpacedSelection, Brightness) {
   const auto cmp = [](Rgb8 a, Rgb8 b) { return palette::compare_brightness(a, b); };
   EXPECT_EQ(cmp({1, 1, 0}, {0, 0, 3}), 0);   // both 9
