@@ -49,12 +49,9 @@ PtyRun run_on_pty(const std::vector<std::string>& args, const Interrupt& interru
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(TAVIREN_BINARY), const_cast<char*>("--display=none"),
-                            const_cast<char*>("--charset=sjis")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVIREN_BINARY, argv.data());
-    _exit(127);
+    std::vector<std::string> all{"--display=none", "--charset=sjis"};
+    all.insert(all.end(), args.begin(), args.end());
+    test::exec_taviren(all);
   }
   PtyRun run;
   const std::string name_line = test::sjis("ファイル名 = ");

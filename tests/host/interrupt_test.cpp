@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/run_binary.h"
 #include "support/segment_bytes.h"
 #include "support/temp_dir.h"
 
@@ -34,11 +35,7 @@ Waiting start_and_wait_for(const std::vector<std::string>& args, const std::stri
     dup2(out_pipe[1], 1);
     close(in_pipe[1]);
     close(out_pipe[0]);
-    std::vector<char*> argv{const_cast<char*>(TAVIREN_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVIREN_BINARY, argv.data());
-    _exit(127);
+    test::exec_taviren(args);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -11,6 +11,14 @@
 
 namespace taviren::test {
 
+void exec_taviren(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(TAVIREN_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(TAVIREN_BINARY, argv.data());
+  _exit(127);
+}
+
 RunResult run_taviren(const std::vector<std::string>& args, const std::string& stdin_data, const std::string& cwd) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
@@ -21,12 +29,7 @@ RunResult run_taviren(const std::vector<std::string>& args, const std::string& s
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TAVIREN_BINARY));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAVIREN_BINARY, argv.data());
-    _exit(127);
+    exec_taviren(args);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

@@ -15,6 +15,10 @@ struct RunResult {
 
 // stdin_data is fed to standard input (then closed); cwd "" keeps the
 // current folder.
+// In a child process: becomes the viewer run with args (exit code 127 when
+// the binary cannot be started).
+[[noreturn]] void exec_taviren(const std::vector<std::string>& args);
+
 RunResult run_taviren(const std::vector<std::string>& args, const std::string& stdin_data = "",
                       const std::string& cwd = "");
 
