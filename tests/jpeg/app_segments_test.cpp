@@ -91,12 +91,7 @@ void run_cases(const std::vector<FileCase>& cases) {
   test::TempDir dir;
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = dir.write("seg.jpg", soi() + c.segments + eoi());
-    std::vector<std::string> args = c.options;
-    args.push_back(name);
-    const test::RunResult r = test::run_taviren(args);
-    EXPECT_EQ(r.out, test::output_head(name) + c.expected);
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    test::expect_file_run(dir, "seg.jpg", soi() + c.segments + eoi(), c.options, c.expected, c.exit_code);
   }
 }
 

@@ -100,10 +100,7 @@ TEST(FrameHeader, RefusalsAgainstTheBinary) {
   test::TempDir dir;
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = dir.write("header.jpg", c.file);
-    const test::RunResult r = test::run_taviren({"-i0", "-m1", name});
-    EXPECT_EQ(r.out, test::output_head(name) + c.expected);
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    test::expect_file_run(dir, "header.jpg", c.file, {"-i0", "-m1"}, c.expected, c.exit_code);
   }
 }
 

@@ -63,16 +63,11 @@ TEST(MarkerWalk, WholeFiles) {
   test::TempDir dir;
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = dir.write("walk.jpg", c.file);
     // -i0 skips the key wait unless a case asks for more detail; -m1 reads
     // the file once.
     std::vector<std::string> args = {"-i0", "-m1"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(name);
-    const test::RunResult r = test::run_taviren(args);
-    EXPECT_EQ(r.out, test::output_head(name) +
-                         c.expected);
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    test::expect_file_run(dir, "walk.jpg", c.file, args, c.expected, c.exit_code);
   }
 }
 

@@ -132,14 +132,9 @@ TEST(TableSegments, RefusalsAndReports) {
   test::TempDir dir;
   for (const BinaryCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = dir.write("tables.jpg", soi() + c.segments + eoi());
     std::vector<std::string> args = {"-i0", "-m1"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(name);
-    const test::RunResult r = test::run_taviren(args);
-    EXPECT_EQ(r.out, test::output_head(name) +
-                         c.expected);
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    test::expect_file_run(dir, "tables.jpg", soi() + c.segments + eoi(), args, c.expected, c.exit_code);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "support/run_binary.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
@@ -92,6 +93,15 @@ std::string sjis(const std::string& utf8) {
 
 std::string output_head(const std::string& file_name) {
   return kBanner + sjis("ファイル名 = ") + file_name + "\n";
+}
+
+void expect_file_run(const TempDir& dir, const std::string& file, const std::vector<uint8_t>& bytes,
+                     std::vector<std::string> options, const std::string& after, int exit_code) {
+  const std::string name = dir.write(file, bytes);
+  options.push_back(name);
+  const RunResult r = run_taviren(options);
+  EXPECT_EQ(r.out, output_head(name) + after);
+  EXPECT_EQ(r.exit_code, exit_code);
 }
 
 }  // namespace taviren::test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace taviren::test {
 
 struct RunResult {
@@ -13,12 +15,12 @@ struct RunResult {
   std::string err; // standard error bytes
 };
 
-// stdin_data is fed to standard input (then closed); cwd "" keeps the
-// current folder.
 // In a child process: becomes the viewer run with args (exit code 127 when
 // the binary cannot be started).
 [[noreturn]] void exec_taviren(const std::vector<std::string>& args);
 
+// stdin_data is fed to standard input (then closed); cwd "" keeps the
+// current folder.
 RunResult run_taviren(const std::vector<std::string>& args, const std::string& stdin_data = "",
                       const std::string& cwd = "");
 
@@ -29,5 +31,11 @@ std::string sjis(const std::string& utf8);
 inline const std::string kBanner = "JPEG Viewer TAVIREN for PC-9801  Ver 1.04 - Linux port\n";
 // What a run prints before it reads the file: the banner and the file-name line.
 std::string output_head(const std::string& file_name);
+
+// The run of a file through the binary that the error tables check: bytes
+// written as `file` in dir, the viewer run with options and the file's name;
+// its output must be output_head and then `after`, its exit code exit_code.
+void expect_file_run(const TempDir& dir, const std::string& file, const std::vector<uint8_t>& bytes,
+                     std::vector<std::string> options, const std::string& after, int exit_code);
 
 }  // namespace taviren::test
