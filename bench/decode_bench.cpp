@@ -34,12 +34,13 @@
 #include <jpeglib.h>
 
 #include "driver/end_run.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
 #include "scan/strip_buffer.h"
+#include "support/stage_run.h"
 
 namespace {
 
@@ -121,16 +122,16 @@ int memory_file(const std::vector<uint8_t>& bytes) {
 // the known picture instead of by parse_sof / parse_sos, which would hand the
 // scan to a displaying driver.
 void open_scan(int fd, const Case& c) {
-  driver::init_settings();
-  g.settings.detail_level = 0;
+  driver::init_settings(run);
+  run.settings.detail_level = 0;
   lseek(fd, 0, SEEK_SET);
-  g.input.handle = fd;
-  g.input.bytes_left = 0;
-  jpeg::next_byte();  // FF
-  jpeg::next_byte();  // D8
-  if (jpeg::next_marker() != 0xC0) throw std::runtime_error("no SOF0");
-  jpeg::skip_segment();
-  DecoderState& d = g.decoder;
+  run.input.handle = fd;
+  run.input.bytes_left = 0;
+  jpeg::next_byte(run);  // FF
+  jpeg::next_byte(run);  // D8
+  if (jpeg::next_marker(run) != 0xC0) throw std::runtime_error("no SOF0");
+  jpeg::skip_segment(run);
+  DecoderState& d = run.decoder;
   d.image_width = static_cast<int16_t>(c.width);
   d.image_height = static_cast<int16_t>(c.height);
   d.component_count = 3;
@@ -139,8 +140,8 @@ void open_scan(int fd, const Case& c) {
   d.components[2] = {3, 1, 1, 1, 0};
   d.max_h_sampling = static_cast<int16_t>(c.h_sampling);
   d.max_v_sampling = static_cast<int16_t>(c.v_sampling);
-  if (jpeg::next_marker() != 0xDA) throw std::runtime_error("no SOS");
-  jpeg::skip_segment();
+  if (jpeg::next_marker(run) != 0xDA) throw std::runtime_error("no SOS");
+  jpeg::skip_segment(run);
   d.scan_components[0] = {1, 0, 0, 0};
   d.scan_components[1] = {2, 1, 1, 1};
   d.scan_components[2] = {3, 1, 1, 2};
@@ -149,20 +150,20 @@ void open_scan(int fd, const Case& c) {
 void decode_with_taviren(int fd, const Case& c) {
   open_scan(fd, c);
   for (int p = 0; p < 3; ++p)
-    if (!scan::allocate_plane(p)) throw std::runtime_error("no memory");
-  void (*convert)(int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? scan::convert_mcu_h2v2
+    if (!scan::allocate_plane(run, p)) throw std::runtime_error("no memory");
+  void (*convert)(RunState&, int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? scan::convert_mcu_h2v2
                              : c.h_sampling == 1 && c.v_sampling == 1 ? scan::convert_mcu_h1v1
                                                                       : scan::convert_mcu;
   const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
   for (int y = 0; y < c.height; y += mcu_height) {
     for (int x = 0; x < c.width; x += mcu_width) {
-      decode::decode_mcu();
-      convert(x);
+      decode::decode_mcu(run);
+      convert(run, x);
     }
-    benchmark::DoNotOptimize(g.strip.planes[0].get());
+    benchmark::DoNotOptimize(run.strip.planes[0].get());
     benchmark::ClobberMemory();
   }
-  scan::release_planes();
+  scan::release_planes(run);
 }
 
 void decode_with_libjpeg(const std::vector<uint8_t>& bytes) {
@@ -221,21 +222,21 @@ void BM_DecodeSideBySide(benchmark::State& state, Case c) {
 // goes straight to the interleaved driver and the colour output. Its
 // messages (the picture size) go to /dev/null.
 void whole_pass(int fd) {
-  driver::init_settings();
-  g.settings.detail_level = 0;
+  driver::init_settings(run);
+  run.settings.detail_level = 0;
   for (int i = 0; i < 16; ++i)
-    g.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
+    run.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
                                          static_cast<uint8_t>(17 * ((i * 7) % 16))};
-  g.decoder.palette_known = -1;
+  run.decoder.palette_known = -1;
   lseek(fd, 0, SEEK_SET);
-  g.input.handle = fd;
-  g.input.bytes_left = 0;
+  run.input.handle = fd;
+  run.input.bytes_left = 0;
   fflush(stdout);
   const int saved = dup(1);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   try {
-    jpeg::decode_pass();
+    jpeg::decode_pass(run);
   } catch (const RunEnded& e) {
     if (e.exit_code != kExitNormal) throw std::runtime_error("the pass failed");
   }

@@ -13,9 +13,10 @@
 
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/decode/fast_paths.h"
+#include "support/stage_run.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using namespace taviren;
 
 struct OutputCase {
   int16_t mode;        // 0 colour, 2 half size (colour or grey), 1 monochrome
-  void (*output)(int32_t);
+  void (*output)(RunState&, int32_t);
   bool grey_palette = false;  // a colour picture on the 16 greys: large errors, often past -e
 };
 
@@ -49,19 +50,19 @@ void fill_strip(Strips& s, int y0, int width) {
 }
 
 void start(const OutputCase& c, int width, int height) {
-  driver::init_settings();
-  g.settings.detail_level = 0;
-  g.settings.output_mode = c.mode;
-  g.decoder.image_width = static_cast<int16_t>(width);
-  g.decoder.image_height = static_cast<int16_t>(height);
-  g.decoder.max_v_sampling = 2;
-  g.decoder.max_h_sampling = 2;
+  driver::init_settings(run);
+  run.settings.detail_level = 0;
+  run.settings.output_mode = c.mode;
+  run.decoder.image_width = static_cast<int16_t>(width);
+  run.decoder.image_height = static_cast<int16_t>(height);
+  run.decoder.max_v_sampling = 2;
+  run.decoder.max_h_sampling = 2;
   for (int i = 0; i < 16; ++i)
-    g.palette[static_cast<size_t>(i)] =
+    run.palette[static_cast<size_t>(i)] =
         c.grey_palette ? Rgb8{static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i)}
                        : Rgb8{static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
                               static_cast<uint8_t>(17 * ((i * 7) % 16))};
-  display::setup_picture_display();
+  display::setup_picture_display(run);
 }
 
 void BM_StripOutput(benchmark::State& state, OutputCase c) {
@@ -78,10 +79,10 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
     const auto begin = std::chrono::steady_clock::now();
     for (size_t k = 0; k < strips.size(); ++k) {
       for (size_t p = 0; p < 3; ++p)
-        for (size_t r = 0; r < kStripRows; ++r) g.strip.row_pointers[p][r] = strips[k].rows[p][r].data();
-      c.output(static_cast<int32_t>(k) * kStripRows);
+        for (size_t r = 0; r < kStripRows; ++r) run.strip.row_pointers[p][r] = strips[k].rows[p][r].data();
+      c.output(run, static_cast<int32_t>(k) * kStripRows);
     }
-    benchmark::DoNotOptimize(g.display.planes[0][0].data());
+    benchmark::DoNotOptimize(run.display.planes[0][0].data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   };
   double fast = 0, plain = 0;
@@ -93,7 +94,7 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
     state.SetIterationTime(a + b);
   }
   decode::set_fast_paths(true);
-  for (auto& pointers : g.strip.row_pointers) pointers.fill(nullptr);
+  for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
   const double megapixels = 640.0 * 400.0 / 1e6 * static_cast<double>(state.iterations());
   state.counters["fast_MP/s"] = megapixels / fast;
   state.counters["plain_MP/s"] = megapixels / plain;

@@ -12,11 +12,16 @@
 #include <cstdlib>
 
 #include "driver/end_run.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/app_segments.h"
 #include "jpeg/frame_header.h"
 #include "jpeg/table_segments.h"
+#include "support/stage_run.h"
+
+namespace {
+taviren::RunState& run = taviren::test::stage_run();
+}
 
 namespace {
 
@@ -40,29 +45,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(input, 0) != 0 || pwrite(input, data + 2, size - 2, 0) != static_cast<ssize_t>(size - 2)) std::abort();
   lseek(input, 0, SEEK_SET);
 
-  driver::init_settings();
-  g.settings.detail_level = static_cast<int16_t>(data[1] % 6);
-  g.settings.output_mode = static_cast<int16_t>((data[1] / 6) % 4 == 3 ? 8 : (data[1] / 6) % 4);
-  g.decoder.pass = static_cast<int16_t>(data[1] >= 128 ? 2 : 1);
-  g.input.handle = input;
-  g.input.bytes_left = 0;
-  g.input.next = 0;
+  driver::init_settings(run);
+  run.settings.detail_level = static_cast<int16_t>(data[1] % 6);
+  run.settings.output_mode = static_cast<int16_t>((data[1] / 6) % 4 == 3 ? 8 : (data[1] / 6) % 4);
+  run.decoder.pass = static_cast<int16_t>(data[1] >= 128 ? 2 : 1);
+  run.input.handle = input;
+  run.input.bytes_left = 0;
+  run.input.next = 0;
   try {
     // The scan header is reached through the frame header only, as in a run.
     switch (data[0] % 9) {
-      case 0: jpeg::parse_dht(); break;
-      case 1: jpeg::parse_dqt(); break;
-      case 2: jpeg::parse_dnl(); break;
-      case 3: jpeg::parse_dri(); break;
-      case 4: jpeg::parse_app0(); break;
-      case 5: jpeg::parse_app9(); break;
-      case 6: jpeg::parse_com(); break;
-      case 7: jpeg::parse_sof(jpeg::FrameKind::baseline); break;
-      default: jpeg::parse_sof(jpeg::FrameKind::extended); break;
+      case 0: jpeg::parse_dht(run); break;
+      case 1: jpeg::parse_dqt(run); break;
+      case 2: jpeg::parse_dnl(run); break;
+      case 3: jpeg::parse_dri(run); break;
+      case 4: jpeg::parse_app0(run); break;
+      case 5: jpeg::parse_app9(run); break;
+      case 6: jpeg::parse_com(run); break;
+      case 7: jpeg::parse_sof(run, jpeg::FrameKind::baseline); break;
+      default: jpeg::parse_sof(RunState& run, jpeg::FrameKind::extended); break;
     }
   } catch (const RunEnded& ended) {
     if (ended.exit_code != 0 && ended.exit_code != 3 && ended.exit_code != 4) std::abort();
   }
-  g.input.handle = -1;
+  run.input.handle = -1;
   return 0;
 }

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/end_run.h"
-#include "driver/run_sequence.h"
 #include "host/host_options.h"
 #include "host/run_outputs.h"
+#include "taviren/viewer.h"
 
 namespace {
 
@@ -46,13 +45,14 @@ void set_up() {
     if (w == "--decoded") outputs.decoded_file = folder + "/decoded.png";
     else words.push_back(w);
   }
-  // The viewer's messages are not of interest, and the key wait must end at
-  // once: standard input at its end counts as a key.
-  const int null = open("/dev/null", O_RDWR);
-  dup2(null, STDIN_FILENO);
-  dup2(null, STDOUT_FILENO);
-  close(null);
 }
+
+// The viewer's messages are not of interest, and every key wait ends at once.
+class QuietObserver final : public taviren::Observer {
+ public:
+  bool wants_strips() override { return !outputs.decoded_file.empty(); }
+  void strip_converted(const taviren::StripView& strip) override { taviren::host::record_decoded_strip(strip); }
+};
 
 }  // namespace
 
@@ -62,17 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  std::vector<char*> argv{const_cast<char*>("taviren")};
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(picture.data());
-  argv.push_back(nullptr);
-  taviren::host::begin_run_outputs(outputs);
-  try {
-    taviren::driver::viewer_main(static_cast<int>(argv.size()) - 1, argv.data());
-  } catch (const taviren::RunEnded& ended) {
-    const int code = ended.exit_code;
-    if (code != 0 && code != 3 && code != 4) std::abort();  // only these can come from a file
-  }
-  taviren::host::finish_run_outputs(outputs);
+  taviren::RunRequest request;
+  request.arguments = words;
+  request.arguments.push_back(picture);
+  QuietObserver observer;
+  taviren::Run run(std::move(request), observer);
+  const int code = run.run();
+  if (code != 0 && code != 3 && code != 4) std::abort();  // only these can come from a file
+  taviren::host::finish_run_outputs(outputs, run);
   return 0;
 }

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "display/display_model.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,7 +48,7 @@ void pack_planes(int32_t cols, uint8_t* codes, LinePlanes& planes) {
 
 }  // namespace
 
-void draw_codes(const OutputLine& line, int32_t cols, uint8_t* codes) {
+void draw_codes(RunState& run, const OutputLine& line, int32_t cols, uint8_t* codes) {
   LinePlanes planes;
   pack_planes(cols, codes, planes);
   const int32_t bytes = (cols + 7) / 8;
@@ -57,9 +57,9 @@ void draw_codes(const OutputLine& line, int32_t cols, uint8_t* codes) {
     return static_cast<uint32_t>(planes[k0][at]) | static_cast<uint32_t>(planes[k0 + 1][at]) << 8 |
            static_cast<uint32_t>(planes[k0 + 2][at]) << 16 | static_cast<uint32_t>(planes[k0 + 3][at]) << 24;
   };
-  if (g.display.observer != nullptr) {
+  if (run.display.observer != nullptr) {
     for (int32_t b = 0; b < bytes; ++b)
-      flush_pair_bytes(line.parity, static_cast<int16_t>(line.offset + b), lane_word(0, b), lane_word(4, b));
+      flush_pair_bytes(run, line.parity, static_cast<int16_t>(line.offset + b), lane_word(0, b), lane_word(4, b));
     return;
   }
   if (bytes == 0) return;
@@ -67,14 +67,14 @@ void draw_codes(const OutputLine& line, int32_t cols, uint8_t* codes) {
   // a line's last flush.
   const std::array<const uint8_t*, 4> lo = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
   const std::array<const uint8_t*, 4> hi = {planes[4].data(), planes[5].data(), planes[6].data(), planes[7].data()};
-  write_plane_runs(static_cast<int16_t>(1 - line.parity), line.offset, bytes, lo);
-  write_plane_runs(line.parity, line.offset, bytes, hi);
-  select_drawing_page(0);
+  write_plane_runs(run, static_cast<int16_t>(1 - line.parity), line.offset, bytes, lo);
+  write_plane_runs(run, line.parity, line.offset, bytes, hi);
+  select_drawing_page(run, 0);
 }
 
 #else
 
-void draw_codes(const OutputLine&, int32_t, uint8_t*) {}
+void draw_codes(RunState& run, const OutputLine&, int32_t, uint8_t*) {}
 
 #endif
 

@@ -28,8 +28,8 @@ struct ColorRule {
   bool error_from_sample;    // -s other than 0: the error is measured from the sample
 };
 
-ColorRule color_rule() {
-  return ColorRule{g.settings.error_limit, g.settings.reduction_algorithm != 0};
+ColorRule color_rule(RunState& run) {
+  return ColorRule{run.settings.error_limit, run.settings.reduction_algorithm != 0};
 }
 
 void clear_next_errors(ErrorEntry* next, int32_t cols) {
@@ -43,7 +43,7 @@ void clear_next_errors(ErrorEntry* next, int32_t cols) {
 // limit; it looks up cell (6, 6, 6), shows grey 102 and diffuses its own
 // error 100 - 102 = -2 in all three components. With a red error of 800 it
 // would take (+100, +10, +10) and look up (200, 110, 110).
-inline uint32_t reduce_color(int32_t r, int32_t gr, int32_t b, const OutputLine& line, int32_t x, ColorRule rule,
+inline uint32_t reduce_color(RunState& run, int32_t r, int32_t gr, int32_t b, const OutputLine& line, int32_t x, ColorRule rule,
                              ErrorEntry& in) {
   int32_t vr = r;
   int32_t vg = gr;
@@ -55,8 +55,8 @@ inline uint32_t reduce_color(int32_t r, int32_t gr, int32_t b, const OutputLine&
     vb = limit_to_level(b + (in.blue >> 3));
   }
   const auto cell = static_cast<size_t>((vr >> 4) * 256 + (vg >> 4) * 16 + (vb >> 4));
-  const auto code = static_cast<uint32_t>(g.pair_lookup[cell]) & 0xFF;
-  const Rgb8& shown = g.mixed_colors[code];
+  const auto code = static_cast<uint32_t>(run.pair_lookup[cell]) & 0xFF;
+  const Rgb8& shown = run.mixed_colors[code];
   const int32_t dr = (rule.error_from_sample ? r : vr) - shown.red;
   const int32_t dg = (rule.error_from_sample ? gr : vg) - shown.green;
   const int32_t db = (rule.error_from_sample ? b : vb) - shown.blue;
@@ -75,8 +75,8 @@ bool fast_output(ColorRule rule) {
 }
 
 // Half size: the output line of strip rows i and i + 1.
-void mean_slots(int32_t i, int32_t o, int32_t cols, Slot* out) {
-  const auto row = [o](size_t c, int32_t r) { return g.strip.row_pointers[c][static_cast<size_t>(r)] + o; };
+void mean_slots(RunState& run, int32_t i, int32_t o, int32_t cols, Slot* out) {
+  const auto row = [&run, o](size_t c, int32_t r) { return run.strip.row_pointers[c][static_cast<size_t>(r)] + o; };
   means_to_slots({row(0, i), row(1, i), row(2, i)}, {row(0, i + 1), row(1, i + 1), row(2, i + 1)}, cols, out);
 }
 
@@ -88,71 +88,71 @@ struct FastGroup {
   std::array<std::array<uint8_t, kScreenWidth + 16>, kMaxGroupLines> codes;
 };
 
-void reduce_and_draw(int32_t y, int32_t lines, int32_t cols, ColorRule rule, FastGroup& f) {
-  const OutputLine first = output_line_at(y);
+void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, ColorRule rule, FastGroup& f) {
+  const OutputLine first = output_line_at(run, y);
   ColorLineGroup group{lines, cols, {}, {}, first.cur, first.next, rule.error_limit, rule.error_from_sample};
   for (size_t j = 0; j < kMaxGroupLines; ++j) {
     group.samples[j] = f.samples[j].data();
     group.codes[j] = f.codes[j].data();
   }
   if (cols > 0) reduce_color_line_group(group);  // no pixel: no error changes, but lines still scroll
-  for (int32_t j = 0; j < lines; ++j) draw_codes(begin_output_line(y + j), cols, f.codes[static_cast<size_t>(j)].data());
+  for (int32_t j = 0; j < lines; ++j) draw_codes(run, begin_output_line(run, y + j), cols, f.codes[static_cast<size_t>(j)].data());
 }
 
 }  // namespace
 
-void output_strip_color(int32_t y0) {
-  const int32_t cols = at_most_screen_width(g.decoder.image_width);
-  const int32_t rows = strip_picture_rows(y0);
-  const int32_t o = g.settings.left_offset;
-  const ColorRule rule = color_rule();
+void output_strip_color(RunState& run, int32_t y0) {
+  const int32_t cols = at_most_screen_width(run.decoder.image_width);
+  const int32_t rows = strip_picture_rows(run, y0);
+  const int32_t o = run.settings.left_offset;
+  const ColorRule rule = color_rule(run);
   if (fast_output(rule)) {
-    refresh_cell_table();
+    refresh_cell_table(run);
     FastGroup f;
-    const auto row = [o](size_t c, int32_t i) { return g.strip.row_pointers[c][static_cast<size_t>(i)] + o; };
+    const auto row = [&run, o](size_t c, int32_t i) { return run.strip.row_pointers[c][static_cast<size_t>(i)] + o; };
     for (int32_t i = 0; i < rows; i += kMaxGroupLines) {
       const int32_t lines = rows - i < kMaxGroupLines ? rows - i : kMaxGroupLines;
       for (int32_t j = 0; j < lines; ++j)
         samples_to_slots(row(0, i + j), row(1, i + j), row(2, i + j), cols, f.samples[static_cast<size_t>(j)].data());
-      reduce_and_draw(y0 + i, lines, cols, rule, f);
+      reduce_and_draw(run, y0 + i, lines, cols, rule, f);
     }
     return;
   }
   for (int32_t i = 0; i < rows; ++i) {
-    const OutputLine line = begin_output_line(y0 + i);
+    const OutputLine line = begin_output_line(run, y0 + i);
     clear_next_errors(line.next, cols);
-    const uint8_t* red = g.strip.row_pointers[0][static_cast<size_t>(i)] + o;
-    const uint8_t* green = g.strip.row_pointers[1][static_cast<size_t>(i)] + o;
-    const uint8_t* blue = g.strip.row_pointers[2][static_cast<size_t>(i)] + o;
+    const uint8_t* red = run.strip.row_pointers[0][static_cast<size_t>(i)] + o;
+    const uint8_t* green = run.strip.row_pointers[1][static_cast<size_t>(i)] + o;
+    const uint8_t* blue = run.strip.row_pointers[2][static_cast<size_t>(i)] + o;
     ErrorEntry in = line.cur[0];
-    draw_line(line, cols, [&](int32_t x) { return reduce_color(red[x], green[x], blue[x], line, x, rule, in); });
+    draw_line(run, line, cols, [&](int32_t x) { return reduce_color(run, red[x], green[x], blue[x], line, x, rule, in); });
   }
 }
 
 // Each output pixel is the mean of a 2x2 square of the strip: rows i and
 // i + 1, columns o + 2x and o + 2x + 1. When the picture's height is odd the
 // last square takes its lower row from the rows that fill the last MCU row.
-void output_strip_color_half(int32_t y0) {
-  const int32_t cols = at_most_screen_width(g.decoder.image_width / 2);
-  const int32_t rows = strip_picture_rows(y0);
-  const int32_t o = g.settings.left_offset;
-  const ColorRule rule = color_rule();
+void output_strip_color_half(RunState& run, int32_t y0) {
+  const int32_t cols = at_most_screen_width(run.decoder.image_width / 2);
+  const int32_t rows = strip_picture_rows(run, y0);
+  const int32_t o = run.settings.left_offset;
+  const ColorRule rule = color_rule(run);
   if (fast_output(rule)) {
-    refresh_cell_table();
+    refresh_cell_table(run);
     FastGroup f;
     for (int32_t i = 0; i < rows; i += 2 * kMaxGroupLines) {
       const int32_t left = (rows - i + 1) / 2;  // output lines in the rest of the strip
       const int32_t lines = left < kMaxGroupLines ? left : kMaxGroupLines;
-      for (int32_t j = 0; j < lines; ++j) mean_slots(i + 2 * j, o, cols, f.samples[static_cast<size_t>(j)].data());
-      reduce_and_draw((y0 + i) / 2, lines, cols, rule, f);
+      for (int32_t j = 0; j < lines; ++j) mean_slots(run, i + 2 * j, o, cols, f.samples[static_cast<size_t>(j)].data());
+      reduce_and_draw(run, (y0 + i) / 2, lines, cols, rule, f);
     }
     return;
   }
   for (int32_t i = 0; i < rows; i += 2) {
-    const OutputLine line = begin_output_line((y0 + i) / 2);
+    const OutputLine line = begin_output_line(run, (y0 + i) / 2);
     clear_next_errors(line.next, cols);
-    const auto row = [i, o](int c, int32_t down) {
-      return g.strip.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(i + down)] + o;
+    const auto row = [&run, i, o](int c, int32_t down) {
+      return run.strip.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(i + down)] + o;
     };
     const uint8_t* r0 = row(0, 0);
     const uint8_t* r1 = row(0, 1);
@@ -161,12 +161,12 @@ void output_strip_color_half(int32_t y0) {
     const uint8_t* b0 = row(2, 0);
     const uint8_t* b1 = row(2, 1);
     ErrorEntry in = line.cur[0];
-    draw_line(line, cols, [&](int32_t x) {
+    draw_line(run, line, cols, [&](int32_t x) {
       const int32_t l = 2 * x;
       const int32_t r = r0[l] + r1[l] + r0[l + 1] + r1[l + 1];
       const int32_t gr = g0[l] + g1[l] + g0[l + 1] + g1[l + 1];
       const int32_t b = b0[l] + b1[l] + b0[l + 1] + b1[l + 1];
-      return reduce_color(r >> 2, gr >> 2, b >> 2, line, x, rule, in);
+      return reduce_color(run, r >> 2, gr >> 2, b >> 2, line, x, rule, in);
     });
   }
 }

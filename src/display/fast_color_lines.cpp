@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 #if defined(__SSE2__)
 #include "display/color_group_kernel.h"
@@ -30,13 +30,13 @@ struct ShownCells {
 
 ShownCells shown_cells_cache;
 
-void update_cell_table() {
+void update_cell_table(RunState& run) {
   ShownCells& c = shown_cells_cache;
-  if (c.built && std::memcmp(c.pairs.data(), g.pair_lookup.data(), sizeof c.pairs) == 0 &&
-      std::memcmp(c.mixed.data(), g.mixed_colors.data(), sizeof c.mixed) == 0)
+  if (c.built && std::memcmp(c.pairs.data(), run.pair_lookup.data(), sizeof c.pairs) == 0 &&
+      std::memcmp(c.mixed.data(), run.mixed_colors.data(), sizeof c.mixed) == 0)
     return;
-  c.pairs = g.pair_lookup;
-  c.mixed = g.mixed_colors;
+  c.pairs = run.pair_lookup;
+  c.mixed = run.mixed_colors;
   for (size_t r4 = 0; r4 < 16; ++r4) {
     for (size_t g4 = 0; g4 < 16; ++g4) {
       for (size_t b4 = 0; b4 < 16; ++b4) {
@@ -113,7 +113,7 @@ void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* b
   for (; x < cols; ++x) out[x] = Slot{red[x], green[x], blue[x], 0};
 }
 
-void refresh_cell_table() { update_cell_table(); }
+void refresh_cell_table(RunState& run) { update_cell_table(run); }
 
 void reduce_color_line_group(const ColorLineGroup& group) {
   const CellTable& table = shown_cells_cache.table;
@@ -128,7 +128,7 @@ void reduce_color_line_group(const ColorLineGroup& group) {
 bool fast_color_lines_available() { return false; }  // no vector unit: the plain path
 void samples_to_slots(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, Slot*) {}
 void means_to_slots(const std::array<const uint8_t*, 3>&, const std::array<const uint8_t*, 3>&, int32_t, Slot*) {}
-void refresh_cell_table() {}
+void refresh_cell_table(RunState& run) {}
 void reduce_color_line_group(const ColorLineGroup&) {}
 
 #endif

@@ -11,6 +11,10 @@
 #include "display/color_tables.h"
 #include "display/kernel_choice.h"
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::display {
 
 // One pixel: red, green, blue and a fourth lane that stays 0, 16 bits each.
@@ -46,7 +50,7 @@ void means_to_slots(const std::array<const uint8_t*, 3>& upper, const std::array
 
 // Brings the fast path's own table up to date with pair_lookup and
 // mixed_colors of the program state; once a strip, before its groups.
-void refresh_cell_table();
+void refresh_cell_table(RunState& run);
 // Reduces the group's lines with the tables of the picture, as of the last
 // refresh_cell_table.
 void reduce_color_line_group(const ColorLineGroup& group);

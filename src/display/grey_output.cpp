@@ -43,9 +43,9 @@ inline uint32_t reduce_grey(int32_t s, const OutputLine& line, int32_t x, bool e
   return static_cast<uint32_t>(b * 16 + a);
 }
 
-bool error_from_sample() { return g.settings.reduction_algorithm != 0; }
+bool error_from_sample(RunState& run) { return run.settings.reduction_algorithm != 0; }
 
-const uint8_t* grey_row(int32_t i) { return g.strip.row_pointers[0][static_cast<size_t>(i)] + g.settings.left_offset; }
+const uint8_t* grey_row(RunState& run, int32_t i) { return run.strip.row_pointers[0][static_cast<size_t>(i)] + run.settings.left_offset; }
 
 bool fast_output() { return decode::fast_paths_enabled() && fast_grey_lines_available(); }
 
@@ -58,43 +58,43 @@ struct FastGreyGroup {
   std::array<std::array<uint8_t, kScreenWidth + 16>, kMaxGreyGroupLines> codes;
 };
 
-void reduce_and_draw(int32_t y, int32_t lines, int32_t cols, FastGreyGroup& f) {
-  const OutputLine first = output_line_at(y);
-  GreyLineGroup group{lines, cols, f.samples, {}, first.cur, first.next, error_from_sample()};
+void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, FastGreyGroup& f) {
+  const OutputLine first = output_line_at(run, y);
+  GreyLineGroup group{lines, cols, f.samples, {}, first.cur, first.next, error_from_sample(run)};
   for (size_t j = 0; j < kMaxGreyGroupLines; ++j) group.codes[j] = f.codes[j].data();
   if (cols > 0) reduce_grey_line_group(group);  // no pixel: no error changes, but lines still scroll
-  for (int32_t j = 0; j < lines; ++j) draw_codes(begin_output_line(y + j), cols, f.codes[static_cast<size_t>(j)].data());
+  for (int32_t j = 0; j < lines; ++j) draw_codes(run, begin_output_line(run, y + j), cols, f.codes[static_cast<size_t>(j)].data());
 }
 
 }  // namespace
 
-void output_strip_mono(int32_t y0) {
-  const int32_t cols = at_most_screen_width(g.decoder.image_width);
-  const int32_t rows = strip_picture_rows(y0);
+void output_strip_mono(RunState& run, int32_t y0) {
+  const int32_t cols = at_most_screen_width(run.decoder.image_width);
+  const int32_t rows = strip_picture_rows(run, y0);
   if (fast_output()) {
     FastGreyGroup f;
     for (int32_t i = 0; i < rows; i += kMaxGreyGroupLines) {
       const int32_t lines = rows - i < kMaxGreyGroupLines ? rows - i : kMaxGreyGroupLines;
-      for (int32_t j = 0; j < lines; ++j) f.samples[static_cast<size_t>(j)] = grey_row(i + j);
-      reduce_and_draw(y0 + i, lines, cols, f);
+      for (int32_t j = 0; j < lines; ++j) f.samples[static_cast<size_t>(j)] = grey_row(run, i + j);
+      reduce_and_draw(run, y0 + i, lines, cols, f);
     }
     return;
   }
-  const bool from_sample = error_from_sample();
+  const bool from_sample = error_from_sample(run);
   for (int32_t i = 0; i < rows; ++i) {
-    const OutputLine line = begin_output_line(y0 + i);
+    const OutputLine line = begin_output_line(run, y0 + i);
     clear_next_errors(line.next, cols);
-    const uint8_t* grey = grey_row(i);
+    const uint8_t* grey = grey_row(run, i);
     int16_t in = line.cur[0].red;
-    draw_line(line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
+    draw_line(run, line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
   }
 }
 
 // As output_strip_color_half: the mean of rows i, i + 1 and columns
 // o + 2x, o + 2x + 1.
-void output_strip_mono_half(int32_t y0) {
-  const int32_t cols = at_most_screen_width(g.decoder.image_width / 2);
-  const int32_t rows = strip_picture_rows(y0);
+void output_strip_mono_half(RunState& run, int32_t y0) {
+  const int32_t cols = at_most_screen_width(run.decoder.image_width / 2);
+  const int32_t rows = strip_picture_rows(run, y0);
   if (fast_output()) {
     FastGreyGroup f;
     for (int32_t i = 0; i < rows; i += 2 * kMaxGreyGroupLines) {
@@ -102,21 +102,21 @@ void output_strip_mono_half(int32_t y0) {
       const int32_t lines = left < kMaxGreyGroupLines ? left : kMaxGreyGroupLines;
       for (int32_t j = 0; j < lines; ++j) {
         const auto at = static_cast<size_t>(j);
-        grey_means(grey_row(i + 2 * j), grey_row(i + 2 * j + 1), cols, f.means[at].data());
+        grey_means(grey_row(run, i + 2 * j), grey_row(run, i + 2 * j + 1), cols, f.means[at].data());
         f.samples[at] = f.means[at].data();
       }
-      reduce_and_draw((y0 + i) / 2, lines, cols, f);
+      reduce_and_draw(run, (y0 + i) / 2, lines, cols, f);
     }
     return;
   }
-  const bool from_sample = error_from_sample();
+  const bool from_sample = error_from_sample(run);
   for (int32_t i = 0; i < rows; i += 2) {
-    const OutputLine line = begin_output_line((y0 + i) / 2);
+    const OutputLine line = begin_output_line(run, (y0 + i) / 2);
     clear_next_errors(line.next, cols);
-    const uint8_t* upper = grey_row(i);
-    const uint8_t* lower = grey_row(i + 1);
+    const uint8_t* upper = grey_row(run, i);
+    const uint8_t* lower = grey_row(run, i + 1);
     int16_t in = line.cur[0].red;
-    draw_line(line, cols, [&](int32_t x) {
+    draw_line(run, line, cols, [&](int32_t x) {
       const int32_t l = 2 * x;
       return reduce_grey((upper[l] + lower[l] + upper[l + 1] + lower[l + 1]) >> 2, line, x, from_sample, in);
     });
@@ -127,19 +127,19 @@ void output_strip_mono_half(int32_t y0) {
 // Vmax rows, one row per block row; each is one output line, picture line
 // y0 / 8 + i. The last strip stops at the block rows the picture has: with
 // H = 20 and Vmax = 2, the strip at y0 = 16 has (20 - 16 + 7) / 8 = 1 line.
-void output_strip_eighth(int32_t y0) {
-  const int32_t w = g.decoder.image_width;
-  const int32_t h = g.decoder.image_height;
-  const int32_t vmax = g.decoder.max_v_sampling;
+void output_strip_eighth(RunState& run, int32_t y0) {
+  const int32_t w = run.decoder.image_width;
+  const int32_t h = run.decoder.image_height;
+  const int32_t vmax = run.decoder.max_v_sampling;
   const int32_t cols = at_most_screen_width((w + 7) / 8);
   const int32_t lines = (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
-  const bool from_sample = error_from_sample();
+  const bool from_sample = error_from_sample(run);
   for (int32_t i = 0; i < lines; ++i) {
-    const OutputLine line = begin_output_line(y0 / 8 + i);
+    const OutputLine line = begin_output_line(run, y0 / 8 + i);
     clear_next_errors(line.next, cols);
-    const uint8_t* grey = grey_row(i);
+    const uint8_t* grey = grey_row(run, i);
     int16_t in = line.cur[0].red;
-    draw_line(line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
+    draw_line(run, line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "display/display_model.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 namespace taviren::display {
 namespace {
@@ -28,23 +28,23 @@ DisplayedSize displayed_size(int16_t mode, int32_t w, int32_t h) {
 
 bool is_grey_mode(int16_t mode) { return mode == 1 || mode == 8; }
 
-void program_palette(int16_t mode) {
+void program_palette(RunState& run, int16_t mode) {
   for (int i = 0; i < 16; ++i) {
-    Rgb8& entry = g.palette[static_cast<size_t>(i)];
+    Rgb8& entry = run.palette[static_cast<size_t>(i)];
     if (is_grey_mode(mode)) {
       const auto level = static_cast<uint8_t>(17 * i);
       entry = Rgb8{level, level, level};
     }
-    set_palette_entry(static_cast<int16_t>(i), entry.red, entry.green, entry.blue);
+    set_palette_entry(run, static_cast<int16_t>(i), entry.red, entry.green, entry.blue);
   }
 }
 
 // A narrow picture is centred to the byte (the output writes whole plane
 // bytes), so it starts up to 7 columns left of the exact centre: dw = 100
 // gives center_offset (640 - 100) / 16 = 33, columns 264..363.
-void place_horizontally(int32_t dw) {
-  g.center_offset = dw < kScreenWidth ? static_cast<int16_t>((kScreenWidth - dw) / 16) : 0;
-  g.settings.left_offset = placed_left_offset(dw, g.settings.left_offset);
+void place_horizontally(RunState& run, int32_t dw) {
+  run.center_offset = dw < kScreenWidth ? static_cast<int16_t>((kScreenWidth - dw) / 16) : 0;
+  run.settings.left_offset = placed_left_offset(dw, run.settings.left_offset);
 }
 
 }  // namespace
@@ -63,26 +63,26 @@ int16_t placed_left_offset(int32_t dw, int16_t left_offset) {
 
 int32_t displayed_width(int16_t mode, int32_t w) { return displayed_size(mode, w, 0).width; }
 
-void setup_picture_display() {
-  const Settings& s = g.settings;
+void setup_picture_display(RunState& run) {
+  const Settings& s = run.settings;
   const int16_t mode = s.output_mode;
 
   // From the palette as it stands: mode 8 replaces it with the grey ramp
   // below, after the tables (which its output does not read) were made.
-  if (mode != 1) build_pseudo_color_tables();
+  if (mode != 1) build_pseudo_color_tables(run);
 
-  const DisplayedSize size = displayed_size(mode, g.decoder.image_width, g.decoder.image_height);
+  const DisplayedSize size = displayed_size(mode, run.decoder.image_width, run.decoder.image_height);
 
-  graphics_on();
+  graphics_on(run);
 
   // clear_mode 1 clears only a picture that leaves part of the screen
   // uncovered; 0 keeps whatever an earlier run left around the picture.
   const bool covers_screen = size.width >= kScreenWidth && size.height >= kScreenHeight;
-  if (s.clear_mode == 2 || (s.clear_mode == 1 && !covers_screen)) clear_graphics_pages();
+  if (s.clear_mode == 2 || (s.clear_mode == 1 && !covers_screen)) clear_graphics_pages(run);
 
-  program_palette(mode);
-  place_horizontally(size.width);
-  install_vsync_flip();
+  program_palette(run, mode);
+  place_horizontally(run, size.width);
+  install_vsync_flip(run);
 }
 
 }  // namespace taviren::display

@@ -10,7 +10,7 @@
 #include "display/picture_setup.h"
 #include "driver/console.h"
 #include "driver/messages.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/decode/fast_paths.h"
 
 namespace taviren::display {
@@ -113,14 +113,14 @@ void make_pair_lookup(const PseudoColorTable& table, ColorPairLookup& lookup) {
 
 }  // namespace
 
-void build_pseudo_color_tables() {
-  make_mixed_colors(g.palette, g.mixed_colors);
-  list_usable_pairs(g.palette, g.mixed_colors, g.settings.flicker_limit, g.pseudo_colors);
-  if (g.settings.detail_level >= 4) console::print(msg::report_pseudo_colors, static_cast<int>(g.pseudo_colors.count));
+void build_pseudo_color_tables(RunState& run) {
+  make_mixed_colors(run.palette, run.mixed_colors);
+  list_usable_pairs(run.palette, run.mixed_colors, run.settings.flicker_limit, run.pseudo_colors);
+  if (run.settings.detail_level >= 4) console::print(run.console, msg::report_pseudo_colors, static_cast<int>(run.pseudo_colors.count));
   if (decode::fast_paths_enabled() && fast_pair_lookup_available())
-    make_pair_lookup_fast(g.pseudo_colors, g.pair_lookup);
+    make_pair_lookup_fast(run.pseudo_colors, run.pair_lookup);
   else
-    make_pair_lookup(g.pseudo_colors, g.pair_lookup);
+    make_pair_lookup(run.pseudo_colors, run.pair_lookup);
 }
 
 }  // namespace taviren::display

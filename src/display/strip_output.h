@@ -7,15 +7,19 @@
 
 #include <cstdint>
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::display {
 
 // Colour strips (red, green, blue in planes 0..2), modes 0 and 2.
-void output_strip_color(int32_t y0);
-void output_strip_color_half(int32_t y0);
+void output_strip_color(RunState& run, int32_t y0);
+void output_strip_color_half(RunState& run, int32_t y0);
 // Grey strips (plane 0) on the grey ramp: full size, half size, and the
 // one-eighth mode's one sample per block.
-void output_strip_mono(int32_t y0);
-void output_strip_mono_half(int32_t y0);
-void output_strip_eighth(int32_t y0);
+void output_strip_mono(RunState& run, int32_t y0);
+void output_strip_mono_half(RunState& run, int32_t y0);
+void output_strip_eighth(RunState& run, int32_t y0);
 
 }  // namespace taviren::display

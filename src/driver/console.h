@@ -1,31 +1,52 @@
-// The console the viewer talks to: formatted messages, keys and the bell.
-// The port implements it for its terminal (charset, raw keys, presenters).
+// The console a run talks to: formatted messages, keys, the bell and the
+// Ctrl-C poll. It hands everything to the run's observer, which the caller
+// (the port's host, a test, a companion) supplies; messages reach it as
+// bytes in the run's charset.
 #pragma once
 
 #include <cstdarg>
+#include <map>
+#include <memory>
+#include <string>
 
-namespace taviren::console {
+#include "driver/sjis_text.h"
+#include "taviren/viewer.h"
+
+namespace taviren {
+
+struct Console {
+  Observer* observer = nullptr;
+  Charset charset = Charset::sjis;
+  // UTF-8 forms of the catalogue's formats, by address (each is converted
+  // once), and the converter; made on first use.
+  std::map<const char*, std::string> utf8_formats;
+  std::unique_ptr<driver::SjisToUtf8> to_utf8;
+  std::string text;  // the last file_text
+};
+
+namespace console {
 
 // Prints a message given as a printf format of Shift-JIS bytes. The console
 // shows it in its charset.
 // Arguments pass through as given (file names stay in the system's charset);
 // text from the JPEG file goes through file_text first.
-void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void vprint(const char* format, va_list args);
+void print(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void vprint(Console& console, const char* format, va_list args);
 // Prints a message that takes no arguments.
-void put(const char* message);
+void put(Console& console, const char* message);
 
 // Text that comes from the JPEG file (comments, palette-hint text), Shift-JIS
 // in practice: returns it in the console's charset, valid until the next call.
-const char* file_text(const char* sjis);
+const char* file_text(Console& console, const char* sjis);
 
 // Is a key waiting? Also where a pending Ctrl-C is noticed.
-bool key_waiting();
+bool key_waiting(Console& console);
 // Reads one key without echo, waiting for it.
-void read_key();
+void read_key(Console& console);
 // Sounds the bell.
-void bell();
-// Writes out everything printed so far.
-void flush();
+void bell(Console& console);
+// Whether Ctrl-C was pressed since the last time this was asked.
+bool take_break(Console& console);
 
-}  // namespace taviren::console
+}  // namespace console
+}  // namespace taviren

@@ -8,6 +8,10 @@
 #pragma once
 
 namespace taviren {
+struct RunState;
+}
+
+namespace taviren {
 
 // Exit codes of the viewer.
 inline constexpr int kExitNormal = 0;     // also Ctrl-C and "too many colours"
@@ -34,6 +38,11 @@ struct RunEnded {
 
 // Prints the message (a printf format of Shift-JIS bytes), takes the display
 // step and ends the run.
-[[noreturn]] void fail(DisplayStep step, int exit_code, const char* format, ...);
+[[noreturn]] void fail(RunState& run, DisplayStep step, int exit_code, const char* format, ...);
+
+// Where MS-DOS would notice Ctrl-C (console polls, file reads, the key
+// wait): when the observer says it was pressed, the display is restored and
+// the run ends with exit code 0. The host's signal handler only records it.
+void honour_break(RunState& run);
 
 }  // namespace taviren

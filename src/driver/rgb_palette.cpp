@@ -20,7 +20,7 @@
 #include "display/display_model.h"
 #include "driver/end_run.h"
 #include "driver/messages.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/run_sequence.h"
 
 namespace taviren::driver {
@@ -76,55 +76,55 @@ bool write_all(int fd, const uint8_t* bytes, size_t n) {
 
 }  // namespace
 
-bool form_rgb_name() {
-  const char* source = g.file_name.data();
-  const size_t length = strnlen(source, g.file_name.size());
-  if (length == g.file_name.size()) return false;  // no terminator
+bool form_rgb_name(RunState& run) {
+  const char* source = run.file_name.data();
+  const size_t length = strnlen(source, run.file_name.size());
+  if (length == run.file_name.size()) return false;  // no terminator
   const int dot = find_extension_dot(source);
   const size_t stem = dot >= 0 ? static_cast<size_t>(dot) : length;
-  if (stem + sizeof kRgbExtension > g.scratch.size()) return false;
-  char* name = g.scratch.data();
+  if (stem + sizeof kRgbExtension > run.scratch.size()) return false;
+  char* name = run.scratch.data();
   std::memmove(name, source, stem);
   std::memcpy(name + stem, kRgbExtension, sizeof kRgbExtension);
   return true;
 }
 
-void read_rgb_palette() {
+void read_rgb_palette(RunState& run) {
   // A folder of that name opens on Linux but is no palette file.
   std::FILE* file = nullptr;
-  if (form_rgb_name() && !is_folder(g.scratch.data())) file = std::fopen(g.scratch.data(), "rb");
-  if (file == nullptr) fail(DisplayStep::text_on, kExitData, msg::cannot_open_rgb);
-  auto* bytes = reinterpret_cast<uint8_t*>(g.palette.data());
+  if (form_rgb_name(run) && !is_folder(run.scratch.data())) file = std::fopen(run.scratch.data(), "rb");
+  if (file == nullptr) fail(run, DisplayStep::text_on, kExitData, msg::cannot_open_rgb);
+  auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   for (int i = 0; i < kRgbFileSize; ++i) {
     const int v = std::fgetc(file);
     if (v == EOF) {
       std::fclose(file);
-      fail(DisplayStep::text_on, kExitData, msg::rgb_too_short);
+      fail(run, DisplayStep::text_on, kExitData, msg::rgb_too_short);
     }
     // 17 * v kept to 8 bits: 0..15 give 0, 17, ..., 255; 16 gives 272 - 256 = 16.
     bytes[i] = static_cast<uint8_t>(17 * v);
   }
-  g.decoder.palette_known = -1;
+  run.decoder.palette_known = -1;
   std::fclose(file);
 }
 
-void write_rgb_palette() {
+void write_rgb_palette(RunState& run) {
   // Creating a file is a point where MS-DOS notices Ctrl-C; honouring it
   // here, before anything exists, leaves no temporary file behind.
-  display::honour_break();
+  honour_break(run);
   int fd = -1;
   std::string target;
   std::string temporary;
-  if (form_rgb_name()) {
-    target = write_target(g.scratch.data());
+  if (form_rgb_name(run)) {
+    target = write_target(run.scratch.data());
     temporary = target + ".tmp-XXXXXX";
     if (may_replace(target)) fd = mkstemp(temporary.data());
   }
   // The picture is still on the screen and the page flip installed.
-  if (fd < 0) fail(DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+  if (fd < 0) fail(run, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
 
   uint8_t bytes[kRgbFileSize];
-  const auto* palette = reinterpret_cast<const uint8_t*>(g.palette.data());
+  const auto* palette = reinterpret_cast<const uint8_t*>(run.palette.data());
   for (int i = 0; i < kRgbFileSize; ++i) bytes[i] = static_cast<uint8_t>(palette[i] / 16);
 
   // Write errors after a successful creation are not reported; the old file

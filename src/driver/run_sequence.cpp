@@ -10,7 +10,7 @@
 #include "driver/console.h"
 #include "driver/end_run.h"
 #include "driver/messages.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/rgb_palette.h"
 #include "jpeg/byte_reader.h"
 
@@ -20,34 +20,42 @@ namespace {
 // The notice that follows the version words.
 constexpr char kNotice[] = " - Linux port";
 
-void open_jpeg_file() {
-  g.input.handle = open(g.file_name.data(), O_RDONLY | O_CLOEXEC);
-  if (g.input.handle < 0) fail(DisplayStep::none, kExitArguments, msg::cannot_open_jpeg);
+void open_jpeg_file(RunState& run) {
+  if (run.input_bytes != nullptr) {
+    run.input.memory = run.input_bytes->data();
+    run.input.memory_size = static_cast<int64_t>(run.input_bytes->size());
+    run.input.memory_at = 0;
+    return;
+  }
+  run.input.handle = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
+  if (run.input.handle < 0) fail(run, DisplayStep::none, kExitArguments, msg::cannot_open_jpeg);
 }
 
-void close_jpeg_file() {
-  if (g.input.handle >= 0) close(g.input.handle);
-  g.input.handle = -1;
+void close_jpeg_file(RunState& run) {
+  if (run.input.handle >= 0) close(run.input.handle);
+  run.input.handle = -1;
+  run.input.memory = nullptr;
 }
 
 // Closes the JPEG file however the run ends, so that a run inside another
 // program (a test, the fuzzer) leaves no file open behind it.
 struct CloseAtEnd {
-  ~CloseAtEnd() { close_jpeg_file(); }
+  RunState& run;
+  ~CloseAtEnd() { close_jpeg_file(run); }
 };
 
 }  // namespace
 
-void print_banner() {
-  console::put(msg::banner_version);
-  console::put(kNotice);
-  console::put(msg::line_end);
+void print_banner(Console& console) {
+  console::put(console, msg::banner_version);
+  console::put(console, kNotice);
+  console::put(console, msg::line_end);
 }
 
-void print_usage() {
+void print_usage(Console& console) {
   for (const char* line : {msg::usage_1, msg::usage_2, msg::usage_3, msg::usage_4, msg::usage_5, msg::usage_6,
                            msg::usage_7, msg::usage_8, msg::usage_9, msg::usage_10, msg::usage_11, msg::usage_12})
-    console::put(line);
+    console::put(console, line);
 }
 
 int find_extension_dot(const char* name) {
@@ -62,69 +70,69 @@ int find_extension_dot(const char* name) {
   return dot;
 }
 
-void complete_file_name() {
-  char* name = g.scratch.data();
+void complete_file_name(RunState& run) {
+  char* name = run.scratch.data();
   if (find_extension_dot(name) < 0) std::strcat(name, ".jpg");
-  std::strcpy(g.file_name.data(), name);
+  std::strcpy(run.file_name.data(), name);
 }
 
-void wait_at_end() {
-  while (console::key_waiting()) console::read_key();
-  console::bell();
-  console::read_key();
-  display::honour_break();
-  display::graphics_off();
-  display::text_on();
+void wait_at_end(RunState& run) {
+  while (console::key_waiting(run.console)) console::read_key(run.console);
+  console::bell(run.console);
+  console::read_key(run.console);
+  honour_break(run);
+  display::graphics_off(run);
+  display::text_on(run);
 }
 
-void prepare_second_pass() {
-  DecoderState& d = g.decoder;
+void prepare_second_pass(RunState& run) {
+  DecoderState& d = run.decoder;
   d.palette_known = -1;
   d.pass = 2;
   for (int j = 0; j < d.component_count && j < 4; ++j) d.components[static_cast<size_t>(j)].dc_predictor = 0;
   d.bit_buffer = 0;
   d.bits_left = 0;
-  g.input.bytes_left = 0;
+  run.input.bytes_left = 0;
 }
 
-void viewer_main(int argc, char** argv) {
-  init_settings();
-  print_banner();
-  const ParsedArguments parsed = parse_arguments(argc, argv);
+int viewer_main(RunState& run, int argc, char** argv) {
+  init_settings(run);
+  print_banner(run.console);
+  const ParsedArguments parsed = parse_arguments(run, argc, argv);
   switch (parsed.result) {
     case ArgumentsResult::usage:
-      print_usage();
-      end_run(kExitUsage);
+      print_usage(run.console);
+      return kExitUsage;
     case ArgumentsResult::invalid:
-      fail(DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending);
+      fail(run, DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending);
     case ArgumentsResult::no_file_name:
-      fail(DisplayStep::none, kExitArguments, msg::no_file_name);
+      fail(run, DisplayStep::none, kExitArguments, msg::no_file_name);
     case ArgumentsResult::ok:
       break;
   }
-  complete_file_name();
+  complete_file_name(run);
 
-  const CloseAtEnd closer;
-  open_jpeg_file();
-  if (g.settings.palette_source == 0) read_rgb_palette();
-  console::print(msg::file_name_line, g.file_name.data());
-  display::install_break_handler();
+  const CloseAtEnd closer{run};
+  open_jpeg_file(run);
+  if (run.settings.palette_source == 0) read_rgb_palette(run);
+  console::print(run.console, msg::file_name_line, run.file_name.data());
+  display::install_break_handler(run);
 
-  jpeg::decode_pass();
-  close_jpeg_file();
+  jpeg::decode_pass(run);
+  close_jpeg_file(run);
 
-  const int16_t mode = g.settings.output_mode;
-  if (mode != 1 && mode != 8 && g.decoder.palette_known == 0) {
-    open_jpeg_file();
-    prepare_second_pass();
-    jpeg::decode_pass();
-    close_jpeg_file();
+  const int16_t mode = run.settings.output_mode;
+  if (mode != 1 && mode != 8 && run.decoder.palette_known == 0) {
+    open_jpeg_file(run);
+    prepare_second_pass(run);
+    jpeg::decode_pass(run);
+    close_jpeg_file(run);
   }
 
-  if (g.settings.output_file == 1) write_rgb_palette();
-  if (g.settings.detail_level >= 1) wait_at_end();
-  display::restore_display();
-  end_run(kExitNormal);
+  if (run.settings.output_file == 1) write_rgb_palette(run);
+  if (run.settings.detail_level >= 1) wait_at_end(run);
+  display::restore_display(run);
+  return kExitNormal;
 }
 
 }  // namespace taviren::driver

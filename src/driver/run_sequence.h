@@ -2,21 +2,27 @@
 // palette file, the key wait.
 #pragma once
 
+namespace taviren {
+struct Console;
+struct RunState;
+}
+
 namespace taviren::driver {
 
-// The program's own main: ends by throwing RunEnded with the exit code.
-[[noreturn]] void viewer_main(int argc, char** argv);
+// The program's own main: returns the exit code of a run that ends normally
+// (0, or 1 after the usage text); every other end throws RunEnded.
+int viewer_main(RunState& run, int argc, char** argv);
 
 // After a prescan, with the file open again at its start: the palette is
 // settled, and the decoding state starts afresh for the displaying pass.
-void prepare_second_pass();
+void prepare_second_pass(RunState& run);
 
-void print_banner();
-void print_usage();
-void wait_at_end();
+void print_banner(Console& console);
+void print_usage(Console& console);
+void wait_at_end(RunState& run);
 // Appends ".jpg" to the name in scratch unless it has an extension, and
 // copies the result to file_name.
-void complete_file_name();
+void complete_file_name(RunState& run);
 // Position of the extension dot in a name (the last '.' not followed by ':'
 // or '\'), or -1.
 int find_extension_dot(const char* name);

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 namespace taviren::driver {
 namespace {
@@ -28,8 +28,8 @@ bool accepted(char letter, int16_t v) {
   }
 }
 
-int16_t* setting_of(char letter) {
-  Settings& s = g.settings;
+int16_t* setting_of(RunState& run, char letter) {
+  Settings& s = run.settings;
   switch (letter) {
     case 'm': return &s.output_mode;
     case 'o': return &s.left_offset;
@@ -48,9 +48,9 @@ int16_t* setting_of(char letter) {
 
 }  // namespace
 
-void init_settings() {
-  reset_program_state();
-  Settings& s = g.settings;
+void init_settings(RunState& run) {
+  reset_run_state(run);
+  Settings& s = run.settings;
   s.output_mode = 0;
   s.detail_level = 1;
   s.clear_mode = 2;
@@ -79,7 +79,7 @@ bool scan_decimal(const char* text, int16_t& setting) {
   return true;
 }
 
-ParsedArguments parse_arguments(int argc, char** argv) {
+ParsedArguments parse_arguments(RunState& run, int argc, char** argv) {
   if (argc < 2) return {ArgumentsResult::usage, nullptr};
   bool have_name = false;
   for (int i = 1; i < argc; ++i) {
@@ -91,7 +91,7 @@ ParsedArguments parse_arguments(int argc, char** argv) {
     if (arg[0] == '-' || dos_slash_option) {
       const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
       if (letter == '?') return {ArgumentsResult::usage, nullptr};
-      int16_t* setting = arg[1] == '\0' ? nullptr : setting_of(letter);
+      int16_t* setting = arg[1] == '\0' ? nullptr : setting_of(run, letter);
       if (setting == nullptr) return {ArgumentsResult::invalid, arg};
       const bool present = scan_decimal(arg + 2, *setting);
       if (letter == 'i') {
@@ -104,7 +104,7 @@ ParsedArguments parse_arguments(int argc, char** argv) {
     // A name longer than the name buffers hold is refused like a second
     // name, rather than cut to a name that means another file.
     if (have_name || std::strlen(arg) > kMaxFileName - 4) return {ArgumentsResult::invalid, arg};
-    std::strcpy(g.scratch.data(), arg);
+    std::strcpy(run.scratch.data(), arg);
     have_name = true;
   }
   if (!have_name) return {ArgumentsResult::no_file_name, nullptr};

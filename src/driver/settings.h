@@ -5,6 +5,10 @@
 #include <cstdint>
 
 namespace taviren {
+struct RunState;
+}
+
+namespace taviren {
 
 struct Settings {
   int16_t left_offset;          // -o: picture column at the screen's left edge
@@ -24,7 +28,7 @@ struct Settings {
 namespace driver {
 
 // Zeroes all program state, then stores the defaults.
-void init_settings();
+void init_settings(RunState& run);
 
 // Outcome of reading the arguments (after the port's own "--" options were
 // taken out). The parser prints nothing; the run sequence prints and ends.
@@ -35,7 +39,7 @@ struct ParsedArguments {
 };
 
 // Reads options into Settings and copies the file name into scratch.
-ParsedArguments parse_arguments(int argc, char** argv);
+ParsedArguments parse_arguments(RunState& run, int argc, char** argv);
 
 // The C library's "%d" conversion of `text` into `setting`: leading blanks and
 // a sign are taken, reading stops at the first non-digit, and the setting keeps

@@ -3,16 +3,23 @@
 // for at the end.
 #include <cstdio>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/run_sequence.h"
-#include "host/console_charset.h"
+#include "host/break_flag.h"
+#include "host/console.h"
+#include "host/host_observer.h"
 #include "host/host_options.h"
 #include "host/key_sources.h"
 #include "host/presenter.h"
 #include "host/run_outputs.h"
+#include "taviren/viewer.h"
 
 using namespace taviren;
+
+namespace {
+
+constexpr int kExitArguments = 2;
+constexpr int kExitData = 3;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   host::HostArguments args = host::split_host_arguments(argc, argv);
@@ -21,34 +28,32 @@ int main(int argc, char** argv) {
     return kExitArguments;
   }
   const host::HostOptions& options = args.options;
-  host::set_console_charset(options.charset == "utf-8"  ? host::Charset::utf8
-                            : options.charset == "sjis" ? host::Charset::sjis
-                                                        : host::default_console_charset());
+  host::HostObserver observer(options);
+  const Charset charset = host::message_charset(options);
   if (options.version) {
-    driver::print_banner();
-    return kExitNormal;
+    Run::print_banner(observer, charset);
+    return 0;
   }
   if (options.help) {
-    driver::print_banner();
-    driver::print_usage();
-    console::flush();
+    Run::print_banner(observer, charset);
+    Run::print_usage(observer, charset);
+    std::fflush(stdout);
     host::print_host_usage();
-    return kExitNormal;
+    return 0;
   }
 
-  host::begin_run_outputs(options);
-  host::begin_presenting(options);
-  int code = kExitNormal;
-  args.viewer_args.push_back(nullptr);
-  try {
-    driver::viewer_main(static_cast<int>(args.viewer_args.size()) - 1, args.viewer_args.data());
-  } catch (const RunEnded& ended) {
-    code = ended.exit_code;
-  }
+  RunRequest request;
+  for (size_t i = 1; i < args.viewer_args.size(); ++i) request.arguments.emplace_back(args.viewer_args[i]);
+  request.charset = charset;
+  request.screen_watched = host::window_may_open(options);
+  Run run(std::move(request), observer);
+  host::install_break_flag();
+  host::begin_presenting(options, run);
+  int code = run.run();
   host::restore_terminal();
-  console::flush();
+  std::fflush(stdout);
   host::end_presenting();
-  if (!host::finish_run_outputs(options) && code == kExitNormal) code = kExitData;
+  if (!host::finish_run_outputs(options, run) && code == 0) code = kExitData;
   std::fflush(stdout);
   host::leave_presenting(code);
   return code;

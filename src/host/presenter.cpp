@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/program_state.h"
+#include "host/console.h"
 #include "host/presenter_modules.h"
 #include "host/run_outputs.h"
 #include "host/window_presenter.h"
@@ -35,7 +34,12 @@ Presenter settled() {
   return chosen;
 }
 
-bool picture_on_screen() { return g.display.picture_set_up && g.display.graphics_visible; }
+// The run being shown.
+const Run* shown_run = nullptr;
+
+bool picture_on_screen() {
+  return shown_run != nullptr && shown_run->picture_set_up() && shown_run->screen().graphics_visible;
+}
 
 // The terminal view, from its module, opened the first time it is needed.
 void show_terminal_view() {
@@ -54,13 +58,14 @@ void show_terminal_view() {
   }
   if (module == nullptr) return;
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-  perceived_screen(rgb.data());
+  perceived_screen(shown_run->screen(), rgb.data());
   module->show_terminal_view(rgb.data());
 }
 
 }  // namespace
 
-void begin_presenting(const HostOptions& options) {
+void begin_presenting(const HostOptions& options, Run& run) {
+  shown_run = &run;
   terminal_asked = options.display == DisplayChoice::terminal;
   switch (options.display) {
     case DisplayChoice::none:
@@ -77,15 +82,19 @@ void begin_presenting(const HostOptions& options) {
         chosen = without_window();
         return;
       }
-      start_window_presenter({options.blend, options.square_pixels, options.display == DisplayChoice::window});
+      start_window_presenter({options.blend, options.square_pixels, options.display == DisplayChoice::window}, run);
       chosen = Presenter::window;
       return;
   }
 }
 
+bool window_may_open(const HostOptions& options) {
+  return (options.display == DisplayChoice::window || options.display == DisplayChoice::automatic) && desktop_named();
+}
+
 void before_key_wait() {
   if (view_current || !picture_on_screen() || settled() != Presenter::terminal) return;
-  if (console::key_waiting()) return;  // the wait will not block
+  if (key_waiting()) return;  // the wait will not block
   show_terminal_view();
   view_current = true;
 }
@@ -97,6 +106,7 @@ void end_presenting() {
 void leave_presenting(int exit_code) {
   if (window_opening()) std::_Exit(exit_code);
   stop_window_presenter();
+  shown_run = nullptr;
 }
 
 }  // namespace taviren::host

@@ -7,11 +7,15 @@
 #pragma once
 
 #include "host/host_options.h"
+#include "taviren/viewer.h"
 
 namespace taviren::host {
 
 // Before the viewer runs: starts the window's thread where one may open.
-void begin_presenting(const HostOptions& options);
+void begin_presenting(const HostOptions& options, Run& run);
+// Whether a window may show the run (--display and the desktop): the run's
+// screen is then watched from the window's thread.
+bool window_may_open(const HostOptions& options);
 // The key wait is about to block: the terminal view draws the screen.
 void before_key_wait();
 // After the run ended: the terminal view draws a picture that stays on the

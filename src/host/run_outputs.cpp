@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
+#include "display/display_model.h"
 #include "host/png_files.h"
 
 namespace taviren::host {
@@ -15,20 +15,27 @@ StreamedPng* decoded = nullptr;
 int decoded_width = 0;
 int decoded_height = 0;
 
+bool report(bool ok, const std::string& path) {
+  if (!ok) std::printf("taviren: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+}  // namespace
+
 // Rows of the strip that belong to the picture, in the picture's own size.
-void on_strip(void*, StripContent content, int y0) {
-  const DecoderState& d = g.decoder;
-  const StripBuffer& s = g.strip;
+void record_decoded_strip(const StripView& s) {
+  const StripContent content = s.content;
+  const int y0 = s.y0;
   const int channels = content == StripContent::rgb ? 3 : 1;
   if (decoded == nullptr) {
-    decoded_width = content == StripContent::eighth_grey ? (d.image_width + 7) / 8 : d.image_width;
-    decoded_height = content == StripContent::eighth_grey ? (d.image_height + 7) / 8 : d.image_height;
+    decoded_width = content == StripContent::eighth_grey ? (s.image_width + 7) / 8 : s.image_width;
+    decoded_height = content == StripContent::eighth_grey ? (s.image_height + 7) / 8 : s.image_height;
     decoded = begin_streamed_png(decoded_width, channels);
   }
   int first = y0, rows = s.rows;
   if (content == StripContent::eighth_grey) {
     first = y0 / 8;
-    rows = d.max_v_sampling;
+    rows = s.max_v_sampling;
   }
   std::vector<uint8_t> row(static_cast<size_t>(decoded_width) * static_cast<size_t>(channels));
   for (int i = 0; i < rows && first + i < decoded_height; ++i) {
@@ -39,26 +46,17 @@ void on_strip(void*, StripContent content, int y0) {
   }
 }
 
-const StripObserver strip_observer = {nullptr, on_strip};
-
-bool report(bool ok, const std::string& path) {
-  if (!ok) std::printf("taviren: cannot write %s\n", path.c_str());
-  return ok;
-}
-
-}  // namespace
-
-void screen_indices(int page, uint8_t* out) {
+void screen_indices(const DisplayModel& screen, int page, uint8_t* out) {
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
-      out[y * kScreenWidth + x] = static_cast<uint8_t>(display::screen_pixel(page, x, y));
+      out[y * kScreenWidth + x] = static_cast<uint8_t>(display::screen_pixel(screen, page, x, y));
 }
 
-void perceived_screen(uint8_t* out_rgb) {
-  const auto& pal = g.display.palette;
+void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
+  const auto& pal = screen.palette;
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) {
-      const int a = display::screen_pixel(0, x, y), b = display::screen_pixel(1, x, y);
+      const int a = display::screen_pixel(screen, 0, x, y), b = display::screen_pixel(screen, 1, x, y);
       for (int c = 0; c < 3; ++c)
         out_rgb[(y * kScreenWidth + x) * 3 + c] =
             static_cast<uint8_t>((pal[static_cast<size_t>(a)][static_cast<size_t>(c)] * 17 +
@@ -66,30 +64,25 @@ void perceived_screen(uint8_t* out_rgb) {
     }
 }
 
-void begin_run_outputs(const HostOptions& options) {
-  // Set either way: a program that runs the viewer again (a test, the
-  // fuzzer) must not keep watching strips for a file no longer asked for.
-  g.strip_observer = options.decoded_file.empty() ? nullptr : &strip_observer;
-}
-
-bool finish_run_outputs(const HostOptions& options) {
+bool finish_run_outputs(const HostOptions& options, const Run& run) {
   bool ok = true;
-  if (g.display.picture_set_up) {
+  const DisplayModel& screen = run.screen();
+  if (run.picture_set_up()) {
     if (!options.pages_prefix.empty()) {
       std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
       uint8_t palette[48];
       for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c)
-          palette[3 * i + c] = static_cast<uint8_t>(g.display.palette[static_cast<size_t>(i)][static_cast<size_t>(c)] * 17);
+          palette[3 * i + c] = static_cast<uint8_t>(screen.palette[static_cast<size_t>(i)][static_cast<size_t>(c)] * 17);
       for (int page = 0; page < 2; ++page) {
-        screen_indices(page, indices.data());
+        screen_indices(screen, page, indices.data());
         const std::string path = options.pages_prefix + "-" + std::to_string(page) + ".png";
         ok = report(write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette, 16), path) && ok;
       }
     }
     if (!options.screen_file.empty()) {
       std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-      perceived_screen(rgb.data());
+      perceived_screen(screen, rgb.data());
       ok = report(write_png(options.screen_file, kScreenWidth, kScreenHeight, 3, rgb.data()), options.screen_file) && ok;
     }
   }

@@ -3,18 +3,19 @@
 #pragma once
 
 #include "host/host_options.h"
+#include "taviren/viewer.h"
 
 namespace taviren::host {
 
-// Starts watching the decoded strips when --decoded was asked for.
-void begin_run_outputs(const HostOptions& options);
+// Adds a strip of the displaying pass to the --decoded picture.
+void record_decoded_strip(const StripView& strip);
 // Writes what was asked for and what the run got to; prints a message naming
 // each file that cannot be written and returns false then.
-bool finish_run_outputs(const HostOptions& options);
+bool finish_run_outputs(const HostOptions& options, const Run& run);
 
 // The pages and the perceived screen as the screen shows them (scroll
 // applied): 640 x 400 palette indices of a page, and RGB of the mean.
-void screen_indices(int page, uint8_t* out);
-void perceived_screen(uint8_t* out_rgb);
+void screen_indices(const DisplayModel& screen, int page, uint8_t* out);
+void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb);
 
 }  // namespace taviren::host

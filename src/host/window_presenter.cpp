@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "display/display_model.h"
-#include "driver/program_state.h"
+#include "host/break_flag.h"
 #include "host/key_sources.h"
 #include "host/presenter_module.h"
 #include "host/presenter_modules.h"
@@ -32,6 +32,7 @@ struct Shared {
   // leave, so that no page can be shown after the flip was stopped.
   std::atomic<int> in_tick{0};
   std::string title;  // written before the thread starts
+  Run* run;           // the run whose screen is shown
 };
 
 Shared* shared = nullptr;
@@ -43,9 +44,12 @@ void mark_dirty() { shared->link.dirty.store(true, std::memory_order_release); }
 
 void start_thread();
 
+}  // namespace
+
 // The display observer, on the main thread for every change but page_shown,
 // which vsync_handler also reports from the presenter's thread.
-void on_change(void*, DisplayChange change, int, int) {
+void window_display_changed(const DisplayModel& screen, DisplayChange change) {
+  if (shared == nullptr) return;
   Shared& s = *shared;
   switch (change) {
     case DisplayChange::plane_bytes:
@@ -55,14 +59,14 @@ void on_change(void*, DisplayChange change, int, int) {
     case DisplayChange::palette:
     case DisplayChange::scroll:
     case DisplayChange::visibility:
-      copy_screen_state(g.display, s.link.screen);
+      copy_screen_state(screen, s.link.screen);
       mark_dirty();
       break;
     case DisplayChange::page_shown:
       break;  // the thread reads displayed_page itself
     case DisplayChange::flip_installed:
       // The picture display is set up: time to open the window.
-      copy_screen_state(g.display, s.link.screen);
+      copy_screen_state(screen, s.link.screen);
       mark_dirty();
       if (presenter_thread == nullptr) start_thread();
       break;
@@ -74,7 +78,7 @@ void on_change(void*, DisplayChange change, int, int) {
   }
 }
 
-const DisplayObserver observer = {nullptr, on_change};
+namespace {
 
 bool key_waiting(void*) { return shared->link.keys.load() > 0; }
 bool take_key(void*) {
@@ -90,7 +94,7 @@ const KeySource window_keys = {nullptr, key_waiting, take_key};
 // The frame tick, from the presenter's thread.
 void tick() {
   shared->in_tick.store(1);
-  display::vsync_handler();
+  shared->run->frame_tick();
   shared->in_tick.store(0);
 }
 
@@ -112,7 +116,7 @@ void run_thread() {
 // memory; once the picture is being drawn, the decoder works in memory it
 // already has.
 void start_thread() {
-  shared->title = std::string("taviren: ") + g.file_name.data();
+  shared->title = std::string("taviren: ") + shared->run->file_name();
   shared->link.title = shared->title.c_str();
   // The thread takes no signals: SIGINT and the others reach the main flow.
   sigset_t all, previous;
@@ -132,18 +136,18 @@ bool desktop_named() {
   return false;
 }
 
-void start_window_presenter(const WindowOptions& options) {
+void start_window_presenter(const WindowOptions& options, Run& run) {
   shared = new Shared;
+  shared->run = &run;
   WindowLink& link = shared->link;
   link.blend = options.blend;
   link.square_pixels = options.square_pixels;
   link.asked = options.asked;
   link.title = "taviren";
-  link.display = &g.display;
+  link.display = &run.screen();
   link.tick = tick;
-  link.request_break = display::request_break;
-  copy_screen_state(g.display, link.screen);
-  g.display.observer = &observer;
+  link.request_break = request_break;
+  copy_screen_state(run.screen(), link.screen);
   set_extra_key_source(&window_keys);
 }
 
@@ -167,7 +171,6 @@ void stop_window_presenter() {
     delete presenter_thread;
     presenter_thread = nullptr;
   }
-  g.display.observer = nullptr;
   set_extra_key_source(nullptr);
   delete shared;
   shared = nullptr;

@@ -4,6 +4,8 @@
 // without a window loads nothing of SDL.
 #pragma once
 
+#include "taviren/viewer.h"
+
 namespace taviren::host {
 
 struct WindowOptions {
@@ -19,7 +21,9 @@ bool desktop_named();
 // thread, with the window's module, SDL's video and the window, starts when
 // the picture display is set up (install_vsync_flip). Call once, before the
 // run.
-void start_window_presenter(const WindowOptions& options);
+void start_window_presenter(const WindowOptions& options, Run& run);
+// The display observer of the window: the run tells it every change.
+void window_display_changed(const DisplayModel& screen, DisplayChange change);
 // Once the picture display was set up: waits until SDL's video was tried
 // (a few seconds at most), and tells whether it shows a window. False
 // before (nothing was tried), and where the module cannot be opened.

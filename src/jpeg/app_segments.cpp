@@ -14,7 +14,7 @@
 #include "driver/console.h"
 #include "driver/end_run.h"
 #include "driver/messages.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/byte_reader.h"
 
 namespace taviren::jpeg {
@@ -39,20 +39,20 @@ constexpr uint16_t kPairTableBytes = 256 * 3;
 // that page switching can still show.
 constexpr int kPairTolerance = 16;
 
-uint8_t* payload() { return reinterpret_cast<uint8_t*>(g.scratch.data()); }
+uint8_t* payload(RunState& run) { return reinterpret_cast<uint8_t*>(run.scratch.data()); }
 
-bool first_pass() { return g.decoder.pass <= 1; }
+bool first_pass(RunState& run) { return run.decoder.pass <= 1; }
 
 // The note of a palette-hint code: the report form from detail level 2 on,
 // the "ＫＯＲＶＡ = " form below, so that one note prints at every level.
-void hint_note(const char* detail, const char* short_form) {
-  console::put(g.settings.detail_level >= 2 ? detail : short_form);
+void hint_note(RunState& run, const char* detail, const char* short_form) {
+  console::put(run.console, run.settings.detail_level >= 2 ? detail : short_form);
 }
 
-void take_palette(const uint8_t* table) {
-  auto* bytes = reinterpret_cast<uint8_t*>(g.palette.data());
+void take_palette(RunState& run, const uint8_t* table) {
+  auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   std::memcpy(bytes, table, kPaletteBytes);
-  g.decoder.palette_known = -1;
+  run.decoder.palette_known = -1;
 }
 
 // Page switching shows a pair of colours i, j as their mean, so a pair table
@@ -75,119 +75,119 @@ bool pair_table_usable(const uint8_t* table) {
 }
 
 // The diagonal entry 17 * i of the pair table is palette colour i itself.
-void take_pair_table_diagonal(const uint8_t* table) {
-  auto* bytes = reinterpret_cast<uint8_t*>(g.palette.data());
+void take_pair_table_diagonal(RunState& run, const uint8_t* table) {
+  auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   for (int i = 0; i < 16; ++i) std::memcpy(bytes + 3 * i, table + 3 * (17 * i), 3);
-  g.decoder.palette_known = -1;
+  run.decoder.palette_known = -1;
 }
 
-void report_hint_palette() {
-  if (g.settings.detail_level < 3) return;
+void report_hint_palette(RunState& run) {
+  if (run.settings.detail_level < 3) return;
   for (int i = 0; i < 16; ++i) {
-    const Rgb8& e = g.palette[static_cast<size_t>(i)];
-    console::print(msg::report_hint_palette_entry, 3 * i, e.red, e.green, e.blue);
+    const Rgb8& e = run.palette[static_cast<size_t>(i)];
+    console::print(run.console, msg::report_hint_palette_entry, 3 * i, e.red, e.green, e.blue);
   }
 }
 
 }  // namespace
 
-void parse_app0() {
-  const uint16_t length = read_segment_any_length();
-  if (!first_pass()) return;
-  const int16_t level = g.settings.detail_level;
-  if (level >= 2) console::print(msg::report_app0, static_cast<unsigned>(length));
+void parse_app0(RunState& run) {
+  const uint16_t length = read_segment_any_length(run);
+  if (!first_pass(run)) return;
+  const int16_t level = run.settings.detail_level;
+  if (level >= 2) console::print(run.console, msg::report_app0, static_cast<unsigned>(length));
   if (level < 3) return;
   // The identifier and the two version bytes must all lie inside the
   // segment; a shorter one is not taken for JFIF.
-  const uint8_t* p = payload();
+  const uint8_t* p = payload(run);
   if (length >= 7 && std::memcmp(p, "JFIF", 5) == 0) {
-    console::print(msg::report_jfif_version, p[5], p[6]);
+    console::print(run.console, msg::report_jfif_version, p[5], p[6]);
   } else {
-    console::put(msg::report_not_jfif);
+    console::put(run.console, msg::report_not_jfif);
   }
 }
 
-void parse_app9() {
-  const auto length = static_cast<uint16_t>(read_u16() - 2);
+void parse_app9(RunState& run) {
+  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
   if (length > kScratchSize)
-    fail(DisplayStep::for_segment, kExitData, msg::app9_too_long, static_cast<unsigned>(length));
-  read_bytes(length);
-  if (!first_pass()) return;
-  uint8_t* p = payload();
+    fail(run, DisplayStep::for_segment, kExitData, msg::app9_too_long, static_cast<unsigned>(length));
+  read_bytes(run, length);
+  if (!first_pass(run)) return;
+  uint8_t* p = payload(run);
   p[length] = 0;  // ends the text of code 0x00 at the segment's end
 
-  const int16_t level = g.settings.detail_level;
-  if (level >= 2) console::print(msg::report_app9, static_cast<unsigned>(length));
+  const int16_t level = run.settings.detail_level;
+  if (level >= 2) console::print(run.console, msg::report_app9, static_cast<unsigned>(length));
   if (length < kIdentifierSize || std::memcmp(p, "KORVA", kIdentifierSize) != 0) {
-    if (level >= 3) console::put(msg::report_not_korva);
+    if (level >= 3) console::put(run.console, msg::report_not_korva);
     return;
   }
   // Identifier without a code: nothing to act on.
   if (length <= kCodeOffset) return;
   const uint8_t code = p[kCodeOffset];
-  if (level >= 3) console::print(msg::report_korva_code, code);
+  if (level >= 3) console::print(run.console, msg::report_korva_code, code);
 
   const uint8_t* data = p + kDataOffset;
   const uint16_t data_size = static_cast<uint16_t>(length - kDataOffset);
   switch (code) {
     case kHintText: {
-      const char* text = console::file_text(reinterpret_cast<const char*>(data));
-      console::print(level >= 2 ? msg::korva_text_detail : msg::korva_text_short, text);
+      const char* text = console::file_text(run.console, reinterpret_cast<const char*>(data));
+      console::print(run.console, level >= 2 ? msg::korva_text_detail : msg::korva_text_short, text);
       return;
     }
     case kHintPalette16:
       // A palette cut short by the segment's end is ignored whole: its
       // missing entries would have to come from outside the segment.
       if (data_size < kPaletteBytes) return;
-      hint_note(msg::korva_palette_detail, msg::korva_palette_short);
-      take_palette(data);
-      report_hint_palette();
+      hint_note(run, msg::korva_palette_detail, msg::korva_palette_short);
+      take_palette(run, data);
+      report_hint_palette(run);
       return;
     case kHintPairTable:
       if (data_size < kPairTableBytes) return;
-      hint_note(msg::korva_pairs_detail, msg::korva_pairs_short);
+      hint_note(run, msg::korva_pairs_detail, msg::korva_pairs_short);
       if (!pair_table_usable(data)) {
-        hint_note(msg::korva_pairs_refused_detail, msg::korva_pairs_refused_short);
+        hint_note(run, msg::korva_pairs_refused_detail, msg::korva_pairs_refused_short);
         return;
       }
-      take_pair_table_diagonal(data);
-      report_hint_palette();
+      take_pair_table_diagonal(run, data);
+      report_hint_palette(run);
       return;
     case kHintColorSpace:
-      hint_note(msg::korva_color_space_detail, msg::korva_color_space_short);
+      hint_note(run, msg::korva_color_space_detail, msg::korva_color_space_short);
       return;
     case kHintNo16:
-      hint_note(msg::korva_no_16_detail, msg::korva_no_16_short);
-      g.settings.output_mode = 1;
+      hint_note(run, msg::korva_no_16_detail, msg::korva_no_16_short);
+      run.settings.output_mode = 1;
       // Monochrome needs no palette, so no second pass either.
-      g.decoder.palette_known = -1;
+      run.decoder.palette_known = -1;
       return;
     case kHintNo256:
-      hint_note(msg::korva_no_256_detail, msg::korva_no_256_short);
-      g.settings.output_mode = 1;
+      hint_note(run, msg::korva_no_256_detail, msg::korva_no_256_short);
+      run.settings.output_mode = 1;
       return;
     default:
       // No line end: the next output continues on this line.
-      console::put(msg::korva_unknown_code);
+      console::put(run.console, msg::korva_unknown_code);
       return;
   }
 }
 
-void parse_com() {
-  const uint16_t length = read_segment_any_length();
+void parse_com(RunState& run) {
+  const uint16_t length = read_segment_any_length(run);
   // A comment cut to the work area keeps 4095 bytes and its terminator.
   const uint16_t end = length > kScratchSize ? kScratchSize - 1 : length;
-  char* text = g.scratch.data();
+  char* text = run.scratch.data();
   text[end] = '\0';
-  if (!first_pass()) return;
+  if (!first_pass(run)) return;
   // 0x1A is the MS-DOS end-of-text mark.
   if (char* eof = std::strchr(text, 0x1A)) *eof = '\0';
-  const char* shown = console::file_text(text);
-  if (g.settings.detail_level >= 2) {
-    console::print(msg::report_com, static_cast<unsigned>(length));
-    console::print(msg::report_com_text, shown);
+  const char* shown = console::file_text(run.console, text);
+  if (run.settings.detail_level >= 2) {
+    console::print(run.console, msg::report_com, static_cast<unsigned>(length));
+    console::print(run.console, msg::report_com_text, shown);
   } else {
-    console::print(msg::comment_line, shown);
+    console::print(run.console, msg::comment_line, shown);
   }
 }
 

@@ -3,10 +3,14 @@
 // whole segment.
 #pragma once
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::jpeg {
 
-void parse_app0();
-void parse_app9();
-void parse_com();
+void parse_app0(RunState& run);
+void parse_app9(RunState& run);
+void parse_com(RunState& run);
 
 }  // namespace taviren::jpeg

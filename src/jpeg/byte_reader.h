@@ -4,47 +4,47 @@
 
 #include <cstdint>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 namespace taviren::jpeg {
 
 // Reads the next block and returns its first byte (only next_byte calls it).
-uint8_t refill_input();
+uint8_t refill_input(RunState& run);
 
 
 // A decrement, a test and a fetch; the refill stays out of line.
-inline uint8_t next_byte() {
-  InputBuffer& in = g.input;
+inline uint8_t next_byte(RunState& run) {
+  InputBuffer& in = run.input;
   in.bytes_left = static_cast<int16_t>(in.bytes_left - 1);
-  if (in.bytes_left < 0) return refill_input();
+  if (in.bytes_left < 0) return refill_input(run);
   return in.data[static_cast<uint16_t>(in.next++)];
 }
 
 // Copies the next n bytes to scratch (from its first byte); nothing when n <= 0.
-void read_bytes(int32_t n);
+void read_bytes(RunState& run, int32_t n);
 // Takes and drops the next n bytes; nothing when n <= 0.
-void skip_bytes(int32_t n);
+void skip_bytes(RunState& run, int32_t n);
 // The file position of the next byte next_byte gives, or -1 where the file
 // has none (a pipe).
-int64_t input_position();
+int64_t input_position(RunState& run);
 // Takes bytes up to the file position target, reading blocks on the way
 // exactly as next_byte would; nothing when target is not ahead.
-void advance_input(int64_t target);
+void advance_input(RunState& run, int64_t target);
 // The next two bytes, the first one the high byte.
-uint16_t read_u16();
+uint16_t read_u16(RunState& run);
 // The two bytes at p, the first one the high byte.
 inline uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // Reads a segment of any length: its first 4096 payload bytes go to scratch
 // and the rest is dropped. Returns the payload length (16-bit: a length field
 // of 0 or 1 gives 65534 or 65535).
-uint16_t read_segment_any_length();
+uint16_t read_segment_any_length(RunState& run);
 // Consumes a segment that nothing interprets.
-void skip_segment();
+void skip_segment(RunState& run);
 // Finds the next marker, handling table, application and comment segments on
 // the way; returns the first other marker code.
-uint16_t next_marker();
+uint16_t next_marker(RunState& run);
 // One pass over the file, from SOI to EOI.
-void decode_pass();
+void decode_pass(RunState& run);
 
 }  // namespace taviren::jpeg

@@ -25,48 +25,48 @@ constexpr uint16_t kEoi = 0xD9, kSos = 0xDA;
 // 2 * 4 (the rest of SOS is not needed by a sequential decoder).
 constexpr size_t kHeaderBytes = 18;
 
-bool first_pass() { return g.decoder.pass <= 1; }
+bool first_pass(RunState& run) { return run.decoder.pass <= 1; }
 
-const uint8_t* payload() { return reinterpret_cast<const uint8_t*>(g.scratch.data()); }
+const uint8_t* payload(RunState& run) { return reinterpret_cast<const uint8_t*>(run.scratch.data()); }
 
 // Reads the segment's length field and its payload into scratch. A header
 // shorter than its fields reads zeros past its end (which the checks then
 // refuse: precision 0, size 0, sampling 0), never bytes of an earlier segment.
-void read_header_payload(const char* too_long_message) {
-  const auto length = static_cast<uint16_t>(read_u16() - 2);
-  if (length > kScratchSize) fail(DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
-  std::fill_n(g.scratch.begin(), kHeaderBytes, '\0');
-  read_bytes(length);
+void read_header_payload(RunState& run, const char* too_long_message) {
+  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
+  if (length > kScratchSize) fail(run, DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
+  std::fill_n(run.scratch.begin(), kHeaderBytes, '\0');
+  read_bytes(run, length);
 }
 
-void check_frame(FrameKind kind) {
-  DecoderState& d = g.decoder;
-  const uint8_t* p = payload();
+void check_frame(RunState& run, FrameKind kind) {
+  DecoderState& d = run.decoder;
+  const uint8_t* p = payload(run);
 
   const int precision = p[0];
   if (precision != 8) {
-    if (kind == FrameKind::baseline) fail(DisplayStep::text_on, kExitData, msg::bad_precision, precision);
-    fail(DisplayStep::text_on, kExitData, msg::no_12_bit);
+    if (kind == FrameKind::baseline) fail(run, DisplayStep::text_on, kExitData, msg::bad_precision, precision);
+    fail(run, DisplayStep::text_on, kExitData, msg::no_12_bit);
   }
 
   // Signed 16-bit, so 32768 and above read as negative: 40000 shows as -25536.
   const auto height = static_cast<int16_t>(get_be16(p + 1));
   const auto width = static_cast<int16_t>(get_be16(p + 3));
-  if (width <= 0 || height <= 0) fail(DisplayStep::text_on, kExitData, msg::bad_image_size, width, height);
+  if (width <= 0 || height <= 0) fail(run, DisplayStep::text_on, kExitData, msg::bad_image_size, width, height);
   d.image_height = height;
   d.image_width = width;
 
   // Zero components pass here; the scan header then names none that exists.
   const int count = p[5];
-  if (count > 4) fail(DisplayStep::text_on, kExitData, msg::too_many_components, count);
+  if (count > 4) fail(run, DisplayStep::text_on, kExitData, msg::too_many_components, count);
 
   int16_t max_h = 0, max_v = 0;
   for (int j = 0; j < count; ++j) {
     const uint8_t* c = p + 6 + 3 * j;
     const int16_t h = c[1] >> 4, v = c[1] & 15, q = c[2];
-    if (h < 1 || h > 4) fail(DisplayStep::text_on, kExitData, msg::bad_h_sampling, h);
-    if (v < 1 || v > 4) fail(DisplayStep::text_on, kExitData, msg::bad_v_sampling, v);
-    if (q > 3) fail(DisplayStep::text_on, kExitData, msg::bad_quant_table_id, q);
+    if (h < 1 || h > 4) fail(run, DisplayStep::text_on, kExitData, msg::bad_h_sampling, h);
+    if (v < 1 || v > 4) fail(run, DisplayStep::text_on, kExitData, msg::bad_v_sampling, v);
+    if (q > 3) fail(run, DisplayStep::text_on, kExitData, msg::bad_quant_table_id, q);
     d.components[static_cast<size_t>(j)] = {c[0], h, v, q, 0};
     max_h = std::max(max_h, h);
     max_v = std::max(max_v, v);
@@ -76,28 +76,28 @@ void check_frame(FrameKind kind) {
   d.max_v_sampling = max_v;
 }
 
-void report_frame(FrameKind kind) {
-  const DecoderState& d = g.decoder;
-  const int16_t level = g.settings.detail_level;
+void report_frame(RunState& run, FrameKind kind) {
+  const DecoderState& d = run.decoder;
+  const int16_t level = run.settings.detail_level;
   if (level >= 2) {
-    console::put(kind == FrameKind::baseline ? msg::report_sof0 : msg::report_sof1);
-    console::print(msg::report_image_size, d.image_width, d.image_height);
-    console::print(msg::report_component_count, d.component_count);
+    console::put(run.console, kind == FrameKind::baseline ? msg::report_sof0 : msg::report_sof1);
+    console::print(run.console, msg::report_image_size, d.image_width, d.image_height);
+    console::print(run.console, msg::report_component_count, d.component_count);
   } else {
-    console::print(msg::image_size_line, d.image_width, d.image_height);
+    console::print(run.console, msg::image_size_line, d.image_width, d.image_height);
   }
   if (level < 3) return;
   for (int j = 0; j < d.component_count; ++j) {
     const ComponentInfo& c = d.components[static_cast<size_t>(j)];
-    console::print(msg::report_frame_component, c.id, c.quant_table, c.h_sampling, c.v_sampling);
+    console::print(run.console, msg::report_frame_component, c.id, c.quant_table, c.h_sampling, c.v_sampling);
   }
-  console::print(msg::report_max_sampling, d.max_h_sampling, d.max_v_sampling);
+  console::print(run.console, msg::report_max_sampling, d.max_h_sampling, d.max_v_sampling);
 }
 
-void check_scan(int count) {
-  DecoderState& d = g.decoder;
-  if (count > 4) fail(DisplayStep::text_on, kExitData, msg::too_many_scan_components, count);
-  const uint8_t* p = payload();
+void check_scan(RunState& run, int count) {
+  DecoderState& d = run.decoder;
+  if (count > 4) fail(run, DisplayStep::text_on, kExitData, msg::too_many_scan_components, count);
+  const uint8_t* p = payload(run);
   for (int k = 0; k < 4; ++k) {
     ScanComponent& s = d.scan_components[static_cast<size_t>(k)];
     if (k >= count) {
@@ -108,74 +108,74 @@ void check_scan(int count) {
     }
     const int16_t id = p[1 + 2 * k], dc = p[2 + 2 * k] >> 4, ac = p[2 + 2 * k] & 15;
     if (dc > 1 || !d.dc_tables[static_cast<size_t>(dc)].defined)
-      fail(DisplayStep::text_on, kExitData, msg::undefined_dc_table, dc);
+      fail(run, DisplayStep::text_on, kExitData, msg::undefined_dc_table, dc);
     if (ac > 1 || !d.ac_tables[static_cast<size_t>(ac)].defined)
-      fail(DisplayStep::text_on, kExitData, msg::undefined_ac_table, ac);
-    const int16_t j = find_component(id);
-    if (j < 0) fail(DisplayStep::text_on, kExitData, msg::undefined_component, id);
+      fail(run, DisplayStep::text_on, kExitData, msg::undefined_ac_table, ac);
+    const int16_t j = find_component(run, id);
+    if (j < 0) fail(run, DisplayStep::text_on, kExitData, msg::undefined_component, id);
     const int16_t q = d.components[static_cast<size_t>(j)].quant_table;
     if (!d.quant_tables[static_cast<size_t>(q)].defined)
-      fail(DisplayStep::text_on, kExitData, msg::undefined_quant_table, q);
+      fail(run, DisplayStep::text_on, kExitData, msg::undefined_quant_table, q);
     s = {id, dc, ac, j};
   }
 }
 
-void report_scan(int count) {
-  const int16_t level = g.settings.detail_level;
-  if (level >= 2) console::put(msg::report_sos);
+void report_scan(RunState& run, int count) {
+  const int16_t level = run.settings.detail_level;
+  if (level >= 2) console::put(run.console, msg::report_sos);
   if (level < 3) return;
-  console::print(msg::report_scan_count, count);
+  console::print(run.console, msg::report_scan_count, count);
   for (int k = 0; k < count; ++k) {
-    const ScanComponent& s = g.decoder.scan_components[static_cast<size_t>(k)];
-    console::print(msg::report_scan_component, s.component_id, s.dc_table, s.ac_table);
+    const ScanComponent& s = run.decoder.scan_components[static_cast<size_t>(k)];
+    console::print(run.console, msg::report_scan_component, s.component_id, s.dc_table, s.ac_table);
   }
 }
 
 }  // namespace
 
-int16_t find_component(int16_t id) {
-  const DecoderState& d = g.decoder;
+int16_t find_component(RunState& run, int16_t id) {
+  const DecoderState& d = run.decoder;
   for (int16_t j = 0; j < d.component_count; ++j)
     if (d.components[static_cast<size_t>(j)].id == id) return j;
   return -1;
 }
 
-void parse_sof(FrameKind kind) {
-  read_header_payload(msg::sof_too_long);
-  if (first_pass()) {
-    check_frame(kind);
-    report_frame(kind);
+void parse_sof(RunState& run, FrameKind kind) {
+  read_header_payload(run, msg::sof_too_long);
+  if (first_pass(run)) {
+    check_frame(run, kind);
+    report_frame(run, kind);
   }
 
   // Tables and other segments may stand between the two headers.
-  const uint16_t m = next_marker();
+  const uint16_t m = next_marker(run);
   if (m == kEoi) {
     // Not an error: decode_pass goes on with its EOI step.
-    console::put(msg::no_sos);
+    console::put(run.console, msg::no_sos);
     return;
   }
-  if (m != kSos) fail(DisplayStep::text_on, kExitData, msg::unexpected_marker, m);
-  parse_sos();
+  if (m != kSos) fail(run, DisplayStep::text_on, kExitData, msg::unexpected_marker, m);
+  parse_sos(run);
 }
 
-void parse_sos() {
-  read_header_payload(msg::sos_too_long);
-  const int count = payload()[0];
-  if (first_pass()) {
-    check_scan(count);
-    report_scan(count);
+void parse_sos(RunState& run) {
+  read_header_payload(run, msg::sos_too_long);
+  const int count = payload(run)[0];
+  if (first_pass(run)) {
+    check_scan(run, count);
+    report_scan(run, count);
   }
 
-  const DecoderState& d = g.decoder;
-  const bool report = g.settings.detail_level >= 3 && first_pass();
+  const DecoderState& d = run.decoder;
+  const bool report = run.settings.detail_level >= 3 && first_pass(run);
   if (count == d.component_count && d.component_count > 1) {
-    if (report) console::put(msg::report_interleave);
-    const int16_t mode = g.settings.output_mode;
-    if (mode == 1 || mode == 8 || d.palette_known != 0) scan::run_interleaved_scan();
-    else palette::prescan_picture();
+    if (report) console::put(run.console, msg::report_interleave);
+    const int16_t mode = run.settings.output_mode;
+    if (mode == 1 || mode == 8 || d.palette_known != 0) scan::run_interleaved_scan(run);
+    else palette::prescan_picture(run);
   } else {
-    if (report) console::put(msg::report_non_interleave);
-    scan::run_single_scan();
+    if (report) console::put(run.console, msg::report_non_interleave);
+    scan::run_single_scan(run);
   }
 }
 

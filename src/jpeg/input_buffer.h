@@ -10,7 +10,11 @@ inline constexpr int kInputBlockSize = 8196;
 inline constexpr int kScratchSize = 4096;
 
 struct InputBuffer {
-  int handle;          // open file descriptor, or -1
+  int handle;          // open file descriptor, or -1 (also while reading memory)
+  // The file's bytes in memory, read instead of the descriptor when set.
+  const uint8_t* memory;
+  int64_t memory_size;
+  int64_t memory_at;  // position of the next block
   int16_t bytes_left;  // bytes of data not yet taken; -1 for a moment when dry
   int16_t next;        // position of the next byte in data
   std::array<uint8_t, kInputBlockSize> data;

@@ -16,11 +16,11 @@ constexpr uint16_t kSof0 = 0xC0, kSof1 = 0xC1, kDht = 0xC4, kSoi = 0xD8, kEoi = 
                    kDnl = 0xDC, kDri = 0xDD, kApp0 = 0xE0, kApp9 = 0xE9, kCom = 0xFE;
 
 // Takes bytes up to a 0xFF, then the fill bytes; returns the code after them.
-uint8_t next_marker_code() {
-  while (next_byte() != 0xFF) {
+uint8_t next_marker_code(RunState& run) {
+  while (next_byte(run) != 0xFF) {
   }
-  uint8_t code = next_byte();
-  while (code == 0xFF) code = next_byte();
+  uint8_t code = next_byte(run);
+  while (code == 0xFF) code = next_byte(run);
   return code;
 }
 
@@ -31,70 +31,70 @@ bool is_frame_code(uint16_t c) {
 
 }  // namespace
 
-uint16_t read_segment_any_length() {
-  const auto length = static_cast<uint16_t>(read_u16() - 2);
+uint16_t read_segment_any_length(RunState& run) {
+  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
   if (length > kScratchSize) {
-    read_bytes(kScratchSize);
-    skip_bytes(length - kScratchSize);
+    read_bytes(run, kScratchSize);
+    skip_bytes(run, length - kScratchSize);
   } else {
-    read_bytes(length);
+    read_bytes(run, length);
   }
   return length;
 }
 
-void skip_segment() { read_segment_any_length(); }
+void skip_segment(RunState& run) { read_segment_any_length(run); }
 
-uint16_t next_marker() {
+uint16_t next_marker(RunState& run) {
   for (;;) {
-    const uint16_t code = next_marker_code();
+    const uint16_t code = next_marker_code(run);
     if (code == 0x00) continue;  // a stuffed zero, not a marker
     if (is_frame_code(code) || (code >= 0xD0 && code <= 0xDA)) return code;
     switch (code) {
-      case kDht: parse_dht(); continue;
-      case kDqt: parse_dqt(); continue;
-      case kDnl: parse_dnl(); continue;
-      case kDri: parse_dri(); continue;
-      case kApp0: parse_app0(); continue;
-      case kApp9: parse_app9(); continue;
-      case kCom: parse_com(); continue;
+      case kDht: parse_dht(run); continue;
+      case kDqt: parse_dqt(run); continue;
+      case kDnl: parse_dnl(run); continue;
+      case kDri: parse_dri(run); continue;
+      case kApp0: parse_app0(run); continue;
+      case kApp9: parse_app9(run); continue;
+      case kCom: parse_com(run); continue;
       default: break;
     }
     if (code >= 0xE1 && code <= 0xEF) {
-      skip_segment();
+      skip_segment(run);
       continue;
     }
     // 0x01..0xBF, JPG, DAC, DHP, EXP, 0xF0..0xFD: nothing this viewer reads.
-    fail(DisplayStep::for_segment, kExitData, msg::bad_marker, code);
+    fail(run, DisplayStep::for_segment, kExitData, msg::bad_marker, code);
   }
 }
 
-void decode_pass() {
-  const bool first_pass = g.decoder.pass <= 1;
+void decode_pass(RunState& run) {
+  const bool first_pass = run.decoder.pass <= 1;
   // Whatever precedes SOI is ignored.
-  while (next_marker_code() != kSoi) {
+  while (next_marker_code(run) != kSoi) {
   }
-  if (g.settings.detail_level >= 2 && first_pass) console::put(msg::report_soi);
+  if (run.settings.detail_level >= 2 && first_pass) console::put(run.console, msg::report_soi);
 
-  const uint16_t m = next_marker();
+  const uint16_t m = next_marker(run);
   if (m == kSof0) {
-    parse_sof(FrameKind::baseline);
+    parse_sof(run, FrameKind::baseline);
   } else if (m == kSof1) {
-    parse_sof(FrameKind::extended);
+    parse_sof(run, FrameKind::extended);
   } else if (m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7)) {
-    fail(DisplayStep::text_on, kExitData, msg::unsupported_format, m);
+    fail(run, DisplayStep::text_on, kExitData, msg::unsupported_format, m);
   } else if (m == kEoi) {
-    console::put(msg::no_picture);
+    console::put(run.console, msg::no_picture);
   } else {
-    fail(DisplayStep::text_on, kExitData, msg::frame_not_found, m);
+    fail(run, DisplayStep::text_on, kExitData, msg::frame_not_found, m);
   }
 
   // EOI step: only what the buffer still holds is looked at; when it is
   // empty, the file is not read further.
-  if (g.input.bytes_left > 0) {
-    g.in_eoi_step = true;
-    const uint16_t end = next_marker();
-    g.in_eoi_step = false;
-    if (end == kEoi && g.settings.detail_level >= 2 && first_pass) console::put(msg::report_eoi);
+  if (run.input.bytes_left > 0) {
+    run.in_eoi_step = true;
+    const uint16_t end = next_marker(run);
+    run.in_eoi_step = false;
+    if (end == kEoi && run.settings.detail_level >= 2 && first_pass) console::put(run.console, msg::report_eoi);
   }
 }
 

@@ -20,7 +20,7 @@
 #include "driver/console.h"
 #include "driver/end_run.h"
 #include "driver/messages.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/decode/fixed16.h"
 
@@ -31,8 +31,8 @@ constexpr int32_t kDcSymbolRoom = 16;
 constexpr int32_t kAcSymbolRoom = 256;
 constexpr int32_t kHuffmanHeader = 17;  // identifier byte and 16 counts
 
-bool second_pass() { return g.decoder.pass > 1; }
-bool reporting(int16_t level) { return g.settings.detail_level >= level && !second_pass(); }
+bool second_pass(RunState& run) { return run.decoder.pass > 1; }
+bool reporting(RunState& run, int16_t level) { return run.settings.detail_level >= level && !second_pass(run); }
 
 // The payload of the segment just read into scratch. Bytes at or past its
 // length read as 0.
@@ -40,22 +40,22 @@ struct Payload {
   uint16_t length;
 };
 
-uint8_t byte_at(Payload payload, int32_t i) {
+uint8_t byte_at(RunState& run, Payload payload, int32_t i) {
   if (i < 0 || i >= payload.length) return 0;
-  return static_cast<uint8_t>(g.scratch[static_cast<size_t>(i)]);
+  return static_cast<uint8_t>(run.scratch[static_cast<size_t>(i)]);
 }
 
-uint16_t word_at(Payload payload, int32_t i) {
-  if (i >= 0 && i + 1 < payload.length) return get_be16(reinterpret_cast<const uint8_t*>(g.scratch.data()) + i);
-  return static_cast<uint16_t>((byte_at(payload, i) << 8) | byte_at(payload, i + 1));
+uint16_t word_at(RunState& run, Payload payload, int32_t i) {
+  if (i >= 0 && i + 1 < payload.length) return get_be16(reinterpret_cast<const uint8_t*>(run.scratch.data()) + i);
+  return static_cast<uint16_t>((byte_at(run, payload, i) << 8) | byte_at(run, payload, i + 1));
 }
 
 // The common start of all four segments: the length test, then the payload
 // into scratch.
-Payload read_payload(const char* too_long_message) {
-  const auto length = static_cast<uint16_t>(read_u16() - 2);
-  if (length > kScratchSize) fail(DisplayStep::for_segment, kExitData, too_long_message, static_cast<unsigned>(length));
-  read_bytes(length);
+Payload read_payload(RunState& run, const char* too_long_message) {
+  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
+  if (length > kScratchSize) fail(run, DisplayStep::for_segment, kExitData, too_long_message, static_cast<unsigned>(length));
+  read_bytes(run, length);
   return Payload{length};
 }
 
@@ -70,19 +70,19 @@ Payload read_payload(const char* too_long_message) {
 //   length 3: first_code 4, code_end 5, value_start 2  (code 4)
 //   length 4: first_code 10, code_end 10, value_start 3 ... doubling on
 // and direct_symbol[0] = 5, [1] = 6, [4] = 7, min_length 2.
-int32_t load_huffman_table(HuffmanTable& table, Payload payload, int32_t p, int32_t room) {
+int32_t load_huffman_table(RunState& run, HuffmanTable& table, Payload payload, int32_t p, int32_t room) {
   // Symbols the table keeps: those that both fit its room and lie inside the
   // segment; the others read as 0, in direct_symbol and symbols alike.
   const int32_t present = std::max(0, static_cast<int32_t>(payload.length) - (p + kHuffmanHeader));
   const int32_t kept_limit = std::min(room, present);
-  auto symbol = [&](int32_t i) -> int16_t { return i < kept_limit ? byte_at(payload, p + kHuffmanHeader + i) : 0; };
+  auto symbol = [&](int32_t i) -> int16_t { return i < kept_limit ? byte_at(run, payload, p + kHuffmanHeader + i) : 0; };
 
   table = HuffmanTable{};  // a redefinition replaces the whole table
   table.stamp = ++huffman_table_stamps;
   uint16_t code = 0;
   int32_t k = 0;
   for (size_t l = 0; l < 16; ++l) {
-    const uint8_t count = byte_at(payload, p + 1 + static_cast<int32_t>(l));
+    const uint8_t count = byte_at(run, payload, p + 1 + static_cast<int32_t>(l));
     table.value_start[l] = static_cast<int16_t>(k);
     table.counts[l] = count;
     table.first_code[l] = code;
@@ -114,33 +114,33 @@ int32_t load_huffman_table(HuffmanTable& table, Payload payload, int32_t p, int3
 
 }  // namespace
 
-void parse_dht() {
-  const Payload payload = read_payload(msg::dht_too_long);
-  if (second_pass()) return;  // the tables of the first pass stand
-  if (reporting(2)) console::print(msg::report_dht, static_cast<unsigned>(payload.length));
+void parse_dht(RunState& run) {
+  const Payload payload = read_payload(run, msg::dht_too_long);
+  if (second_pass(run)) return;  // the tables of the first pass stand
+  if (reporting(run, 2)) console::print(run.console, msg::report_dht, static_cast<unsigned>(payload.length));
 
-  DecoderState& d = g.decoder;
+  DecoderState& d = run.decoder;
   int32_t p = 0;
   int32_t remaining = payload.length;
   while (remaining > kHuffmanHeader) {
-    const uint8_t id = byte_at(payload, p);
+    const uint8_t id = byte_at(run, payload, p);
     HuffmanTable* table = nullptr;
     int32_t room = 0;
     if (id < 0x10) {
-      if (id > 1) fail(DisplayStep::for_segment, kExitData, msg::bad_dc_table_number, static_cast<int>(id));
+      if (id > 1) fail(run, DisplayStep::for_segment, kExitData, msg::bad_dc_table_number, static_cast<int>(id));
       table = &d.dc_tables[id];
       room = kDcSymbolRoom;
     } else {
       // The whole byte is shown: 0x12 prints as 18.
-      if (id > 0x11) fail(DisplayStep::for_segment, kExitData, msg::bad_ac_table_number, static_cast<int>(id));
+      if (id > 0x11) fail(run, DisplayStep::for_segment, kExitData, msg::bad_ac_table_number, static_cast<int>(id));
       table = &d.ac_tables[id - 0x10u];
       room = kAcSymbolRoom;
     }
-    const int32_t k = load_huffman_table(*table, payload, p, room);
-    if (reporting(3)) {
+    const int32_t k = load_huffman_table(run, *table, payload, p, room);
+    if (reporting(run, 3)) {
       const auto& c = table->counts;
-      console::print(msg::report_dht_id, static_cast<unsigned>(id));
-      console::print(msg::report_dht_bits, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
+      console::print(run.console, msg::report_dht_id, static_cast<unsigned>(id));
+      console::print(run.console, msg::report_dht_bits, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
                      c[12], c[13], c[14], c[15]);
     }
     // A definition that reaches the end of the segment (or runs past it)
@@ -151,25 +151,25 @@ void parse_dht() {
   }
 }
 
-void parse_dqt() {
-  const Payload payload = read_payload(msg::dqt_too_long);
-  if (second_pass()) return;
-  if (reporting(2)) console::print(msg::report_dqt, static_cast<unsigned>(payload.length));
+void parse_dqt(RunState& run) {
+  const Payload payload = read_payload(run, msg::dqt_too_long);
+  if (second_pass(run)) return;
+  if (reporting(run, 2)) console::print(run.console, msg::report_dqt, static_cast<unsigned>(payload.length));
 
-  DecoderState& d = g.decoder;
+  DecoderState& d = run.decoder;
   int32_t p = 0;
   int32_t remaining = payload.length;
   while (remaining > 64) {
-    const uint8_t n = byte_at(payload, p) & 0x0F;
-    const uint8_t precision = byte_at(payload, p) >> 4;
-    if (n > 3) fail(DisplayStep::for_segment, kExitData, msg::bad_quant_table_number, static_cast<int>(n));
-    if (precision > 1) fail(DisplayStep::for_segment, kExitData, msg::bad_quant_precision, static_cast<int>(precision));
+    const uint8_t n = byte_at(run, payload, p) & 0x0F;
+    const uint8_t precision = byte_at(run, payload, p) >> 4;
+    if (n > 3) fail(run, DisplayStep::for_segment, kExitData, msg::bad_quant_table_number, static_cast<int>(n));
+    if (precision > 1) fail(run, DisplayStep::for_segment, kExitData, msg::bad_quant_precision, static_cast<int>(precision));
 
     // The values as the segment gives them, for the report; a 16-bit table
     // cut short by the segment's end reads its missing bytes as 0.
     std::array<uint16_t, 64> values{};
     for (int32_t i = 0; i < 64; ++i) {
-      values[static_cast<size_t>(i)] = precision == 0 ? byte_at(payload, p + 1 + i) : word_at(payload, p + 1 + 2 * i);
+      values[static_cast<size_t>(i)] = precision == 0 ? byte_at(run, payload, p + 1 + i) : word_at(run, payload, p + 1 + 2 * i);
     }
     // Times 16, kept to 16 bits. A 16-bit value of 4096 or more loses its
     // high bits here, and 2048 and more reads as negative; neither changes a
@@ -183,35 +183,35 @@ void parse_dqt() {
     p += size;
     remaining = remaining <= size ? 0 : remaining - size;
 
-    if (reporting(3)) {
-      console::print(msg::report_dqt_id, static_cast<unsigned>(n), (precision + 1) * 8);
+    if (reporting(run, 3)) {
+      console::print(run.console, msg::report_dqt_id, static_cast<unsigned>(n), (precision + 1) * 8);
       for (size_t row = 0; row < 8; ++row) {
-        console::put(msg::report_line_start);
-        for (size_t col = 0; col < 8; ++col) console::print(msg::report_dqt_entry, values[row * 8 + col]);
-        console::put(msg::line_end);
+        console::put(run.console, msg::report_line_start);
+        for (size_t col = 0; col < 8; ++col) console::print(run.console, msg::report_dqt_entry, values[row * 8 + col]);
+        console::put(run.console, msg::line_end);
       }
     }
   }
 }
 
-void parse_dnl() {
-  const Payload payload = read_payload(msg::dnl_too_long);
-  if (second_pass()) return;
-  DecoderState& d = g.decoder;
-  d.image_height = fixed16::wrap(word_at(payload, 0));
-  if (reporting(2)) console::print(msg::report_dnl, static_cast<unsigned>(payload.length));
-  if (reporting(3)) console::print(msg::report_dnl_size, d.image_width, d.image_height);
+void parse_dnl(RunState& run) {
+  const Payload payload = read_payload(run, msg::dnl_too_long);
+  if (second_pass(run)) return;
+  DecoderState& d = run.decoder;
+  d.image_height = fixed16::wrap(word_at(run, payload, 0));
+  if (reporting(run, 2)) console::print(run.console, msg::report_dnl, static_cast<unsigned>(payload.length));
+  if (reporting(run, 3)) console::print(run.console, msg::report_dnl_size, d.image_width, d.image_height);
 }
 
-void parse_dri() {
-  const Payload payload = read_payload(msg::dri_too_long);
+void parse_dri(RunState& run) {
+  const Payload payload = read_payload(run, msg::dri_too_long);
   // Both passes: the second pass re-arms the count for its own reading.
-  DecoderState& d = g.decoder;
-  d.restart_interval = fixed16::wrap(word_at(payload, 0));
+  DecoderState& d = run.decoder;
+  d.restart_interval = fixed16::wrap(word_at(run, payload, 0));
   d.restart_countdown = fixed16::add(d.restart_interval, 1);
-  if (second_pass()) return;
-  if (reporting(2)) console::print(msg::report_dri, static_cast<unsigned>(payload.length));
-  if (reporting(3)) console::print(msg::report_dri_interval, d.restart_interval);
+  if (second_pass(run)) return;
+  if (reporting(run, 2)) console::print(run.console, msg::report_dri, static_cast<unsigned>(payload.length));
+  if (reporting(run, 3)) console::print(run.console, msg::report_dri_interval, d.restart_interval);
 }
 
 }  // namespace taviren::jpeg

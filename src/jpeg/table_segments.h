@@ -7,15 +7,19 @@
 // none of that may leak into a table.
 #pragma once
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::jpeg {
 
 // Huffman tables (two DC, two AC); first pass only.
-void parse_dht();
+void parse_dht(RunState& run);
 // Quantisation tables (four), stored times 16; first pass only.
-void parse_dqt();
+void parse_dqt(RunState& run);
 // The number of lines, replacing image_height; first pass only.
-void parse_dnl();
+void parse_dnl(RunState& run);
 // The restart interval; both passes, so that the second re-arms the count.
-void parse_dri();
+void parse_dri(RunState& run);
 
 }  // namespace taviren::jpeg

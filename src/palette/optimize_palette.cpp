@@ -4,9 +4,9 @@
 
 namespace taviren::palette {
 
-void optimize_palette() {
-  classify_colors();
-  select_spaced_colors();
+void optimize_palette(RunState& run) {
+  classify_colors(run);
+  select_spaced_colors(run);
 }
 
 }  // namespace taviren::palette

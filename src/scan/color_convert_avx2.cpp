@@ -15,7 +15,7 @@
 
 #include <immintrin.h>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 #define TAVIREN_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -60,23 +60,23 @@ TAVIREN_AVX2 __m256i doubled(const int16_t* p) {
   return _mm256_unpacklo_epi16(spread, spread);
 }
 
-inline uint8_t* row_at(int plane, int i, int32_t x0) {
-  return g.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)] + x0;
+inline uint8_t* row_at(RunState& run, int plane, int i, int32_t x0) {
+  return run.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)] + x0;
 }
 
-inline const int16_t* block_of(int c, int b) {
-  return g.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
+inline const int16_t* block_of(RunState& run, int c, int b) {
+  return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
 }
 
 // Output rows i and i + 1 of 16 pixels each, from their luminance (l0, l1:
 // one row per register) and chrominance terms.
-TAVIREN_AVX2 void store_double_width_rows(int i, int32_t x0, __m256i l0, __m256i l1, const Terms& t0,
+TAVIREN_AVX2 void store_double_width_rows(RunState& run, int i, int32_t x0, __m256i l0, __m256i l1, const Terms& t0,
                                           const Terms& t1) {
   const auto store = [&](int plane, __m256i a, __m256i b) __attribute__((target("avx2"))) {
     // Halves (a 0..7, b 0..7), (a 8..15, b 8..15) put in order as a, b.
     const __m256i bytes = _mm256_permute4x64_epi64(to_bytes(a, b), _MM_SHUFFLE(3, 1, 2, 0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(plane, i, x0)), _mm256_castsi256_si128(bytes));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(plane, i + 1, x0)), _mm256_extracti128_si256(bytes, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, plane, i, x0)), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, plane, i + 1, x0)), _mm256_extracti128_si256(bytes, 1));
   };
   store(0, _mm256_add_epi16(l0, t0.red), _mm256_add_epi16(l1, t1.red));
   store(1, _mm256_sub_epi16(l0, t0.green), _mm256_sub_epi16(l1, t1.green));
@@ -85,10 +85,10 @@ TAVIREN_AVX2 void store_double_width_rows(int i, int32_t x0, __m256i l0, __m256i
 
 }  // namespace
 
-__attribute__((target("avx2"))) void convert_mcu_h1v1_avx2(int32_t x0) {
-  const int16_t* y = block_of(0, 0);
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
+__attribute__((target("avx2"))) void convert_mcu_h1v1_avx2(RunState& run, int32_t x0) {
+  const int16_t* y = block_of(run, 0, 0);
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
   // Rows i, i + 1 in one register and i + 2, i + 3 in another; their pack
   // holds rows i and i + 2 in the low half, i + 1 and i + 3 in the high one.
   for (int i = 0; i < 8; i += 4) {
@@ -98,10 +98,10 @@ __attribute__((target("avx2"))) void convert_mcu_h1v1_avx2(int32_t x0) {
     const auto store = [&](int plane, __m256i a, __m256i b) __attribute__((target("avx2"))) {
       const __m256i bytes = to_bytes(a, b);
       const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(plane, i, x0)), low);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(plane, i + 1, x0)), high);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(plane, i + 2, x0)), _mm_unpackhi_epi64(low, low));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(plane, i + 3, x0)), _mm_unpackhi_epi64(high, high));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i, x0)), low);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i + 1, x0)), high);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i + 2, x0)), _mm_unpackhi_epi64(low, low));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i + 3, x0)), _mm_unpackhi_epi64(high, high));
     };
     store(0, _mm256_add_epi16(la, ta.red), _mm256_add_epi16(lb, tb.red));
     store(1, _mm256_sub_epi16(la, ta.green), _mm256_sub_epi16(lb, tb.green));
@@ -109,30 +109,30 @@ __attribute__((target("avx2"))) void convert_mcu_h1v1_avx2(int32_t x0) {
   }
 }
 
-__attribute__((target("avx2"))) void convert_mcu_h2v1_avx2(int32_t x0) {
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
-  const int16_t* left = block_of(0, 0);
-  const int16_t* right = block_of(0, 4);
+__attribute__((target("avx2"))) void convert_mcu_h2v1_avx2(RunState& run, int32_t x0) {
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
+  const int16_t* left = block_of(run, 0, 0);
+  const int16_t* right = block_of(run, 0, 4);
   for (int i = 0; i < 8; i += 2) {
     const Terms t0 = chroma_terms(doubled(cb + 8 * i), doubled(cr + 8 * i));
     const Terms t1 = chroma_terms(doubled(cb + 8 * i + 8), doubled(cr + 8 * i + 8));
-    store_double_width_rows(i, x0, luma_terms(load_halves(left + 8 * i, right + 8 * i)),
+    store_double_width_rows(run, i, x0, luma_terms(load_halves(left + 8 * i, right + 8 * i)),
                             luma_terms(load_halves(left + 8 * i + 8, right + 8 * i + 8)), t0, t1);
   }
 }
 
-__attribute__((target("avx2"))) void convert_mcu_h2v2_avx2(int32_t x0) {
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
+__attribute__((target("avx2"))) void convert_mcu_h2v2_avx2(RunState& run, int32_t x0) {
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
   // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take
   // luminance blocks 0 and 4, rows 8..15 blocks 1 and 5.
   for (int r = 0; r < 8; ++r) {
     const Terms t = chroma_terms(doubled(cb + 8 * r), doubled(cr + 8 * r));
     const int i = 2 * r;
-    const int16_t* left = block_of(0, i / 8) + (i % 8) * 8;
-    const int16_t* right = block_of(0, 4 + i / 8) + (i % 8) * 8;
-    store_double_width_rows(i, x0, luma_terms(load_halves(left, right)), luma_terms(load_halves(left + 8, right + 8)),
+    const int16_t* left = block_of(run, 0, i / 8) + (i % 8) * 8;
+    const int16_t* right = block_of(run, 0, 4 + i / 8) + (i % 8) * 8;
+    store_double_width_rows(run, i, x0, luma_terms(load_halves(left, right)), luma_terms(load_halves(left + 8, right + 8)),
                             t, t);
   }
 }

@@ -11,7 +11,7 @@
 
 #include <emmintrin.h>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/decode/fast_paths.h"
 #include "scan/color_convert_avx2.h"
 
@@ -41,12 +41,12 @@ inline __m128i to_bytes(__m128i low, __m128i high) {
   return _mm_packus_epi16(_mm_srai_epi16(low, 2), _mm_srai_epi16(high, 2));
 }
 
-inline uint8_t* row_at(int plane, int i, int32_t x0) {
-  return g.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)] + x0;
+inline uint8_t* row_at(RunState& run, int plane, int i, int32_t x0) {
+  return run.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)] + x0;
 }
 
-inline const int16_t* block_of(int c, int b) {
-  return g.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
+inline const int16_t* block_of(RunState& run, int c, int b) {
+  return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
 }
 
 inline Terms doubled_low(const Terms& t) {
@@ -60,62 +60,62 @@ inline Terms doubled_high(const Terms& t) {
 
 // 16 pixels of row i: luminance from two block rows, each chrominance sample
 // of t for two neighbouring pixels.
-inline void store_double_width_row(int i, int32_t x0, const int16_t* left, const int16_t* right, const Terms& t) {
+inline void store_double_width_row(RunState& run, int i, int32_t x0, const int16_t* left, const int16_t* right, const Terms& t) {
   const __m128i l0 = luma_terms(left), l1 = luma_terms(right);
   const Terms lo = doubled_low(t), hi = doubled_high(t);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(0, i, x0)),
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, 0, i, x0)),
                    to_bytes(_mm_add_epi16(l0, lo.red), _mm_add_epi16(l1, hi.red)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(1, i, x0)),
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, 1, i, x0)),
                    to_bytes(_mm_sub_epi16(l0, lo.green), _mm_sub_epi16(l1, hi.green)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(2, i, x0)),
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, 2, i, x0)),
                    to_bytes(_mm_add_epi16(l0, lo.blue), _mm_add_epi16(l1, hi.blue)));
 }
 
 }  // namespace
 
-void convert_mcu_h1v1_sse2(int32_t x0) {
+void convert_mcu_h1v1_sse2(RunState& run, int32_t x0) {
   if (decode::avx2_enabled()) {
-    convert_mcu_h1v1_avx2(x0);
+    convert_mcu_h1v1_avx2(run, x0);
     return;
   }
-  const int16_t* y = block_of(0, 0);
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
+  const int16_t* y = block_of(run, 0, 0);
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
   // One row of 8 pixels per register; the packed high half is not stored.
   for (int i = 0; i < 8; ++i) {
     const __m128i l = luma_terms(y + 8 * i);
     const Terms t = chroma_terms(cb + 8 * i, cr + 8 * i);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(0, i, x0)), to_bytes(_mm_add_epi16(l, t.red), l));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(1, i, x0)), to_bytes(_mm_sub_epi16(l, t.green), l));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(2, i, x0)), to_bytes(_mm_add_epi16(l, t.blue), l));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, 0, i, x0)), to_bytes(_mm_add_epi16(l, t.red), l));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, 1, i, x0)), to_bytes(_mm_sub_epi16(l, t.green), l));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, 2, i, x0)), to_bytes(_mm_add_epi16(l, t.blue), l));
   }
 }
 
-void convert_mcu_h2v1_sse2(int32_t x0) {
+void convert_mcu_h2v1_sse2(RunState& run, int32_t x0) {
   if (decode::avx2_enabled()) {
-    convert_mcu_h2v1_avx2(x0);
+    convert_mcu_h2v1_avx2(run, x0);
     return;
   }
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
   for (int i = 0; i < 8; ++i)
-    store_double_width_row(i, x0, block_of(0, 0) + 8 * i, block_of(0, 4) + 8 * i,
+    store_double_width_row(run, i, x0, block_of(run, 0, 0) + 8 * i, block_of(run, 0, 4) + 8 * i,
                            chroma_terms(cb + 8 * i, cr + 8 * i));
 }
 
-void convert_mcu_h2v2_sse2(int32_t x0) {
+void convert_mcu_h2v2_sse2(RunState& run, int32_t x0) {
   if (decode::avx2_enabled()) {
-    convert_mcu_h2v2_avx2(x0);
+    convert_mcu_h2v2_avx2(run, x0);
     return;
   }
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
   // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take
   // luminance blocks 0 and 4, rows 8..15 blocks 1 and 5.
   for (int r = 0; r < 8; ++r) {
     const Terms t = chroma_terms(cb + 8 * r, cr + 8 * r);
     for (int i = 2 * r; i < 2 * r + 2; ++i)
-      store_double_width_row(i, x0, block_of(0, i / 8) + (i % 8) * 8, block_of(0, 4 + i / 8) + (i % 8) * 8, t);
+      store_double_width_row(run, i, x0, block_of(run, 0, i / 8) + (i % 8) * 8, block_of(run, 0, 4 + i / 8) + (i % 8) * 8, t);
   }
 }
 

@@ -15,8 +15,8 @@
 namespace taviren::scan {
 namespace {
 
-const ComponentInfo& scan_entry(size_t k) {
-  const DecoderState& d = g.decoder;
+const ComponentInfo& scan_entry(RunState& run, size_t k) {
+  const DecoderState& d = run.decoder;
   return d.components[static_cast<size_t>(d.scan_components[k].component)];
 }
 
@@ -24,15 +24,15 @@ bool sampled(const ComponentInfo& c, int16_t h, int16_t v) { return c.h_sampling
 
 }  // namespace
 
-ScanPlan interleaved_plan() {
-  const DecoderState& d = g.decoder;
-  const ComponentInfo& luma = scan_entry(0);
+ScanPlan interleaved_plan(RunState& run) {
+  const DecoderState& d = run.decoder;
+  const ComponentInfo& luma = scan_entry(run, 0);
   // Every MCU is 8 Hmax x 8 Vmax pixels. With both chrominance components at
   // 1x1 the luminance factors are the maxima, so the three special converters
   // cover exactly their MCU.
   const auto width = static_cast<int16_t>(8 * d.max_h_sampling);
   const auto height = static_cast<int16_t>(8 * d.max_v_sampling);
-  switch (g.settings.output_mode) {
+  switch (run.settings.output_mode) {
     case 1:
       return {decode::decode_mcu_luma,
               sampled(luma, d.max_h_sampling, d.max_v_sampling) ? convert_luma_direct : convert_luma,
@@ -46,8 +46,8 @@ ScanPlan interleaved_plan() {
               StripContent::eighth_grey};
     default: {
       // Modes 0 and 2 differ only in the output routine.
-      void (*converter)(int32_t) = convert_mcu;
-      if (sampled(scan_entry(1), 1, 1) && sampled(scan_entry(2), 1, 1)) {
+      void (*converter)(RunState&, int32_t) = convert_mcu;
+      if (sampled(scan_entry(run, 1), 1, 1) && sampled(scan_entry(run, 2), 1, 1)) {
         if (sampled(luma, 1, 1)) converter = convert_mcu_h1v1;
         else if (sampled(luma, 2, 1)) converter = convert_mcu_h2v1;
         else if (sampled(luma, 2, 2)) converter = convert_mcu_h2v2;
@@ -56,21 +56,21 @@ ScanPlan interleaved_plan() {
               converter,
               width,
               height,
-              g.settings.output_mode == 2 ? display::output_strip_color_half : display::output_strip_color,
+              run.settings.output_mode == 2 ? display::output_strip_color_half : display::output_strip_color,
               StripContent::rgb,
               decode::decode_mcu_dc};
     }
   }
 }
 
-void run_interleaved_scan() {
-  if (g.decoder.component_count != 3) fail(DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
-  const PlanesReleased release;
+void run_interleaved_scan(RunState& run) {
+  if (run.decoder.component_count != 3) fail(run, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
+  const PlanesReleased release{run};
   for (int p = 0; p < 3; ++p)
-    if (!allocate_plane(p)) fail(DisplayStep::text_on, kExitPicture, msg::out_of_memory);
-  display::setup_picture_display();
-  display::text_off();
-  run_scan_plan(interleaved_plan());
+    if (!allocate_plane(run, p)) fail(run, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+  display::setup_picture_display(run);
+  display::text_off(run);
+  run_scan_plan(run, interleaved_plan(run));
 }
 
 }  // namespace taviren::scan

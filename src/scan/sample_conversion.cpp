@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <array>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/fixed16.h"
 #include "scan/pixel_terms.h"
@@ -29,16 +29,16 @@ using fixed16::add;
 using fixed16::mul_hi;
 using fixed16::sub;
 
-const ComponentInfo& scan_component_info(int c) {
-  const DecoderState& d = g.decoder;
+const ComponentInfo& scan_component_info(RunState& run, int c) {
+  const DecoderState& d = run.decoder;
   return d.components[static_cast<size_t>(d.scan_components[static_cast<size_t>(c)].component)];
 }
 
-uint8_t* strip_row(int plane, int i) {
-  return g.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)];
+uint8_t* strip_row(RunState& run, int plane, int i) {
+  return run.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)];
 }
 
-const int16_t* block_of(int c, int b) { return g.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data(); }
+const int16_t* block_of(RunState& run, int c, int b) { return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data(); }
 
 // The sample stepping of one component along one output row.
 //
@@ -62,9 +62,9 @@ struct SampleWalk {
   int16_t sample;
 };
 
-SampleWalk start_walk(int c, int i) {
-  const DecoderState& d = g.decoder;
-  const ComponentInfo& info = scan_component_info(c);
+SampleWalk start_walk(RunState& run, int c, int i) {
+  const DecoderState& d = run.decoder;
+  const ComponentInfo& info = scan_component_info(run, c);
   const int s = i * info.v_sampling / d.max_v_sampling;
   SampleWalk w{};
   w.c = c;
@@ -78,7 +78,7 @@ SampleWalk start_walk(int c, int i) {
   return w;
 }
 
-int16_t next_sample(SampleWalk& w) {
+int16_t next_sample(RunState& run, SampleWalk& w) {
   w.counter = static_cast<int16_t>(w.counter - w.h_step);
   if (w.counter <= 0) {
     w.counter = w.h_max;
@@ -86,7 +86,7 @@ int16_t next_sample(SampleWalk& w) {
       w.column = 0;
       ++w.block_column;
     }
-    w.sample = block_of(w.c, w.block_column * 4 + w.block_row)[w.row_offset + w.column];
+    w.sample = block_of(run, w.c, w.block_column * 4 + w.block_row)[w.row_offset + w.column];
   }
   return w.sample;
 }
@@ -100,9 +100,9 @@ void store_pixel(uint8_t* red, uint8_t* green, uint8_t* blue, int x, int16_t lum
 // The terms of the 64 samples of block 0 of Cb and Cr, in row-major order.
 using BlockTerms = std::array<ChromaTerms, 64>;
 
-BlockTerms block_terms() {
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
+BlockTerms block_terms(RunState& run) {
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
   BlockTerms terms;
   for (size_t k = 0; k < 64; ++k) terms[k] = chroma_terms(cb[k], cr[k]);
   return terms;
@@ -141,38 +141,38 @@ uint8_t luminance_byte(int16_t v) {
   return static_cast<uint8_t>(level);
 }
 
-void convert_mcu(int32_t x0) {
-  const DecoderState& d = g.decoder;
+void convert_mcu(RunState& run, int32_t x0) {
+  const DecoderState& d = run.decoder;
   const int rows = 8 * d.max_v_sampling;
   const int width = 8 * d.max_h_sampling;
   for (int i = 0; i < rows; ++i) {
-    SampleWalk yw = start_walk(0, i), cbw = start_walk(1, i), crw = start_walk(2, i);
-    uint8_t* red = strip_row(0, i) + x0;
-    uint8_t* green = strip_row(1, i) + x0;
-    uint8_t* blue = strip_row(2, i) + x0;
+    SampleWalk yw = start_walk(run, 0, i), cbw = start_walk(run, 1, i), crw = start_walk(run, 2, i);
+    uint8_t* red = strip_row(run, 0, i) + x0;
+    uint8_t* green = strip_row(run, 1, i) + x0;
+    uint8_t* blue = strip_row(run, 2, i) + x0;
     for (int m = 0; m < width; ++m) {
-      const int16_t y = next_sample(yw);
-      const int16_t cb = next_sample(cbw);
-      const int16_t cr = next_sample(crw);
+      const int16_t y = next_sample(run, yw);
+      const int16_t cb = next_sample(run, cbw);
+      const int16_t cr = next_sample(run, crw);
       store_pixel(red, green, blue, m, luma_term(y), chroma_terms(cb, cr));
     }
   }
 }
 
-void convert_mcu_h1v1(int32_t x0) {
+void convert_mcu_h1v1(RunState& run, int32_t x0) {
 #if defined(__SSE2__)
   if (decode::fast_paths_enabled()) {
-    convert_mcu_h1v1_sse2(x0);
+    convert_mcu_h1v1_sse2(run, x0);
     return;
   }
 #endif
-  const int16_t* y = block_of(0, 0);
-  const int16_t* cb = block_of(1, 0);
-  const int16_t* cr = block_of(2, 0);
+  const int16_t* y = block_of(run, 0, 0);
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
   for (int i = 0; i < 8; ++i) {
-    uint8_t* red = strip_row(0, i) + x0;
-    uint8_t* green = strip_row(1, i) + x0;
-    uint8_t* blue = strip_row(2, i) + x0;
+    uint8_t* red = strip_row(run, 0, i) + x0;
+    uint8_t* green = strip_row(run, 1, i) + x0;
+    uint8_t* blue = strip_row(run, 2, i) + x0;
     // Channel by channel in 16-bit lanes, as in store_double_width_row.
     std::array<int16_t, 8> luma;
     for (size_t n = 0; n < 8; ++n) luma[n] = luma_term(y[i * 8 + n]);
@@ -185,55 +185,55 @@ void convert_mcu_h1v1(int32_t x0) {
   }
 }
 
-void convert_mcu_h2v1(int32_t x0) {
+void convert_mcu_h2v1(RunState& run, int32_t x0) {
 #if defined(__SSE2__)
   if (decode::fast_paths_enabled()) {
-    convert_mcu_h2v1_sse2(x0);
+    convert_mcu_h2v1_sse2(run, x0);
     return;
   }
 #endif
-  const BlockTerms terms = block_terms();
+  const BlockTerms terms = block_terms(run);
   // Luminance block 0 gives output columns 0..7, block 4 (block column 1)
   // columns 8..15.
   for (int i = 0; i < 8; ++i)
-    store_double_width_row(strip_row(0, i) + x0, strip_row(1, i) + x0, strip_row(2, i) + x0,
-                           block_of(0, 0) + i * 8, block_of(0, 4) + i * 8, terms.data() + i * 8);
+    store_double_width_row(strip_row(run, 0, i) + x0, strip_row(run, 1, i) + x0, strip_row(run, 2, i) + x0,
+                           block_of(run, 0, 0) + i * 8, block_of(run, 0, 4) + i * 8, terms.data() + i * 8);
 }
 
-void convert_mcu_h2v2(int32_t x0) {
+void convert_mcu_h2v2(RunState& run, int32_t x0) {
 #if defined(__SSE2__)
   if (decode::fast_paths_enabled()) {
-    convert_mcu_h2v2_sse2(x0);
+    convert_mcu_h2v2_sse2(run, x0);
     return;
   }
 #endif
-  const BlockTerms terms = block_terms();
+  const BlockTerms terms = block_terms(run);
   // Rows 0..7 come from luminance blocks 0 and 4, rows 8..15 from 1 and 5
   // (block h * 4 + v); chrominance row i / 2 serves two output rows.
   for (int i = 0; i < 16; ++i)
-    store_double_width_row(strip_row(0, i) + x0, strip_row(1, i) + x0, strip_row(2, i) + x0,
-                           block_of(0, i / 8) + (i % 8) * 8, block_of(0, 4 + i / 8) + (i % 8) * 8,
+    store_double_width_row(strip_row(run, 0, i) + x0, strip_row(run, 1, i) + x0, strip_row(run, 2, i) + x0,
+                           block_of(run, 0, i / 8) + (i % 8) * 8, block_of(run, 0, 4 + i / 8) + (i % 8) * 8,
                            terms.data() + (i / 2) * 8);
 }
 
-void convert_luma(int32_t x0) {
-  const DecoderState& d = g.decoder;
+void convert_luma(RunState& run, int32_t x0) {
+  const DecoderState& d = run.decoder;
   const int rows = 8 * d.max_v_sampling;
   const int width = 8 * d.max_h_sampling;
   for (int i = 0; i < rows; ++i) {
-    SampleWalk yw = start_walk(0, i);
-    uint8_t* out = strip_row(0, i) + x0;
-    for (int m = 0; m < width; ++m) out[m] = luminance_byte(next_sample(yw));
+    SampleWalk yw = start_walk(run, 0, i);
+    uint8_t* out = strip_row(run, 0, i) + x0;
+    for (int m = 0; m < width; ++m) out[m] = luminance_byte(next_sample(run, yw));
   }
 }
 
-void convert_luma_direct(int32_t x0) {
-  const DecoderState& d = g.decoder;
+void convert_luma_direct(RunState& run, int32_t x0) {
+  const DecoderState& d = run.decoder;
   const int rows = 8 * d.max_v_sampling;
   for (int i = 0; i < rows; ++i) {
-    uint8_t* out = strip_row(0, i) + x0;
+    uint8_t* out = strip_row(run, 0, i) + x0;
     for (int j = 0; j < d.max_h_sampling; ++j) {
-      const int16_t* y = block_of(0, j * 4 + i / 8) + (i % 8) * 8;
+      const int16_t* y = block_of(run, 0, j * 4 + i / 8) + (i % 8) * 8;
       for (int n = 0; n < 8; ++n) out[j * 8 + n] = luminance_byte(y[n]);
     }
   }
@@ -242,15 +242,15 @@ void convert_luma_direct(int32_t x0) {
 // One byte per luminance block of the MCU. With sampling 2x2, 1x1, 1x1 the
 // MCU becomes a 2 x 2 square from blocks 0, 4 (top) and 1, 5 (bottom); with
 // luminance below the maximum a block's DC value is repeated.
-void convert_dc_eighth(int32_t x0) {
-  const DecoderState& d = g.decoder;
-  const ComponentInfo& yi = scan_component_info(0);
+void convert_dc_eighth(RunState& run, int32_t x0) {
+  const DecoderState& d = run.decoder;
+  const ComponentInfo& yi = scan_component_info(run, 0);
   for (int i = 0; i < d.max_v_sampling; ++i) {
     const int r = i * yi.v_sampling / d.max_v_sampling;
-    uint8_t* out = strip_row(0, i) + x0 / 8;
+    uint8_t* out = strip_row(run, 0, i) + x0 / 8;
     for (int s = 0; s < d.max_h_sampling; ++s) {
       const int b = s * yi.h_sampling / d.max_h_sampling;
-      out[s] = luminance_byte(block_of(0, b * 4 + r)[0]);
+      out[s] = luminance_byte(block_of(run, 0, b * 4 + r)[0]);
     }
   }
 }

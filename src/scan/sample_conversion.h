@@ -7,15 +7,19 @@
 
 #include "scan/pixel_terms.h"
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::scan {
 
-void convert_mcu(int32_t x0);
-void convert_mcu_h1v1(int32_t x0);
-void convert_mcu_h2v1(int32_t x0);
-void convert_mcu_h2v2(int32_t x0);
-void convert_luma(int32_t x0);
-void convert_luma_direct(int32_t x0);
-void convert_dc_eighth(int32_t x0);
+void convert_mcu(RunState& run, int32_t x0);
+void convert_mcu_h1v1(RunState& run, int32_t x0);
+void convert_mcu_h2v1(RunState& run, int32_t x0);
+void convert_mcu_h2v2(RunState& run, int32_t x0);
+void convert_luma(RunState& run, int32_t x0);
+void convert_luma_direct(RunState& run, int32_t x0);
+void convert_dc_eighth(RunState& run, int32_t x0);
 
 // The luminance byte of a block value.
 uint8_t luminance_byte(int16_t v);

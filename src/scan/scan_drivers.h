@@ -2,13 +2,17 @@
 // and hand each strip to the output routine of the mode.
 #pragma once
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::scan {
 
 // A colour picture whose one scan interleaves all three components.
-void run_interleaved_scan();
+void run_interleaved_scan(RunState& run);
 // Every other scan; supports single-component pictures only.
-void run_single_scan();
+void run_single_scan(RunState& run);
 // Console-status poll once per MCU row: where a pending Ctrl-C is honoured.
-void poll_break();
+void poll_break(RunState& run);
 
 }  // namespace taviren::scan

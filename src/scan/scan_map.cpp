@@ -4,56 +4,61 @@
 #include <sys/stat.h>
 
 #include "display/picture_setup.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/byte_reader.h"
 #include "scan/scan_plan.h"
 
 namespace taviren::scan {
 namespace {
 
-bool identify_file(FileIdentity& id) {
+bool identify_file(RunState& run, FileIdentity& id) {
+  if (run.input.memory != nullptr) {
+    // The same bytes for both passes, so their address names them.
+    id = {0, reinterpret_cast<uintptr_t>(run.input.memory), run.input.memory_size, 0, 0};
+    return true;
+  }
   struct stat st {};
-  if (fstat(g.input.handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstat(run.input.handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
         static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
   return true;
 }
 
 // The reader's state; offset -1 where the file has no position.
-ReaderLandmark here() {
-  const DecoderState& d = g.decoder;
-  ReaderLandmark m{jpeg::input_position(), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
+ReaderLandmark here(RunState& run) {
+  const DecoderState& d = run.decoder;
+  ReaderLandmark m{jpeg::input_position(run), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
   for (size_t j = 0; j < m.dc_predictors.size(); ++j) m.dc_predictors[j] = d.components[j].dc_predictor;
   return m;
 }
 
-bool geometry_matches(const ScanMap& map, const ScanPlan& plan) {
-  const DecoderState& d = g.decoder;
+bool geometry_matches(RunState& run, const ScanMap& map, const ScanPlan& plan) {
+  const DecoderState& d = run.decoder;
   return map.mcu_width == plan.mcu_width && map.mcu_height == plan.mcu_height && map.image_width == d.image_width &&
          map.image_height == d.image_height;
 }
 
-void note(std::vector<ReaderLandmark>& marks) {
-  ScanMap& map = g.scan_map;
+void note(RunState& run, std::vector<ReaderLandmark>& marks) {
+  ScanMap& map = run.scan_map;
   if (!map.recording) return;
-  const ReaderLandmark m = here();
+  const ReaderLandmark m = here(run);
   if (m.offset < 0) map.recording = false;
   else marks.push_back(m);
 }
 
 }  // namespace
 
-McuSpan shown_mcus(const ScanPlan& plan, int16_t left_offset) {
-  const Columns cols = columns_read(plan, left_offset);
+McuSpan shown_mcus(RunState& run, const ScanPlan& plan, int16_t left_offset) {
+  const Columns cols = columns_read(run, plan, left_offset);
   const int32_t w = plan.mcu_width;
-  const int32_t row_end = (g.decoder.image_width + w - 1) / w * w;
+  const int32_t row_end = (run.decoder.image_width + w - 1) / w * w;
   const int32_t first = cols.first > 0 ? cols.first / w * w : 0;
   const int32_t end = (cols.end + w - 1) / w * w;
   return {first < row_end ? first : row_end, end < row_end ? end : row_end, row_end};
 }
 
-void begin_map(const ScanPlan& plan) {
-  ScanMap& map = g.scan_map;
+void begin_map(RunState& run, const ScanPlan& plan) {
+  ScanMap& map = run.scan_map;
   // A second prescanned scan in one pass would leave two maps for one
   // displaying pass to tell apart: it gets none.
   if (map.recorded) map.spoiled = true;
@@ -62,64 +67,64 @@ void begin_map(const ScanPlan& plan) {
   map.enter.clear();
   map.leave.clear();
   if (map.spoiled) return;
-  const DecoderState& d = g.decoder;
+  const DecoderState& d = run.decoder;
   // Restart markers reported one by one must all be read again.
-  if (d.restart_interval != 0 && g.settings.detail_level >= 5) return;
+  if (d.restart_interval != 0 && run.settings.detail_level >= 5) return;
   if (plan.mcu_width <= 0 || plan.mcu_height <= 0) return;
   const int16_t placed = display::placed_left_offset(
-      display::displayed_width(g.settings.output_mode, d.image_width), g.settings.left_offset);
-  map.span = shown_mcus(plan, placed);
+      display::displayed_width(run.settings.output_mode, d.image_width), run.settings.left_offset);
+  map.span = shown_mcus(run, plan, placed);
   if (map.span.first == 0 && map.span.end == map.span.row_end) return;  // every MCU is shown
-  if (!identify_file(map.file)) return;
+  if (!identify_file(run, map.file)) return;
   map.mcu_width = plan.mcu_width;
   map.mcu_height = plan.mcu_height;
   map.image_width = d.image_width;
   map.image_height = d.image_height;
-  map.start = here();
+  map.start = here(run);
   map.recording = map.start.offset >= 0;
   const size_t rows = d.image_height > 0 ? static_cast<size_t>((d.image_height + plan.mcu_height - 1) / plan.mcu_height) : 0;
   map.enter.reserve(rows + 1);
   map.leave.reserve(rows);
 }
 
-void note_enter() { note(g.scan_map.enter); }
-void note_leave() { note(g.scan_map.leave); }
+void note_enter(RunState& run) { note(run, run.scan_map.enter); }
+void note_leave(RunState& run) { note(run, run.scan_map.leave); }
 
-void finish_map() {
-  ScanMap& map = g.scan_map;
-  note_enter();
+void finish_map(RunState& run) {
+  ScanMap& map = run.scan_map;
+  note_enter(run);
   map.recorded = map.recording;
   map.recording = false;
 }
 
-void take_map(const ScanPlan& plan, const McuSpan& span) {
-  ScanMap& map = g.scan_map;
+void take_map(RunState& run, const ScanPlan& plan, const McuSpan& span) {
+  ScanMap& map = run.scan_map;
   map.active = false;
   if (!map.recorded) return;
   map.recorded = false;  // one displaying scan takes it
   const size_t rows = map.leave.size();
-  if (!geometry_matches(map, plan) || !(map.span == span) || map.enter.size() != rows + 1) return;
+  if (!geometry_matches(run, map, plan) || !(map.span == span) || map.enter.size() != rows + 1) return;
   FileIdentity now{};
-  if (!identify_file(now) || !(now == map.file)) return;
-  if (!(here() == map.start)) return;
-  const DecoderState& d = g.decoder;
+  if (!identify_file(run, now) || !(now == map.file)) return;
+  if (!(here(run) == map.start)) return;
+  const DecoderState& d = run.decoder;
   if (rows != static_cast<size_t>((d.image_height + plan.mcu_height - 1) / plan.mcu_height)) return;
   map.active = true;
   map.taken = true;
 }
 
-void go_to(const ReaderLandmark& mark) {
-  jpeg::advance_input(mark.offset);
-  DecoderState& d = g.decoder;
+void go_to(RunState& run, const ReaderLandmark& mark) {
+  jpeg::advance_input(run, mark.offset);
+  DecoderState& d = run.decoder;
   d.bit_buffer = mark.bit_buffer;
   d.bits_left = mark.bits_left;
   d.restart_countdown = mark.restart_countdown;
   for (size_t j = 0; j < mark.dc_predictors.size(); ++j) d.components[j].dc_predictor = mark.dc_predictors[j];
 }
 
-bool still_on_map(const ReaderLandmark& mark) {
-  ScanMap& map = g.scan_map;
-  if (map.active && !(here() == mark)) map.active = false;
+bool still_on_map(RunState& run, const ReaderLandmark& mark) {
+  ScanMap& map = run.scan_map;
+  if (map.active && !(here(run) == mark)) map.active = false;
   return map.active;
 }
 

@@ -5,6 +5,7 @@
 #include "display/display_model.h"
 #include "display/strip_output.h"
 #include "driver/console.h"
+#include "driver/end_run.h"
 #include "jpeg/decode/fast_paths.h"
 #include "scan/scan_drivers.h"
 #include "scan/scan_map.h"
@@ -12,15 +13,31 @@
 
 namespace taviren::scan {
 
-void poll_break() {
-  // The answer does not matter: asking is what lets a pending Ctrl-C through.
-  static_cast<void>(console::key_waiting());
-  display::honour_break();
+namespace {
+
+void tell_strip(RunState& run, StripContent content, int32_t y0) {
+  const DecoderState& d = run.decoder;
+  StripView view{content,
+                 y0,
+                 d.image_width,
+                 d.image_height,
+                 run.strip.rows,
+                 d.max_v_sampling,
+                 {run.strip.row_pointers[0].data(), run.strip.row_pointers[1].data(), run.strip.row_pointers[2].data()}};
+  run.strip_observer->strip_converted(view);
 }
 
-Columns columns_read(const ScanPlan& plan, int16_t left_offset) {
-  const int32_t w = g.decoder.image_width;
-  if (plan.hidden_decoder == nullptr || !decode::fast_paths_enabled() || g.strip_observer != nullptr) return {0, w};
+}  // namespace
+
+void poll_break(RunState& run) {
+  // The answer does not matter: asking is what lets a pending Ctrl-C through.
+  static_cast<void>(console::key_waiting(run.console));
+  honour_break(run);
+}
+
+Columns columns_read(RunState& run, const ScanPlan& plan, int16_t left_offset) {
+  const int32_t w = run.decoder.image_width;
+  if (plan.hidden_decoder == nullptr || !decode::fast_paths_enabled() || run.strip_observer != nullptr) return {0, w};
   const bool half = plan.output == display::output_strip_color_half || plan.output == display::output_strip_mono_half;
   const bool full = plan.output == display::output_strip_color || plan.output == display::output_strip_mono;
   if (!half && !full) return {0, w};
@@ -30,37 +47,37 @@ Columns columns_read(const ScanPlan& plan, int16_t left_offset) {
   return {first, first + (half ? 2 * cols : cols)};
 }
 
-void run_scan_plan(const ScanPlan& plan) {
-  const DecoderState& d = g.decoder;
-  const McuSpan span = shown_mcus(plan, g.settings.left_offset);
-  ScanMap& map = g.scan_map;
-  take_map(plan, span);
+void run_scan_plan(RunState& run, const ScanPlan& plan) {
+  const DecoderState& d = run.decoder;
+  const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
+  ScanMap& map = run.scan_map;
+  take_map(run, plan, span);
   size_t row = 0;
   // 32-bit positions: the last MCU may start near 32767 and end past it.
   for (int32_t y = 0; y < d.image_height; y += plan.mcu_height, ++row) {
-    poll_break();
+    poll_break(run);
     int32_t x = 0;
     if (map.active) {
-      go_to(map.enter[row]);
+      go_to(run, map.enter[row]);
       x = span.first;
     }
     for (;; x += plan.mcu_width) {
-      if (x >= span.end && map.active && still_on_map(map.leave[row])) break;
+      if (x >= span.end && map.active && still_on_map(run, map.leave[row])) break;
       if (x >= d.image_width) break;
       if (x < span.first || x >= span.end) {
-        plan.hidden_decoder();
+        plan.hidden_decoder(run);
         continue;
       }
-      plan.decoder();
-      plan.converter(x);
+      plan.decoder(run);
+      plan.converter(run, x);
     }
-    if (g.strip_observer != nullptr) g.strip_observer->converted(g.strip_observer->context, plan.content, y);
-    plan.output(y);
+    if (run.strip_observer != nullptr) tell_strip(run, plan.content, y);
+    plan.output(run, y);
   }
-  if (map.active) go_to(map.enter[row]);
+  if (map.active) go_to(run, map.enter[row]);
   map.active = false;
 }
 
-PlanesReleased::~PlanesReleased() { release_planes(); }
+PlanesReleased::~PlanesReleased() { release_planes(run); }
 
 }  // namespace taviren::scan

@@ -5,27 +5,27 @@
 
 #include <cstdint>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 namespace taviren::scan {
 
 struct ScanPlan {
-  void (*decoder)();
-  void (*converter)(int32_t x0);
+  void (*decoder)(RunState& run);
+  void (*converter)(RunState& run, int32_t x0);
   int16_t mcu_width;   // pixels
   int16_t mcu_height;  // pixels
-  void (*output)(int32_t y0);
+  void (*output)(RunState& run, int32_t y0);
   StripContent content;  // what the strip holds, for the strip observer
   // For the fast paths: an MCU with no column on the screen is read by this
   // instead (the same bits and predictor moves, no transform, no conversion).
   // Null where every MCU is converted.
-  void (*hidden_decoder)() = nullptr;
+  void (*hidden_decoder)(RunState& run) = nullptr;
 };
 
 // The choice of run_interleaved_scan for the current frame and output mode.
-ScanPlan interleaved_plan();
+ScanPlan interleaved_plan(RunState& run);
 // The choice of run_single_scan.
-ScanPlan single_plan();
+ScanPlan single_plan(RunState& run);
 
 // Strip columns [first, end) that the output routine reads with the picture
 // placed at left_offset: from there on, the screen's width of columns (twice
@@ -36,21 +36,24 @@ struct Columns {
   int32_t first;
   int32_t end;
 };
-Columns columns_read(const ScanPlan& plan, int16_t left_offset);
+Columns columns_read(RunState& run, const ScanPlan& plan, int16_t left_offset);
 
 // For each MCU row: poll_break, every MCU decoded and converted, the strip
 // observer told, the output routine called with the row's first picture line.
 // With the fast paths on and no strip observer, MCUs whose columns the output
 // routine does not read are only read through plan.hidden_decoder, or, after
 // a prescan that mapped the scan, not read at all.
-void run_scan_plan(const ScanPlan& plan);
+void run_scan_plan(RunState& run, const ScanPlan& plan);
 
 // Releases the strip planes when the driver's scope ends, however it ends.
 struct PlanesReleased {
-  PlanesReleased() = default;
+  explicit PlanesReleased(RunState& run) : run(run) {}
   PlanesReleased(const PlanesReleased&) = delete;
   PlanesReleased& operator=(const PlanesReleased&) = delete;
   ~PlanesReleased();
+
+ private:
+  RunState& run;
 };
 
 }  // namespace taviren::scan

@@ -19,29 +19,29 @@ namespace {
 // own raster, whatever sampling factors the frame gives it: its MCU is one
 // block. A greyscale file written with 2x2 factors therefore decodes as if
 // they were 1x1, and the strip is one block row high.
-void use_one_block_mcus() {
-  DecoderState& d = g.decoder;
+void use_one_block_mcus(RunState& run) {
+  DecoderState& d = run.decoder;
   d.components[0].h_sampling = 1;
   d.components[0].v_sampling = 1;
   d.max_h_sampling = 1;
   d.max_v_sampling = 1;
 }
 
-void set_grey_ramp() {
+void set_grey_ramp(RunState& run) {
   for (int i = 0; i < 16; ++i) {
     const auto level = static_cast<uint8_t>(17 * i);
-    g.palette[static_cast<size_t>(i)] = {level, level, level};
+    run.palette[static_cast<size_t>(i)] = {level, level, level};
   }
 }
 
 }  // namespace
 
-ScanPlan single_plan() {
-  const DecoderState& d = g.decoder;
+ScanPlan single_plan(RunState& run) {
+  const DecoderState& d = run.decoder;
   const ComponentInfo& c = d.components[0];
   const auto width = static_cast<int16_t>(8 * d.max_h_sampling);
   const auto height = static_cast<int16_t>(8 * d.max_v_sampling);
-  if (g.settings.output_mode == 8)
+  if (run.settings.output_mode == 8)
     return {decode::decode_mcu_dc, convert_dc_eighth, width, height, display::output_strip_eighth,
             StripContent::eighth_grey};
   const bool direct = c.h_sampling == d.max_h_sampling && c.v_sampling == d.max_v_sampling;
@@ -49,25 +49,25 @@ ScanPlan single_plan() {
           direct ? convert_luma_direct : convert_luma,
           width,
           height,
-          g.settings.output_mode == 2 ? display::output_strip_mono_half : display::output_strip_mono,
+          run.settings.output_mode == 2 ? display::output_strip_mono_half : display::output_strip_mono,
           StripContent::grey,
           decode::decode_mcu_dc};
 }
 
-void run_single_scan() {
-  DecoderState& d = g.decoder;
+void run_single_scan(RunState& run) {
+  DecoderState& d = run.decoder;
   // The scan must hold the frame's one component; an empty scan of a
   // one-component frame holds nothing to show.
   if (d.component_count != 1 || d.scan_components[0].component != 0)
-    fail(DisplayStep::text_on, kExitPicture, msg::non_interleave_unsupported);
+    fail(run, DisplayStep::text_on, kExitPicture, msg::non_interleave_unsupported);
   d.palette_known = -1;
-  use_one_block_mcus();
-  const PlanesReleased release;
-  if (!allocate_plane(0)) fail(DisplayStep::text_on, kExitPicture, msg::out_of_memory);
-  set_grey_ramp();
-  display::setup_picture_display();
-  display::text_off();
-  run_scan_plan(single_plan());
+  use_one_block_mcus(run);
+  const PlanesReleased release{run};
+  if (!allocate_plane(run, 0)) fail(run, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+  set_grey_ramp(run);
+  display::setup_picture_display(run);
+  display::text_off(run);
+  run_scan_plan(run, single_plan(run));
 }
 
 }  // namespace taviren::scan

@@ -9,19 +9,19 @@
 
 #include <new>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 namespace taviren::scan {
 
-bool allocate_plane(int plane) {
-  const DecoderState& d = g.decoder;
+bool allocate_plane(RunState& run, int plane) {
+  const DecoderState& d = run.decoder;
   // Both factors are 1..4 once a frame with components was parsed; the
   // drivers never get here without one.
   const int32_t w = 8 * static_cast<int32_t>(d.max_h_sampling);
   const int32_t rows = 8 * static_cast<int32_t>(d.max_v_sampling);
   if (w <= 0 || rows <= 0 || rows > 32) return false;
   const int32_t stride = (static_cast<int32_t>(d.image_width) + w - 1) / w * w;
-  StripBuffer& s = g.strip;
+  StripBuffer& s = run.strip;
   s.stride = stride;
   s.rows = static_cast<int16_t>(rows);
   const auto p = static_cast<size_t>(plane);
@@ -34,8 +34,8 @@ bool allocate_plane(int plane) {
   return true;
 }
 
-void release_planes() {
-  StripBuffer& s = g.strip;
+void release_planes(RunState& run) {
+  StripBuffer& s = run.strip;
   for (size_t p = 0; p < s.planes.size(); ++p) {
     s.planes[p].reset();
     s.row_pointers[p].fill(nullptr);

@@ -7,6 +7,10 @@
 #include <memory>
 
 namespace taviren {
+struct RunState;
+}
+
+namespace taviren {
 
 struct StripBuffer {
   int32_t stride;  // image_width raised to a multiple of 8 * max_h_sampling
@@ -19,8 +23,8 @@ namespace scan {
 
 // Allocates plane p (0..2) with its row pointers for the current frame.
 // Returns false when the memory cannot be had.
-bool allocate_plane(int plane);
-void release_planes();
+bool allocate_plane(RunState& run, int plane);
+void release_planes(RunState& run);
 
 }  // namespace scan
 }  // namespace taviren

@@ -3,73 +3,73 @@
 
 #include "display/display_model.h"
 #include "driver/end_run.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
+#include "support/stage_run.h"
 
 namespace taviren::display {
 namespace {
 
 class DisplayModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { driver::init_settings(); }
-  DisplayModel& d = g.display;
+  void SetUp() override { driver::init_settings(run); }
+  DisplayModel& d = run.display;
 };
 
 TEST_F(DisplayModelTest, ScrollStartsTheScreenAfterTheGivenLine) {
   // Mark video line 0 and line 1 with different colours on page 0.
-  select_drawing_page(0);
-  write_plane_bytes(0, 0xFF, 0, 0, 0);   // line 0, colour 1
-  write_plane_bytes(80, 0, 0xFF, 0, 0);  // line 1, colour 2
-  EXPECT_EQ(screen_pixel(0, 0, 0), 1);
+  select_drawing_page(run, 0);
+  write_plane_bytes(run, 0, 0xFF, 0, 0, 0);   // line 0, colour 1
+  write_plane_bytes(run, 80, 0, 0xFF, 0, 0);  // line 1, colour 2
+  EXPECT_EQ(screen_pixel(run.display, 0, 0, 0), 1);
 
-  gdc_scroll(399);  // the unscrolled screen
+  gdc_scroll(run, 399);  // the unscrolled screen
   EXPECT_EQ(d.display_start, 0);
-  EXPECT_EQ(screen_pixel(0, 0, 0), 1);
-  EXPECT_EQ(screen_pixel(0, 0, 1), 2);
+  EXPECT_EQ(screen_pixel(run.display, 0, 0, 0), 1);
+  EXPECT_EQ(screen_pixel(run.display, 0, 0, 1), 2);
 
-  gdc_scroll(0);  // video line 0 at the bottom, line 1 at the top
+  gdc_scroll(run, 0);  // video line 0 at the bottom, line 1 at the top
   EXPECT_EQ(d.display_start, 1);
-  EXPECT_EQ(screen_pixel(0, 0, 0), 2);
-  EXPECT_EQ(screen_pixel(0, 0, 399), 1);
+  EXPECT_EQ(screen_pixel(run.display, 0, 0, 0), 2);
+  EXPECT_EQ(screen_pixel(run.display, 0, 0, 399), 1);
 }
 
 TEST_F(DisplayModelTest, PaletteTakesFourBitsOfEachComponent) {
   for (int k = 0; k < 16; ++k) {
-    set_palette_entry(static_cast<int16_t>(k), static_cast<int16_t>(17 * k), 0, 255);
+    set_palette_entry(run, static_cast<int16_t>(k), static_cast<int16_t>(17 * k), 0, 255);
     EXPECT_EQ(d.palette[static_cast<size_t>(k)][0], k);
     EXPECT_EQ(d.palette[static_cast<size_t>(k)][1], 0);
     EXPECT_EQ(d.palette[static_cast<size_t>(k)][2], 15);
   }
-  set_palette_entry(3, 16, 31, 32);
+  set_palette_entry(run, 3, 16, 31, 32);
   EXPECT_EQ(d.palette[3][0], 1);
   EXPECT_EQ(d.palette[3][1], 1);
   EXPECT_EQ(d.palette[3][2], 2);
 }
 
 TEST_F(DisplayModelTest, PixelsAreMostSignificantBitFirstAcrossFourPlanes) {
-  select_drawing_page(1);
-  write_plane_bytes(80 * 5 + 2, 0x80, 0x00, 0x80, 0x01);
-  EXPECT_EQ(screen_pixel(1, 16, 5), 5);  // planes 0 and 2: 1 + 4
-  EXPECT_EQ(screen_pixel(1, 23, 5), 8);  // last pixel of the byte: plane 3
-  EXPECT_EQ(screen_pixel(0, 16, 5), 0);  // page 0 untouched
+  select_drawing_page(run, 1);
+  write_plane_bytes(run, 80 * 5 + 2, 0x80, 0x00, 0x80, 0x01);
+  EXPECT_EQ(screen_pixel(run.display, 1, 16, 5), 5);  // planes 0 and 2: 1 + 4
+  EXPECT_EQ(screen_pixel(run.display, 1, 23, 5), 8);  // last pixel of the byte: plane 3
+  EXPECT_EQ(screen_pixel(run.display, 0, 16, 5), 0);  // page 0 untouched
 }
 
 TEST_F(DisplayModelTest, ClearLeavesDrawingPageZero) {
-  select_drawing_page(1);
-  write_plane_bytes(0, 1, 2, 3, 4);
-  clear_graphics_pages();
+  select_drawing_page(run, 1);
+  write_plane_bytes(run, 0, 1, 2, 3, 4);
+  clear_graphics_pages(run);
   EXPECT_EQ(d.drawing_page, 0);
-  EXPECT_FALSE(d.charger_on);
-  EXPECT_EQ(screen_pixel(1, 7, 0), 0);
+  EXPECT_EQ(screen_pixel(run.display, 1, 7, 0), 0);
 }
 
 TEST_F(DisplayModelTest, FlipShowsPageZeroFirstThenAlternates) {
-  vsync_handler();  // nothing installed: the tick does nothing
+  vsync_handler(run);  // nothing installed: the tick does nothing
   EXPECT_EQ(d.vsync_count.load(), 0);
-  install_vsync_flip();
+  install_vsync_flip(run);
   int shown[4];
   for (int& page : shown) {
-    vsync_handler();
+    vsync_handler(run);
     page = d.displayed_page.load();
   }
   EXPECT_EQ(shown[0], 0);
@@ -80,47 +80,55 @@ TEST_F(DisplayModelTest, FlipShowsPageZeroFirstThenAlternates) {
 
 TEST_F(DisplayModelTest, RestoreStopsTheFlipAndShowsPageZero) {
   // Before any flip (Ctrl-C while the headers are read).
-  text_off();
-  select_drawing_page(1);
-  restore_display();
+  text_off(run);
+  select_drawing_page(run, 1);
+  restore_display(run);
   EXPECT_FALSE(d.flip_installed.load());
   EXPECT_EQ(d.displayed_page.load(), 0);
   EXPECT_EQ(d.drawing_page, 0);
   EXPECT_TRUE(d.text_visible);
 
-  install_vsync_flip();
-  vsync_handler();
-  vsync_handler();  // page 1 shown
-  restore_display();
+  install_vsync_flip(run);
+  vsync_handler(run);
+  vsync_handler(run);  // page 1 shown
+  restore_display(run);
   EXPECT_FALSE(d.flip_installed.load());
   EXPECT_EQ(d.displayed_page.load(), 0);
-  vsync_handler();  // a late tick must not show page 1 again
+  vsync_handler(run);  // a late tick must not show page 1 again
   EXPECT_EQ(d.displayed_page.load(), 0);
 }
 
 TEST_F(DisplayModelTest, GraphicsOffOnlyHides) {
-  graphics_on();
-  set_palette_entry(1, 255, 255, 255);
-  graphics_off();
+  graphics_on(run);
+  set_palette_entry(run, 1, 255, 255, 255);
+  graphics_off(run);
   EXPECT_FALSE(d.graphics_visible);
   EXPECT_TRUE(d.graphics_mode_16);
   EXPECT_EQ(d.palette[1][0], 15);
 }
 
 TEST_F(DisplayModelTest, BreakIsHonouredOnlyWhereAsked) {
-  install_vsync_flip();
-  request_break();
-  EXPECT_TRUE(break_requested());
-  EXPECT_TRUE(d.flip_installed.load());  // nothing happens in the handler
+  // An observer that reports one Ctrl-C, in place of the run's own while
+  // the test lasts.
+  struct BreakOnce final : Observer {
+    bool pending = true;
+    bool take_break() override { return std::exchange(pending, false); }
+  } once;
+  struct Swap {
+    Observer* saved;
+    explicit Swap(Observer* o) : saved(std::exchange(run.console.observer, o)) {}
+    ~Swap() { run.console.observer = saved; }
+  } swap(&once);
+  install_vsync_flip(run);
+  EXPECT_TRUE(d.flip_installed.load());  // nothing happens before it is asked
   try {
-    honour_break();
+    honour_break(run);
     FAIL() << "a pending break must end the run";
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.exit_code, 0);
   }
   EXPECT_FALSE(d.flip_installed.load());
-  EXPECT_FALSE(break_requested());
-  honour_break();  // nothing pending: returns
+  honour_break(run);  // nothing pending: returns
 }
 
 }  // namespace

@@ -21,9 +21,10 @@
 #include "display/kernel_choice.h"
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/decode/fast_paths.h"
 #include "strip_fixture.h"
+#include "support/stage_run.h"
 
 namespace taviren::display {
 namespace {
@@ -54,7 +55,7 @@ void log_call(void* context, DisplayChange change, int a, int b) {
 // components.
 struct Output {
   int16_t mode;
-  void (*routine)(int32_t);
+  void (*routine)(RunState&, int32_t);
   int components;
 };
 
@@ -64,22 +65,22 @@ void draw(const Picture& p, const Output& out, bool fast, const DisplayObserver*
   std::mt19937 random(p.seed);
   test::start_picture(mode, p.width, p.height, p.vmax);
   test::fill_pattern();
-  for (Rgb8& c : g.palette)
+  for (Rgb8& c : run.palette)
     c = Rgb8{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
-  g.settings.left_offset = p.left_offset;
-  g.settings.error_limit = p.error_limit;
-  g.settings.reduction_algorithm = p.algorithm;
-  g.settings.flicker_limit = p.flicker_limit;
-  setup_picture_display();
+  run.settings.left_offset = p.left_offset;
+  run.settings.error_limit = p.error_limit;
+  run.settings.reduction_algorithm = p.algorithm;
+  run.settings.flicker_limit = p.flicker_limit;
+  setup_picture_display(run);
   // Leftovers of an earlier picture, some near the ends of the 16-bit range.
-  for (auto* line : {&g.error_lines.a, &g.error_lines.b})
+  for (auto* line : {&run.error_lines.a, &run.error_lines.b})
     for (ErrorEntry& e : *line)
       e = random() % 4 == 0 ? ErrorEntry{static_cast<int16_t>(random()), static_cast<int16_t>(random()),
                                          static_cast<int16_t>(random())}
                             : ErrorEntry{static_cast<int16_t>(random() % 1601 - 800), 0,
                                          static_cast<int16_t>(random() % 81 - 40)};
   const uint32_t grain_seed = static_cast<uint32_t>(random());
-  g.display.observer = observer;  // the set-up's calls are not the output's
+  run.display.observer = observer;  // the set-up's calls are not the output's
   test::draw_picture(out.routine,
                      [grain_seed](int c, int x, int y) {
                        const uint32_t n = (static_cast<uint32_t>(x) * 2654435761u) ^
@@ -87,19 +88,19 @@ void draw(const Picture& p, const Output& out, bool fast, const DisplayObserver*
                        return static_cast<int>((x * (3 + c) + y * 2 + ((n >> 12) & 31)) % 256);
                      },
                      out.components);
-  g.display.observer = nullptr;
+  run.display.observer = nullptr;
 }
 
-Outcome run(const std::vector<Picture>& pictures, const Output& out, bool fast, bool watched) {
+Outcome draw_all(const std::vector<Picture>& pictures, const Output& out, bool fast, bool watched) {
   Outcome o;
   const DisplayObserver observer{&o.calls, log_call};
   for (const Picture& p : pictures) draw(p, out, fast, watched ? &observer : nullptr);
   decode::set_fast_paths(true);
-  for (const auto& page : g.display.planes)
+  for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
-  for (const auto* line : {&g.error_lines.a, &g.error_lines.b})
+  for (const auto* line : {&run.error_lines.a, &run.error_lines.b})
     for (const ErrorEntry& e : *line) o.errors.insert(o.errors.end(), {e.red, e.green, e.blue});
-  o.calls.insert(o.calls.end(), {g.display.drawing_page, g.display.display_start});
+  o.calls.insert(o.calls.end(), {run.display.drawing_page, run.display.display_start});
   return o;
 }
 
@@ -109,12 +110,12 @@ void expect_fast_as_plain(const std::vector<std::vector<Picture>>& cases, const 
       SCOPED_TRACE(testing::Message() << "mode " << out.mode << ", first picture " << pictures[0].width << "x"
                                       << pictures[0].height << " seed " << pictures[0].seed);
       for (const bool watched : {false, true}) {
-        const Outcome plain = run(pictures, out, false, watched);
+        const Outcome plain = draw_all(pictures, out, false, watched);
         for (const bool avx2 : {true, false}) {
           SCOPED_TRACE(testing::Message() << (watched ? "with" : "without") << " an observer, "
                                           << (avx2 ? "AVX2 kernel where the processor has it" : "SSE2 kernel"));
           allow_avx2_kernel(avx2);
-          const Outcome fast = run(pictures, out, true, watched);
+          const Outcome fast = draw_all(pictures, out, true, watched);
           allow_avx2_kernel(true);
           EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
           EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "display/picture_setup.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/decode/fast_paths.h"
+#include "support/stage_run.h"
 
 namespace taviren::display {
 namespace {
@@ -27,20 +28,20 @@ struct Tables {
 };
 
 Tables build(const Palette& palette, int16_t flicker_limit, bool fast) {
-  driver::init_settings();
-  g.settings.detail_level = 0;
-  g.settings.flicker_limit = flicker_limit;
-  g.palette = palette;
-  g.pair_lookup.fill(-1);
+  driver::init_settings(run);
+  run.settings.detail_level = 0;
+  run.settings.flicker_limit = flicker_limit;
+  run.palette = palette;
+  run.pair_lookup.fill(-1);
   // What a negative limit, with no usable pair, leaves in every cell.
-  g.pseudo_colors.entries[0].pair_code = 0x37;
+  run.pseudo_colors.entries[0].pair_code = 0x37;
   decode::set_fast_paths(fast);
-  build_pseudo_color_tables();
+  build_pseudo_color_tables(run);
   decode::set_fast_paths(true);
-  const auto count = static_cast<size_t>(g.pseudo_colors.count);
-  return Tables{g.mixed_colors, g.pseudo_colors.count,
-                std::vector<PseudoColorEntry>(g.pseudo_colors.entries.begin(), g.pseudo_colors.entries.begin() + count),
-                g.pair_lookup};
+  const auto count = static_cast<size_t>(run.pseudo_colors.count);
+  return Tables{run.mixed_colors, run.pseudo_colors.count,
+                std::vector<PseudoColorEntry>(run.pseudo_colors.entries.begin(), run.pseudo_colors.entries.begin() + count),
+                run.pair_lookup};
 }
 
 Palette grey_ramp() {

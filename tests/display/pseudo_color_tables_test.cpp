@@ -6,11 +6,11 @@
 #include <string>
 
 #include "display/picture_setup.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
-#include "host/console_charset.h"
 #include "strip_fixture.h"
 #include "support/run_binary.h"
+#include "support/stage_run.h"
 
 namespace taviren::display {
 namespace {
@@ -20,11 +20,11 @@ using test::set_grey_ramp;
 class PseudoColorTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver::init_settings();
-    g.settings.detail_level = 0;
+    driver::init_settings(run);
+    run.settings.detail_level = 0;
   }
-  const PseudoColorTable& table = g.pseudo_colors;
-  int16_t cell(int r4, int g4, int b4) const { return g.pair_lookup[static_cast<size_t>(r4 * 256 + g4 * 16 + b4)]; }
+  const PseudoColorTable& table = run.pseudo_colors;
+  int16_t cell(RunState& run, int r4, int g4, int b4) const { return run.pair_lookup[static_cast<size_t>(r4 * 256 + g4 * 16 + b4)]; }
 };
 
 // Entry 0 is `a`, every other entry `b`: the usable pairs are then at most
@@ -54,10 +54,10 @@ TEST_F(PseudoColorTablesTest, FlickerDecidesWhetherAMixtureIsUsable) {
   };
   for (const TwoColourCase& c : cases) {
     SetUp();
-    g.palette.fill(c.b);
-    g.palette[0] = c.a;
-    g.settings.flicker_limit = c.flicker_limit;
-    build_pseudo_color_tables();
+    run.palette.fill(c.b);
+    run.palette[0] = c.a;
+    run.settings.flicker_limit = c.flicker_limit;
+    build_pseudo_color_tables(run);
     SCOPED_TRACE(testing::Message() << "b = " << int(c.b.red) << "," << int(c.b.green) << "," << int(c.b.blue)
                                     << " -w" << c.flicker_limit);
     ASSERT_EQ(table.count, c.count);
@@ -71,13 +71,13 @@ TEST_F(PseudoColorTablesTest, WithoutFlickerAPaletteOfFourBitColoursGivesPureCol
   // Distinct colours in steps of 17: every mixture differs by 17 or more in
   // some component, which flickers.
   for (int k = 0; k < 16; ++k)
-    g.palette[static_cast<size_t>(k)] = Rgb8{static_cast<uint8_t>(85 * (k % 4)), static_cast<uint8_t>(17 * (k / 4)),
+    run.palette[static_cast<size_t>(k)] = Rgb8{static_cast<uint8_t>(85 * (k % 4)), static_cast<uint8_t>(17 * (k / 4)),
                                              static_cast<uint8_t>(17 * (k * 7 % 16))};
-  g.settings.flicker_limit = 0;
-  build_pseudo_color_tables();
+  run.settings.flicker_limit = 0;
+  build_pseudo_color_tables(run);
   EXPECT_EQ(table.count, 16);
   for (int i = 0; i < table.count; ++i) EXPECT_EQ(table.entries[static_cast<size_t>(i)].pair_code, 17 * i);
-  for (int16_t code : g.pair_lookup) EXPECT_EQ(code >> 4, code & 15);
+  for (int16_t code : run.pair_lookup) EXPECT_EQ(code >> 4, code & 15);
 }
 
 TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestOne) {
@@ -86,13 +86,13 @@ TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestO
   // and (3, 2) both show 25; the later one flickers less (17 >> 4 = 1
   // against -17 >> 4 = -2) and wins. Entry 3 equals entry 1: (1, 1) and
   // (3, 3) tie at flicker 0, and the earlier pair stays.
-  g.palette.fill(Rgb8{200, 100, 50});
-  g.palette[0] = Rgb8{0, 0, 0};
-  g.palette[1] = Rgb8{34, 34, 34};
-  g.palette[2] = Rgb8{17, 17, 17};
-  g.palette[3] = Rgb8{34, 34, 34};
-  g.settings.flicker_limit = 40;  // (1, 0): 10 * (34 >> 4)^2 = 40
-  build_pseudo_color_tables();
+  run.palette.fill(Rgb8{200, 100, 50});
+  run.palette[0] = Rgb8{0, 0, 0};
+  run.palette[1] = Rgb8{34, 34, 34};
+  run.palette[2] = Rgb8{17, 17, 17};
+  run.palette[3] = Rgb8{34, 34, 34};
+  run.settings.flicker_limit = 40;  // (1, 0): 10 * (34 >> 4)^2 = 40
+  build_pseudo_color_tables(run);
 
   auto find = [&](int level) -> const PseudoColorEntry* {
     for (int i = 0; i < table.count; ++i) {
@@ -120,57 +120,57 @@ TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestO
   EXPECT_EQ(table.entries[0].pair_code, 0x00);
   EXPECT_EQ(seventeen, &table.entries[1]);
   EXPECT_EQ(thirty_four, &table.entries[2]);
-  EXPECT_EQ(cell(1, 1, 1), 0x22);  // corner 16: 17 >> 3 = 2 = 2 * 1
+  EXPECT_EQ(cell(run, 1, 1, 1), 0x22);  // corner 16: 17 >> 3 = 2 = 2 * 1
 }
 
 TEST_F(PseudoColorTablesTest, MixedColourIsTheMeanOfEveryOrderedPair) {
-  g.palette[5] = Rgb8{255, 0, 7};
-  g.palette[9] = Rgb8{254, 255, 8};
-  build_pseudo_color_tables();
+  run.palette[5] = Rgb8{255, 0, 7};
+  run.palette[9] = Rgb8{254, 255, 8};
+  build_pseudo_color_tables(run);
   for (int code : {0x95, 0x59}) {
-    const Rgb8& m = g.mixed_colors[static_cast<size_t>(code)];
+    const Rgb8& m = run.mixed_colors[static_cast<size_t>(code)];
     EXPECT_EQ(m.red, 254);
     EXPECT_EQ(m.green, 127);
     EXPECT_EQ(m.blue, 7);
   }
-  EXPECT_EQ(g.mixed_colors[0x99].green, 255);
+  EXPECT_EQ(run.mixed_colors[0x99].green, 255);
 }
 
 TEST_F(PseudoColorTablesTest, CellsTakeTheNearestPairAtTheirLowestCornerAndTheLowestEntryOnTies) {
   // Entries: black, (32, 0, 0), (0, 0, 255), all pure with -w0. Cell r4 = 1
   // sits at red 16, at distance 3 * 2^2 = 12 from both black and red 32.
-  g.palette.fill(Rgb8{0, 0, 0});
-  g.palette[1] = Rgb8{32, 0, 0};
-  g.palette[2] = Rgb8{0, 0, 255};
-  g.settings.flicker_limit = 0;
-  build_pseudo_color_tables();
+  run.palette.fill(Rgb8{0, 0, 0});
+  run.palette[1] = Rgb8{32, 0, 0};
+  run.palette[2] = Rgb8{0, 0, 255};
+  run.settings.flicker_limit = 0;
+  build_pseudo_color_tables(run);
   ASSERT_EQ(table.count, 3);
-  EXPECT_EQ(cell(0, 0, 0), 0x00);
-  EXPECT_EQ(cell(1, 0, 0), 0x00);   // tie: the earlier entry
-  EXPECT_EQ(cell(2, 0, 0), 0x11);
-  EXPECT_EQ(cell(15, 0, 0), 0x11);
+  EXPECT_EQ(cell(run, 0, 0, 0), 0x00);
+  EXPECT_EQ(cell(run, 1, 0, 0), 0x00);   // tie: the earlier entry
+  EXPECT_EQ(cell(run, 2, 0, 0), 0x11);
+  EXPECT_EQ(cell(run, 15, 0, 0), 0x11);
   // Blue weighs little: at (0, 0, 15) blue 255 is 1 away, at (2, 0, 8) red
   // 32 is 3 * 0 + (0 - 16)^2 = 256 away and blue 3 * 16 + (31 - 16)^2 = 273.
-  EXPECT_EQ(cell(0, 0, 15), 0x22);
-  EXPECT_EQ(cell(2, 0, 8), 0x11);
+  EXPECT_EQ(cell(run, 0, 0, 15), 0x22);
+  EXPECT_EQ(cell(run, 2, 0, 8), 0x11);
 }
 
 TEST_F(PseudoColorTablesTest, AnEmptyPaletteGivesOnePairAndReportsIt) {
-  host::set_console_charset(host::Charset::sjis);
-  g.settings.detail_level = 4;
+  run.console.charset = Charset::sjis;
+  run.settings.detail_level = 4;
   testing::internal::CaptureStdout();
-  build_pseudo_color_tables();
+  build_pseudo_color_tables(run);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis("疑似1パレットを使用します。\n"));
   EXPECT_EQ(table.count, 1);
-  for (int16_t code : g.pair_lookup) ASSERT_EQ(code, 0);
+  for (int16_t code : run.pair_lookup) ASSERT_EQ(code, 0);
 
   // Below level 4 nothing is printed.
   SetUp();
-  g.settings.detail_level = 3;
-  set_grey_ramp();
+  run.settings.detail_level = 3;
+  set_grey_ramp(run);
   testing::internal::CaptureStdout();
-  build_pseudo_color_tables();
+  build_pseudo_color_tables(run);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(table.count, 31);  // 17k and 17k + 8 with the default -w250

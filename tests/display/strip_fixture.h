@@ -11,8 +11,9 @@
 #include "display/color_tables.h"
 #include "display/display_model.h"
 #include "display/picture_setup.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
+#include "support/stage_run.h"
 
 namespace taviren::test {
 
@@ -25,19 +26,19 @@ enum class Layout { full, eighth };
 
 // Fresh state for a picture W x H with the given largest vertical sampling.
 inline void start_picture(int16_t mode, int16_t width, int16_t height, int16_t vmax) {
-  driver::init_settings();
-  g.settings.output_mode = mode;
-  g.settings.detail_level = 0;
-  g.decoder.image_width = width;
-  g.decoder.image_height = height;
-  g.decoder.max_v_sampling = vmax;
-  g.decoder.max_h_sampling = 1;
+  driver::init_settings(run);
+  run.settings.output_mode = mode;
+  run.settings.detail_level = 0;
+  run.decoder.image_width = width;
+  run.decoder.image_height = height;
+  run.decoder.max_v_sampling = vmax;
+  run.decoder.max_h_sampling = 1;
 }
 
-inline void set_grey_ramp() {
+inline void set_grey_ramp(RunState& run) {
   for (int k = 0; k < 16; ++k) {
     const auto level = static_cast<uint8_t>(17 * k);
-    g.palette[static_cast<size_t>(k)] = Rgb8{level, level, level};
+    run.palette[static_cast<size_t>(k)] = Rgb8{level, level, level};
   }
 }
 
@@ -50,7 +51,7 @@ inline void fill_pattern() {
   for (int page = 0; page < 2; ++page)
     for (int plane = 0; plane < 4; ++plane)
       for (int offset = 0; offset < kPlaneBytes; ++offset)
-        g.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)] =
+        run.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)] =
             pattern_byte(page, plane, offset);
 }
 
@@ -61,17 +62,17 @@ struct StripRows {
 // Feeds the whole picture to `output`, strip by strip, in picture order.
 // Full layout: strips of 8 * Vmax rows of W samples. Eighth layout: Vmax
 // rows of (W + 7) / 8 samples (one per block).
-inline void draw_picture(void (*output)(int32_t), const Picture& picture, int components,
+inline void draw_picture(void (*output)(RunState&, int32_t), const Picture& picture, int components,
                          Layout layout = Layout::full) {
-  const int w = g.decoder.image_width;
-  const int h = g.decoder.image_height;
-  const int vmax = g.decoder.max_v_sampling;
+  const int w = run.decoder.image_width;
+  const int h = run.decoder.image_height;
+  const int vmax = run.decoder.max_v_sampling;
   const int strip_rows = layout == Layout::full ? 8 * vmax : vmax;
   const int row_width = layout == Layout::full ? w : (w + 7) / 8;
   StripRows strip;
   for (int c = 0; c < components; ++c) {
     strip.rows[c].assign(static_cast<size_t>(strip_rows), std::vector<uint8_t>(static_cast<size_t>(row_width)));
-    for (int r = 0; r < strip_rows; ++r) g.strip.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(r)] =
+    for (int r = 0; r < strip_rows; ++r) run.strip.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(r)] =
         strip.rows[c][static_cast<size_t>(r)].data();
   }
   for (int y0 = 0; y0 < h; y0 += 8 * vmax) {
@@ -81,13 +82,13 @@ inline void draw_picture(void (*output)(int32_t), const Picture& picture, int co
         for (int x = 0; x < row_width; ++x)
           strip.rows[c][static_cast<size_t>(r)][static_cast<size_t>(x)] =
               static_cast<uint8_t>(picture(c, x, first_line + r));
-    output(y0);
+    output(run, y0);
   }
-  for (auto& pointers : g.strip.row_pointers) pointers.fill(nullptr);
+  for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
 }
 
 inline uint8_t plane_byte(int page, int plane, int offset) {
-  return g.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)];
+  return run.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)];
 }
 
 // Palette index of video pixel (x, y) of a page, without the scroll.

@@ -15,8 +15,9 @@
 #include "display/display_model.h"
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "strip_fixture.h"
+#include "support/stage_run.h"
 
 namespace taviren::display {
 namespace {
@@ -47,7 +48,7 @@ int16_t mode_of(Routine r) {
   }
 }
 
-void (*output_of(Routine r))(int32_t) {
+void (*output_of(Routine r))(RunState&, int32_t) {
   switch (r) {
     case Routine::color: return output_strip_color;
     case Routine::color_half: return output_strip_color_half;
@@ -127,8 +128,8 @@ Expected reference_codes(const ReferenceCase& c, int o) {
                           std::abs(e[2]) <= c.error_limit;
         std::array<int, 3> v{};
         for (int k = 0; k < 3; ++k) v[k] = take ? level(s[k][y][x] + floor_div8(e[k])) : s[k][y][x];
-        const int code = g.pair_lookup[static_cast<size_t>((v[0] / 16) * 256 + (v[1] / 16) * 16 + v[2] / 16)];
-        const Rgb8& m = g.mixed_colors[static_cast<size_t>(code)];
+        const int code = run.pair_lookup[static_cast<size_t>((v[0] / 16) * 256 + (v[1] / 16) * 16 + v[2] / 16)];
+        const Rgb8& m = run.mixed_colors[static_cast<size_t>(code)];
         const int shown[3] = {m.red, m.green, m.blue};
         for (int k = 0; k < 3; ++k) d[k] = (c.algorithm != 0 ? s[k][y][x] : v[k]) - shown[k];
         out.codes[y][x] = code;
@@ -182,21 +183,21 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
   for (const ReferenceCase& c : cases) {
     SCOPED_TRACE(c.name);
     test::start_picture(mode_of(c.routine), c.width, c.height, c.vmax);
-    g.settings.left_offset = c.left_offset;
-    g.settings.error_limit = c.error_limit;
-    g.settings.reduction_algorithm = c.algorithm;
-    g.settings.flicker_limit = c.flicker_limit;
-    g.settings.clear_mode = 0;
-    g.palette = kColorPalette;
-    if (!is_color(c.routine)) test::set_grey_ramp();
-    setup_picture_display();
+    run.settings.left_offset = c.left_offset;
+    run.settings.error_limit = c.error_limit;
+    run.settings.reduction_algorithm = c.algorithm;
+    run.settings.flicker_limit = c.flicker_limit;
+    run.settings.clear_mode = 0;
+    run.palette = kColorPalette;
+    if (!is_color(c.routine)) test::set_grey_ramp(run);
+    setup_picture_display(run);
     test::fill_pattern();
 
     const int components = is_color(c.routine) ? 3 : 1;
     test::draw_picture(output_of(c.routine), picture_sample, components,
                        c.routine == Routine::eighth ? test::Layout::eighth : test::Layout::full);
 
-    const Expected expected = reference_codes(c, g.settings.left_offset);
+    const Expected expected = reference_codes(c, run.settings.left_offset);
     const auto expected_planes = std::make_unique<Planes>();
     Planes& planes = *expected_planes;
     for (int page = 0; page < 2; ++page)
@@ -204,7 +205,7 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
         for (int offset = 0; offset < kPlaneBytes; ++offset)
           planes[static_cast<size_t>(page)][static_cast<size_t>(k)][static_cast<size_t>(offset)] =
               test::pattern_byte(page, k, offset);
-    const int left = 8 * g.center_offset;
+    const int left = 8 * run.center_offset;
     for (size_t y = 0; y < expected.codes.size(); ++y) {
       const auto& row = expected.codes[y];
       const int cols = static_cast<int>(row.size());
@@ -227,8 +228,8 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
                           << ": " << int(got) << ", expected " << int(want);
         }
     EXPECT_EQ(differing, 0);
-    EXPECT_EQ(g.display.drawing_page, 0);
-    EXPECT_EQ(g.display.display_start, 0);
+    EXPECT_EQ(run.display.drawing_page, 0);
+    EXPECT_EQ(run.display.display_start, 0);
   }
 }
 

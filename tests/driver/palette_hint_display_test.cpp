@@ -8,6 +8,7 @@
 #include "support/png_read.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {

@@ -12,12 +12,13 @@
 #include <filesystem>
 
 #include "driver/end_run.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/run_sequence.h"
 #include "driver/settings.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -28,9 +29,9 @@ using test::sjis;
 using test::kBanner;
 
 void set_file_name(const std::string& name) {
-  driver::init_settings();
-  ASSERT_LT(name.size(), g.file_name.size());
-  std::strcpy(g.file_name.data(), name.c_str());
+  driver::init_settings(run);
+  ASSERT_LT(name.size(), run.file_name.size());
+  std::strcpy(run.file_name.data(), name.c_str());
 }
 
 // The files in a folder, to see that no temporary file stays behind.
@@ -73,23 +74,23 @@ TEST(RgbName, CutAtTheExtensionDot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
-    driver::init_settings();
-    std::strcpy(g.scratch.data(), c.argument);
-    driver::complete_file_name();
-    ASSERT_TRUE(driver::form_rgb_name());
-    EXPECT_STREQ(g.scratch.data(), c.rgb);
+    driver::init_settings(run);
+    std::strcpy(run.scratch.data(), c.argument);
+    driver::complete_file_name(run);
+    ASSERT_TRUE(driver::form_rgb_name(run));
+    EXPECT_STREQ(run.scratch.data(), c.rgb);
   }
 }
 
 TEST(RgbName, LongestNamesStayInsideTheWorkArea) {
   // The longest name the command line lets through, with ".jpg" added.
   set_file_name(std::string(kMaxFileName - 4, 'a') + ".jpg");
-  ASSERT_TRUE(driver::form_rgb_name());
-  EXPECT_EQ(std::strlen(g.scratch.data()), kMaxFileName);
+  ASSERT_TRUE(driver::form_rgb_name(run));
+  EXPECT_EQ(std::strlen(run.scratch.data()), kMaxFileName);
   // A bare dot at the very end would need three bytes more than there are.
   set_file_name(std::string(kMaxFileName - 1, 'a') + ".");
-  EXPECT_FALSE(driver::form_rgb_name());
-  EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(); }), kExitData);
+  EXPECT_FALSE(driver::form_rgb_name(run));
+  EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(run); }), kExitData);
 }
 
 Bytes palette_file(const Bytes& first, size_t size = 48) {
@@ -109,9 +110,9 @@ TEST(RgbFile, ReadTimesSeventeenKeptToEightBits) {
     for (size_t i = 48; i < size; ++i) file[i] = 0xFF;
     dir.write("pic.rgb", file);
     set_file_name(jpeg);
-    EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(); }), -1);
-    EXPECT_EQ(g.decoder.palette_known, -1);
-    const Palette& p = g.palette;
+    EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(run); }), -1);
+    EXPECT_EQ(run.decoder.palette_known, -1);
+    const Palette& p = run.palette;
     EXPECT_EQ((std::array<int, 3>{p[0].red, p[0].green, p[0].blue}), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ((std::array<int, 3>{p[1].red, p[1].green, p[1].blue}), (std::array<int, 3>{255, 255, 255}));
     EXPECT_EQ((std::array<int, 3>{p[2].red, p[2].green, p[2].blue}), (std::array<int, 3>{16, 17, 238}));
@@ -135,14 +136,14 @@ TEST(RgbFile, RefusedFilesLeaveThePaletteUnknown) {
     if (c.kind == 2) std::filesystem::create_directory(dir.file("pic.rgb"));
     set_file_name(dir.file("pic.jpg"));
     std::string out;
-    EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(); }, &out), kExitData);
+    EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(run); }, &out), kExitData);
     EXPECT_EQ(out, c.message);
-    EXPECT_EQ(g.decoder.palette_known, 0);
+    EXPECT_EQ(run.decoder.palette_known, 0);
   }
 }
 
 void set_palette(const Bytes& bytes) {
-  auto* p = reinterpret_cast<uint8_t*>(g.palette.data());
+  auto* p = reinterpret_cast<uint8_t*>(run.palette.data());
   for (size_t i = 0; i < 48; ++i) p[i] = i < bytes.size() ? bytes[i] : 0;
 }
 
@@ -152,7 +153,7 @@ TEST(RgbFile, WriteReplacesTheFileWhole) {
   chmod(rgb.c_str(), 0640);
   set_file_name(dir.file("pic.jpg"));
   set_palette({0, 15, 16, 17, 254, 255, 31, 32});
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(); }), -1);
+  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }), -1);
   EXPECT_EQ(test::read_file(rgb), std::vector<uint8_t>(palette_file({0, 0, 1, 1, 15, 15, 1, 2})));
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"pic.rgb"});
   struct stat st {};
@@ -162,7 +163,7 @@ TEST(RgbFile, WriteReplacesTheFileWhole) {
   // A new file gets the mode that creating it gives.
   const mode_t mask = umask(0022);
   set_file_name(dir.file("new.jpg"));
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(); }), -1);
+  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }), -1);
   umask(mask);
   ASSERT_EQ(stat(dir.file("new.rgb").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -173,14 +174,14 @@ TEST(RgbFile, CannotCreate) {
   const std::string message = sjis("パレットファイルをオープンできません。\n");
   std::string out;
   set_file_name(dir.file("missing/pic.jpg"));
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(); }, &out), kExitData);
+  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }, &out), kExitData);
   EXPECT_EQ(out, message);
   EXPECT_TRUE(files_in(dir.path()).empty());
 
   // A folder in the file's place cannot be opened for writing.
   std::filesystem::create_directory(dir.file("pic.rgb"));
   set_file_name(dir.file("pic.jpg"));
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(); }, &out), kExitData);
+  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }, &out), kExitData);
   EXPECT_EQ(out, message);
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"pic.rgb"});
 }
@@ -200,7 +201,7 @@ TEST(RgbFile, FailedWriteKeepsTheOldFile) {
   rlimit small = saved;
   small.rlim_cur = 10;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int code = exit_code_of([] { driver::write_rgb_palette(); });
+  const int code = exit_code_of([] { driver::write_rgb_palette(run); });
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
 

@@ -17,6 +17,7 @@
 #include "support/desktop.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {

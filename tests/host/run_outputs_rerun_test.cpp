@@ -2,9 +2,10 @@
 // second run must not keep writing the decoded picture the first asked for.
 #include <gtest/gtest.h>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "support/in_process_run.h"
 #include "support/jpeg_maker.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -21,7 +22,7 @@ TEST(RunOutputsRerun, ARunWithoutDecodedWatchesNoStrips) {
   const test::InProcessResult second = viewer.run("-i0 -m1", jpeg);
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_EQ(second.out.find("cannot write"), std::string::npos) << second.out;
-  EXPECT_EQ(g.strip_observer, nullptr);
+  EXPECT_EQ(run.strip_observer, nullptr);
 }
 
 }  // namespace

@@ -12,11 +12,12 @@
 #include <array>
 #include <cstdio>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -298,20 +299,20 @@ struct HintState {
 };
 
 HintState parse_hint(const Bytes& segment_bytes, int16_t pass = 0, int16_t output_mode = 0) {
-  driver::init_settings();
-  g.settings.detail_level = 0;
-  g.settings.output_mode = output_mode;
-  g.decoder.pass = pass;
+  driver::init_settings(run);
+  run.settings.detail_level = 0;
+  run.settings.output_mode = output_mode;
+  run.decoder.pass = pass;
   // Skip the marker; the input buffer holds the length field and payload.
   const Bytes after_marker(segment_bytes.begin() + 2, segment_bytes.end());
-  std::copy(after_marker.begin(), after_marker.end(), g.input.data.begin());
-  g.input.bytes_left = static_cast<int16_t>(after_marker.size());
-  g.input.next = 0;
+  std::copy(after_marker.begin(), after_marker.end(), run.input.data.begin());
+  run.input.bytes_left = static_cast<int16_t>(after_marker.size());
+  run.input.next = 0;
   testing::internal::CaptureStdout();
-  jpeg::parse_app9();
+  jpeg::parse_app9(run);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(g.input.bytes_left, 0) << "the segment is consumed whole";
-  return {g.palette, g.decoder.palette_known, g.settings.output_mode};
+  EXPECT_EQ(run.input.bytes_left, 0) << "the segment is consumed whole";
+  return {run.palette, run.decoder.palette_known, run.settings.output_mode};
 }
 
 bool same(const Palette& a, const std::array<Rgb8, 16>& b) {

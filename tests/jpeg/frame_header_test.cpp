@@ -3,7 +3,7 @@
 // the second pass.
 #include <gtest/gtest.h>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/frame_header.h"
@@ -12,6 +12,7 @@
 #include "support/jpeg_maker.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -118,17 +119,17 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::init_settings();
-    g.settings.output_mode = 1;
+    driver::init_settings(run);
+    run.settings.output_mode = 1;
     // The file ends where the entropy-coded data would start, so the driver
     // runs until its first read.
     const test::FedInput input(headers(c.frame, c.scan));
-    const std::string out = test::printed([] { EXPECT_EQ(test::exit_code_of([] { jpeg::decode_pass(); }), 3); });
+    const std::string out = test::printed([] { EXPECT_EQ(test::exit_code_of([] { jpeg::decode_pass(run); }), 3); });
     EXPECT_EQ(out, sjis("画像サイズ = 64 X 48\nＪＰＥＧファイルが途中で終りました。\n"));
-    EXPECT_TRUE(g.display.picture_set_up);
+    EXPECT_TRUE(run.display.picture_set_up);
   }
   // The scan entries point at the frame components they name.
-  const DecoderState& d = g.decoder;
+  const DecoderState& d = run.decoder;
   EXPECT_EQ(d.scan_components[0].component, 2);
   EXPECT_EQ(d.scan_components[1].component, 0);
   EXPECT_EQ(d.scan_components[2].dc_table, 1);
@@ -137,16 +138,16 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
 }
 
 TEST(FrameHeader, FindComponentTakesTheFirstMatch) {
-  driver::init_settings();
-  DecoderState& d = g.decoder;
+  driver::init_settings(run);
+  DecoderState& d = run.decoder;
   d.component_count = 3;
   d.components[0].id = 7;
   d.components[1].id = 0;
   d.components[2].id = 7;
   d.components[3].id = 9;  // beyond component_count
-  EXPECT_EQ(jpeg::find_component(7), 0);
-  EXPECT_EQ(jpeg::find_component(0), 1);
-  EXPECT_EQ(jpeg::find_component(9), -1);
+  EXPECT_EQ(jpeg::find_component(run, 7), 0);
+  EXPECT_EQ(jpeg::find_component(run, 0), 1);
+  EXPECT_EQ(jpeg::find_component(run, 9), -1);
 }
 
 // The report lines from the frame header to the end of the run, for a colour
@@ -227,14 +228,14 @@ TEST(FrameHeader, SecondPassPrintsNothing) {
   recipe.width = 40;
   recipe.height = 24;
   const Bytes file = test::make_jpeg(recipe);
-  driver::init_settings();
-  g.settings.detail_level = 5;
-  g.settings.output_mode = 1;
+  driver::init_settings(run);
+  run.settings.detail_level = 5;
+  run.settings.output_mode = 1;
   {
     const test::FedInput input(file);
-    EXPECT_NE(test::printed([] { jpeg::decode_pass(); }).find("SOF0"), std::string::npos);
+    EXPECT_NE(test::printed([] { jpeg::decode_pass(run); }).find("SOF0"), std::string::npos);
   }
-  DecoderState& d = g.decoder;
+  DecoderState& d = run.decoder;
   d.pass = 2;
   d.palette_known = -1;
   for (ComponentInfo& c : d.components) c.dc_predictor = 0;
@@ -243,7 +244,7 @@ TEST(FrameHeader, SecondPassPrintsNothing) {
   // A scan check of this pass would no longer find the luminance.
   d.components[0].id = 99;
   const test::FedInput input(file);
-  EXPECT_EQ(test::printed([] { jpeg::decode_pass(); }), "");
+  EXPECT_EQ(test::printed([] { jpeg::decode_pass(run); }), "");
   EXPECT_EQ(d.components[0].id, 99);
 }
 

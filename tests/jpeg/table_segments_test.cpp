@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/entropy_bytes.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -139,15 +140,15 @@ TEST(TableSegments, RefusalsAndReports) {
 }
 
 // Parses one segment body with the given parser, as next_marker would.
-void parse(void (*parser)(), const Bytes& payload) {
+void parse(void (*parser)(RunState&), const Bytes& payload) {
   test::FedInput input(test::segment_body(payload));
-  parser();
+  parser(run);
 }
 
 TEST(HuffmanTableLayout, WorkedExample) {
-  driver::init_settings();
+  driver::init_settings(run);
   parse(jpeg::parse_dht, kSmallDc + Bytes{0});  // one byte more: the loop runs while more than 17 remain
-  const HuffmanTable& t = g.decoder.dc_tables[0];
+  const HuffmanTable& t = run.decoder.dc_tables[0];
   EXPECT_EQ(t.defined, -1);
   EXPECT_EQ(t.min_length, 2);
   EXPECT_EQ(t.min_length_index, 1);
@@ -177,28 +178,28 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
   const Bytes ac0 = test::huffman_table(0x10, {2}, {0x01, 0x02});
   const Bytes ac1 = test::huffman_table(0x11, {0, 0, 3}, {0x11, 0x22, 0x00});
 
-  driver::init_settings();
+  driver::init_settings(run);
   parse(jpeg::parse_dht, dc0 + dc1 + ac0 + ac1);
-  const DecoderState one_segment = g.decoder;
+  const DecoderState one_segment = run.decoder;
   EXPECT_EQ(one_segment.dc_tables[0].symbols[0], 3);
   EXPECT_EQ(one_segment.dc_tables[1].direct_symbol[0], 4);
   EXPECT_EQ(one_segment.ac_tables[0].direct_symbol[1], 0x02);
   EXPECT_EQ(one_segment.ac_tables[1].direct_symbol[1], 0x22);
   EXPECT_EQ(one_segment.ac_tables[1].min_length, 3);
 
-  driver::init_settings();
+  driver::init_settings(run);
   for (const Bytes* table : {&dc0, &dc1, &ac0, &ac1}) parse(jpeg::parse_dht, *table + Bytes{0});
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(g.decoder.dc_tables[i].defined, -1);
-    EXPECT_EQ(g.decoder.ac_tables[i].defined, -1);
-    EXPECT_EQ(g.decoder.dc_tables[i].direct_symbol, one_segment.dc_tables[i].direct_symbol);
-    EXPECT_EQ(g.decoder.ac_tables[i].direct_symbol, one_segment.ac_tables[i].direct_symbol);
-    EXPECT_EQ(g.decoder.ac_tables[i].code_end, one_segment.ac_tables[i].code_end);
+    EXPECT_EQ(run.decoder.dc_tables[i].defined, -1);
+    EXPECT_EQ(run.decoder.ac_tables[i].defined, -1);
+    EXPECT_EQ(run.decoder.dc_tables[i].direct_symbol, one_segment.dc_tables[i].direct_symbol);
+    EXPECT_EQ(run.decoder.ac_tables[i].direct_symbol, one_segment.ac_tables[i].direct_symbol);
+    EXPECT_EQ(run.decoder.ac_tables[i].code_end, one_segment.ac_tables[i].code_end);
   }
 
   // A redefinition replaces the whole table.
   parse(jpeg::parse_dht, test::huffman_table(0x11, {1}, {0x33}) + Bytes{0});
-  const HuffmanTable& ac = g.decoder.ac_tables[1];
+  const HuffmanTable& ac = run.decoder.ac_tables[1];
   EXPECT_EQ(ac.direct_symbol[0], 0x33);
   EXPECT_EQ(ac.direct_symbol[1], 0);
   EXPECT_EQ(ac.symbols[1], 0);
@@ -209,22 +210,22 @@ TEST(HuffmanTableLayout, EmptyAndLongCodes) {
   const Bytes empty = test::huffman_table(0x01, {}, {});
   {
     SCOPED_TRACE("17 bytes: no definition");
-    driver::init_settings();
+    driver::init_settings(run);
     parse(jpeg::parse_dht, empty);
-    EXPECT_EQ(g.decoder.dc_tables[1].defined, 0);
+    EXPECT_EQ(run.decoder.dc_tables[1].defined, 0);
   }
   {
     SCOPED_TRACE("18 bytes: a table without codes");
-    driver::init_settings();
+    driver::init_settings(run);
     parse(jpeg::parse_dht, empty + Bytes{0});
-    EXPECT_EQ(g.decoder.dc_tables[1].defined, -1);
-    EXPECT_EQ(g.decoder.dc_tables[1].min_length, 16);
+    EXPECT_EQ(run.decoder.dc_tables[1].defined, -1);
+    EXPECT_EQ(run.decoder.dc_tables[1].min_length, 16);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
-    driver::init_settings();
+    driver::init_settings(run);
     parse(jpeg::parse_dht, test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {9}));
-    const HuffmanTable& t = g.decoder.ac_tables[0];
+    const HuffmanTable& t = run.decoder.ac_tables[0];
     EXPECT_EQ(t.min_length, 16);
     EXPECT_EQ(t.min_length_index, 15);
     EXPECT_EQ(t.direct_symbol[0], 9);  // the code 0000000000000000
@@ -237,26 +238,26 @@ TEST(HuffmanTableLayout, EmptyAndLongCodes) {
 TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
   {
     SCOPED_TRACE("20 symbols for a DC table of 16, then an AC table");
-    driver::init_settings();
+    driver::init_settings(run);
     Bytes symbols;
     for (uint8_t s = 1; s <= 20; ++s) symbols.push_back(s);
     // 20 codes of 5 bits: 00000 .. 10011
     parse(jpeg::parse_dht, test::huffman_table(0x00, {0, 0, 0, 0, 20}, symbols) +
                                test::huffman_table(0x10, {1}, {0x42}) + Bytes{0});
-    const HuffmanTable& dc = g.decoder.dc_tables[0];
+    const HuffmanTable& dc = run.decoder.dc_tables[0];
     EXPECT_EQ(dc.direct_symbol[15], 16);
     EXPECT_EQ(dc.direct_symbol[16], 0);
     EXPECT_EQ(dc.direct_symbol[19], 0);
     EXPECT_EQ(dc.symbols[15], 16);
     EXPECT_EQ(dc.symbols[16], 0);
-    EXPECT_EQ(g.decoder.ac_tables[0].direct_symbol[0], 0x42);  // found after all 20
+    EXPECT_EQ(run.decoder.ac_tables[0].direct_symbol[0], 0x42);  // found after all 20
   }
   {
     SCOPED_TRACE("symbols past the segment");
-    driver::init_settings();
-    g.scratch.fill(static_cast<char>(0xAA));
+    driver::init_settings(run);
+    run.scratch.fill(static_cast<char>(0xAA));
     parse(jpeg::parse_dht, test::huffman_table(0x11, {0, 0, 8}, {1, 2, 3, 4}));
-    const HuffmanTable& ac = g.decoder.ac_tables[1];
+    const HuffmanTable& ac = run.decoder.ac_tables[1];
     EXPECT_EQ(ac.defined, -1);
     EXPECT_EQ(ac.direct_symbol[3], 4);
     EXPECT_EQ(ac.direct_symbol[4], 0);
@@ -269,35 +270,35 @@ TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
 TEST(QuantTableLayout, Tables) {
   {
     SCOPED_TRACE("two 8-bit tables in 130 bytes");
-    driver::init_settings();
+    driver::init_settings(run);
     parse(jpeg::parse_dqt, dqt8(0x00, 1) + dqt8(0x03, 100));
-    EXPECT_EQ(g.decoder.quant_tables[0].defined, -1);
-    EXPECT_EQ(g.decoder.quant_tables[3].defined, -1);
-    EXPECT_EQ(g.decoder.quant_tables[1].defined, 0);
-    EXPECT_EQ(g.decoder.quant_tables[0].entries[0], 16);
-    EXPECT_EQ(g.decoder.quant_tables[0].entries[63], 64 * 16);
-    EXPECT_EQ(g.decoder.quant_tables[3].entries[5], 105 * 16);
+    EXPECT_EQ(run.decoder.quant_tables[0].defined, -1);
+    EXPECT_EQ(run.decoder.quant_tables[3].defined, -1);
+    EXPECT_EQ(run.decoder.quant_tables[1].defined, 0);
+    EXPECT_EQ(run.decoder.quant_tables[0].entries[0], 16);
+    EXPECT_EQ(run.decoder.quant_tables[0].entries[63], 64 * 16);
+    EXPECT_EQ(run.decoder.quant_tables[3].entries[5], 105 * 16);
   }
   {
     SCOPED_TRACE("a 16-bit table of 129 bytes, kept to 16 bits after times 16");
-    driver::init_settings();
+    driver::init_settings(run);
     parse(jpeg::parse_dqt, dqt16(1, {300, 2047, 2048, 4095, 4096, 4097, 65535}));
-    const auto& e = g.decoder.quant_tables[1].entries;
-    EXPECT_EQ(g.decoder.quant_tables[1].defined, -1);
+    const auto& e = run.decoder.quant_tables[1].entries;
+    EXPECT_EQ(run.decoder.quant_tables[1].defined, -1);
     const std::vector<int16_t> expected = {4800, 32752, -32768, -16, 0, 16, -16, 16};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(e[i], expected[i]) << i;
   }
   {
     SCOPED_TRACE("a 16-bit table cut short by the segment");
-    driver::init_settings();
-    g.scratch.fill(static_cast<char>(0xAA));
+    driver::init_settings(run);
+    run.scratch.fill(static_cast<char>(0xAA));
     std::vector<uint16_t> head(41, 1);
     head[0] = 7;
     head[40] = 0x0102;
     Bytes cut = dqt16(2, head);
     cut.resize(1 + 2 * 40 + 1);  // 40 values and the high byte of the 41st
     parse(jpeg::parse_dqt, cut);
-    const auto& e = g.decoder.quant_tables[2].entries;
+    const auto& e = run.decoder.quant_tables[2].entries;
     EXPECT_EQ(e[0], 7 * 16);
     EXPECT_EQ(e[39], 16);
     EXPECT_EQ(e[40], 0x0100 * 16);  // the low byte lies past the segment
@@ -307,31 +308,31 @@ TEST(QuantTableLayout, Tables) {
 }
 
 TEST(TableSegments, LinesAndRestartInterval) {
-  driver::init_settings();
-  g.decoder.image_height = 100;
+  driver::init_settings(run);
+  run.decoder.image_height = 100;
   parse(jpeg::parse_dnl, {0x01, 0xE0});
-  EXPECT_EQ(g.decoder.image_height, 480);
+  EXPECT_EQ(run.decoder.image_height, 480);
 
   for (int16_t interval : {0, 1, 300}) {
     parse(jpeg::parse_dri, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
-    EXPECT_EQ(g.decoder.restart_interval, interval);
-    EXPECT_EQ(g.decoder.restart_countdown, interval + 1);
+    EXPECT_EQ(run.decoder.restart_interval, interval);
+    EXPECT_EQ(run.decoder.restart_countdown, interval + 1);
   }
 
   // A payload too short for its word reads the missing bytes as 0.
   parse(jpeg::parse_dri, {});
-  EXPECT_EQ(g.decoder.restart_interval, 0);
+  EXPECT_EQ(run.decoder.restart_interval, 0);
   parse(jpeg::parse_dnl, {0x02});
-  EXPECT_EQ(g.decoder.image_height, 512);
+  EXPECT_EQ(run.decoder.image_height, 512);
 }
 
 // The second pass only moves through DHT, DQT and DNL, but still tests the
 // length; DRI re-arms the restart count.
 TEST(TableSegments, SecondPass) {
-  driver::init_settings();
-  g.decoder.pass = 2;
-  g.settings.detail_level = 3;
-  g.decoder.image_height = 100;
+  driver::init_settings(run);
+  run.decoder.pass = 2;
+  run.settings.detail_level = 3;
+  run.decoder.image_height = 100;
   const std::string out = test::printed([] {
     parse(jpeg::parse_dht, kSmallDc + Bytes{0});
     parse(jpeg::parse_dqt, dqt8(0x00, 1));
@@ -339,17 +340,17 @@ TEST(TableSegments, SecondPass) {
     parse(jpeg::parse_dri, {0, 4});
   });
   EXPECT_EQ(out, "");
-  EXPECT_EQ(g.decoder.dc_tables[0].defined, 0);
-  EXPECT_EQ(g.decoder.quant_tables[0].defined, 0);
-  EXPECT_EQ(g.decoder.image_height, 100);
-  EXPECT_EQ(g.decoder.restart_interval, 4);
-  EXPECT_EQ(g.decoder.restart_countdown, 5);
+  EXPECT_EQ(run.decoder.dc_tables[0].defined, 0);
+  EXPECT_EQ(run.decoder.quant_tables[0].defined, 0);
+  EXPECT_EQ(run.decoder.image_height, 100);
+  EXPECT_EQ(run.decoder.restart_interval, 4);
+  EXPECT_EQ(run.decoder.restart_countdown, 5);
 
   int code = -1;
   const std::string refused = test::printed([&] {
     code = test::exit_code_of([] {
       test::FedInput input(Bytes{0x10, 0x03} + Bytes(4097, 0));
-      jpeg::parse_dht();
+      jpeg::parse_dht(run);
     });
   });
   EXPECT_EQ(code, 3);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "driver/end_run.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
-#include "host/console_charset.h"
 #include "palette/optimizer.h"
 #include "support/run_binary.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -20,23 +20,23 @@ namespace {
 using palette::classify_colors;
 
 void start(int16_t width, int16_t height) {
-  driver::init_settings();
-  g.decoder.image_width = width;
-  g.decoder.image_height = height;
+  driver::init_settings(run);
+  run.decoder.image_width = width;
+  run.decoder.image_height = height;
 }
 
 std::vector<std::pair<uint16_t, int16_t>> listed() {
   std::vector<std::pair<uint16_t, int16_t>> out;
-  for (int i = 0; i < g.candidates.count; ++i)
-    out.emplace_back(g.candidates.entries[static_cast<size_t>(i)].color_code,
-                     g.candidates.entries[static_cast<size_t>(i)].key);
+  for (int i = 0; i < run.candidates.count; ++i)
+    out.emplace_back(run.candidates.entries[static_cast<size_t>(i)].color_code,
+                     run.candidates.entries[static_cast<size_t>(i)].key);
   return out;
 }
 
 std::vector<uint16_t> fixed_codes() {
   std::vector<uint16_t> out;
-  for (int i = 0; i < g.candidates.fixed_count; ++i) {
-    const Rgb8& e = g.palette[static_cast<size_t>(i)];
+  for (int i = 0; i < run.candidates.fixed_count; ++i) {
+    const Rgb8& e = run.palette[static_cast<size_t>(i)];
     out.push_back(static_cast<uint16_t>(e.red * 256 + e.green * 16 + e.blue));
   }
   return out;
@@ -68,29 +68,29 @@ TEST(ColorClasses, Thresholds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start(c.width, c.height);
-    g.settings.cutoff_rate = c.cutoff_rate;
-    g.settings.region_selection = c.region_selection;
-    const palette::ColorThresholds t = palette::color_thresholds();
+    run.settings.cutoff_rate = c.cutoff_rate;
+    run.settings.region_selection = c.region_selection;
+    const palette::ColorThresholds t = palette::color_thresholds(run);
     EXPECT_EQ(t.block_count, c.block_count);
     EXPECT_EQ(t.target, c.target);
     EXPECT_EQ(t.main, c.main);
     EXPECT_EQ(t.frequent, c.frequent);
-    EXPECT_EQ(g.settings.region_selection, c.region_after);
+    EXPECT_EQ(run.settings.region_selection, c.region_after);
   }
 }
 
 // 640 x 400: targets above 2, main colours above 5, high-frequency above 250.
 void fill_mixed_histogram() {
-  g.histogram[0x000] = 300;    // high-frequency
-  g.histogram[0xF00] = 260;    // high-frequency
-  g.histogram[0x888] = 10;     // main
-  g.histogram[0x0F0] = 7;      // main
-  g.histogram[0x456] = 7;      // main, as frequent as 0x0F0 and later in walking order
-  g.histogram[0x111] = 4;      // target only
-  g.histogram[0xFFF] = 4;      // target only
-  g.histogram[0x123] = 3;      // target only
-  g.histogram[0x00F] = 2;      // used, below every threshold
-  g.histogram[0x777] = 40000;  // past 32767: negative, no class at all
+  run.histogram[0x000] = 300;    // high-frequency
+  run.histogram[0xF00] = 260;    // high-frequency
+  run.histogram[0x888] = 10;     // main
+  run.histogram[0x0F0] = 7;      // main
+  run.histogram[0x456] = 7;      // main, as frequent as 0x0F0 and later in walking order
+  run.histogram[0x111] = 4;      // target only
+  run.histogram[0xFFF] = 4;      // target only
+  run.histogram[0x123] = 3;      // target only
+  run.histogram[0x00F] = 2;      // used, below every threshold
+  run.histogram[0x777] = 40000;  // past 32767: negative, no class at all
 }
 
 TEST(ColorClasses, RoutinesFixAndRankTheColors) {
@@ -117,23 +117,23 @@ TEST(ColorClasses, RoutinesFixAndRankTheColors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
     start(640, 400);
-    g.settings.palette_source = c.routine;
+    run.settings.palette_source = c.routine;
     fill_mixed_histogram();
-    classify_colors();
+    classify_colors(run);
     EXPECT_EQ(fixed_codes(), c.fixed);
     EXPECT_EQ(listed(), c.list);
   }
 }
 
 TEST(ColorClasses, ClassCountsReportedAtDetailLevelFour) {
-  host::set_console_charset(host::Charset::sjis);
+  run.console.charset = Charset::sjis;
   for (const int16_t level : {3, 4}) {
     SCOPED_TRACE(level);
     start(640, 400);
-    g.settings.detail_level = level;
+    run.settings.detail_level = level;
     fill_mixed_histogram();
     testing::internal::CaptureStdout();
-    classify_colors();
+    classify_colors(run);
     const std::string line = level >= 4 ? "4096色中9色使用。うち対象8色、多頻度2色、主構成5色。\n" : "";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis(line));
   }
@@ -142,32 +142,32 @@ TEST(ColorClasses, ClassCountsReportedAtDetailLevelFour) {
 // `targets` cells above the target threshold, the first `frequent` of them
 // high-frequency colours, in a 640 x 400 picture.
 void fill_targets(int targets, int frequent) {
-  for (int i = 0; i < targets; ++i) g.histogram[static_cast<size_t>(i * 4)] = i < frequent ? 300 : 3;
+  for (int i = 0; i < targets; ++i) run.histogram[static_cast<size_t>(i * 4)] = i < frequent ? 300 : 3;
 }
 
 TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
-  host::set_console_charset(host::Charset::sjis);
+  run.console.charset = Charset::sjis;
   for (int16_t routine = 1; routine <= 6; ++routine) {
     SCOPED_TRACE(routine);
     const bool fixes = routine == 2 || routine == 5 || routine == 6;
 
     start(640, 400);
-    g.settings.palette_source = routine;
+    run.settings.palette_source = routine;
     fill_targets(1023, 10);
-    classify_colors();
-    EXPECT_EQ(g.candidates.fixed_count, fixes ? 10 : 0);
-    EXPECT_EQ(g.candidates.count, fixes ? 1013 : 1023);
+    classify_colors(run);
+    EXPECT_EQ(run.candidates.fixed_count, fixes ? 10 : 0);
+    EXPECT_EQ(run.candidates.count, fixes ? 1013 : 1023);
 
     // The routine's fixed colours do not count off: 1024 is refused even
     // where only 1014 would be listed. The message shows at every level.
     start(640, 400);
-    g.settings.palette_source = routine;
-    g.settings.detail_level = 0;
+    run.settings.palette_source = routine;
+    run.settings.detail_level = 0;
     fill_targets(1024, 10);
     testing::internal::CaptureStdout();
     int exit_code = -1;
     try {
-      classify_colors();
+      classify_colors(run);
     } catch (const RunEnded& e) {
       exit_code = e.exit_code;
     }
@@ -187,19 +187,19 @@ TEST(ColorClasses, WrappedThresholdsStayInsideTheList) {
   for (const Case& c : std::vector<Case>{{1, 0, 0}, {3, 0, 1023}, {4, 0, 1023}, {5, 16, 0}}) {
     SCOPED_TRACE(c.routine);
     start(32767, 32767);
-    g.settings.region_selection = 17;
-    g.settings.palette_source = c.routine;
-    g.histogram.fill(4000);  // above main, below target: no target colour
-    classify_colors();
-    EXPECT_EQ(g.candidates.fixed_count, c.fixed);
-    ASSERT_EQ(g.candidates.count, c.listed);
+    run.settings.region_selection = 17;
+    run.settings.palette_source = c.routine;
+    run.histogram.fill(4000);  // above main, below target: no target colour
+    classify_colors(run);
+    EXPECT_EQ(run.candidates.fixed_count, c.fixed);
+    ASSERT_EQ(run.candidates.count, c.listed);
     // Equal keys keep the walking order.
-    for (int i = 0; i < c.listed; ++i) EXPECT_EQ(g.candidates.entries[static_cast<size_t>(i)].color_code, i);
+    for (int i = 0; i < c.listed; ++i) EXPECT_EQ(run.candidates.entries[static_cast<size_t>(i)].color_code, i);
   }
 }
 
 TEST(ColorClasses, Weights) {
-  driver::init_settings();  // chroma_weight 1
+  driver::init_settings(run);  // chroma_weight 1
   struct Case {
     int16_t r, g, b, dark, grey;
   };
@@ -212,7 +212,7 @@ TEST(ColorClasses, Weights) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
-    EXPECT_EQ(palette::dark_distance_weight(c.r, c.g, c.b), c.dark);
+    EXPECT_EQ(palette::dark_distance_weight(run, c.r, c.g, c.b), c.dark);
     EXPECT_EQ(palette::grey_distance_weight(c.r, c.g, c.b), c.grey);
   }
 }

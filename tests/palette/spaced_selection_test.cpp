@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
-#include "host/console_charset.h"
 #include "palette/optimizer.h"
 #include "support/run_binary.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -29,19 +29,19 @@ uint16_t code(const Rgb4& c) { return static_cast<uint16_t>(c.r * 256 + c.g * 16
 // The CandidateList in this order (keys do not matter to this stage), after
 // `fixed` in the first Palette entries.
 void offer(const std::vector<Rgb4>& candidates, const std::vector<Rgb4>& fixed = {}) {
-  driver::init_settings();
-  for (size_t i = 0; i < candidates.size(); ++i) g.candidates.entries[i] = {code(candidates[i]), 0};
-  g.candidates.count = static_cast<int16_t>(candidates.size());
+  driver::init_settings(run);
+  for (size_t i = 0; i < candidates.size(); ++i) run.candidates.entries[i] = {code(candidates[i]), 0};
+  run.candidates.count = static_cast<int16_t>(candidates.size());
   for (size_t i = 0; i < fixed.size(); ++i)
-    g.palette[i] = {static_cast<uint8_t>(fixed[i].r), static_cast<uint8_t>(fixed[i].g),
+    run.palette[i] = {static_cast<uint8_t>(fixed[i].r), static_cast<uint8_t>(fixed[i].g),
                     static_cast<uint8_t>(fixed[i].b)};
-  g.candidates.fixed_count = static_cast<int16_t>(fixed.size());
+  run.candidates.fixed_count = static_cast<int16_t>(fixed.size());
 }
 
 // The final palette, back in 4-bit steps; every value must be a multiple of 17.
 std::vector<Rgb4> chosen() {
   std::vector<Rgb4> out;
-  for (const Rgb8& e : g.palette) {
+  for (const Rgb8& e : run.palette) {
     EXPECT_EQ(e.red % 17 + e.green % 17 + e.blue % 17, 0);
     out.push_back({e.red / 17, e.green / 17, e.blue / 17});
   }
@@ -57,12 +57,12 @@ std::vector<Rgb4> operator+(std::vector<Rgb4> a, const std::vector<Rgb4>& b) {
 Rgb4 grey(int v) { return {v, v, v}; }
 
 int32_t distance(const Rgb4& p, const Rgb4& q) {
-  return palette::color_distance(static_cast<int16_t>(p.r), static_cast<int16_t>(q.r), static_cast<int16_t>(p.g),
+  return palette::color_distance(run, static_cast<int16_t>(p.r), static_cast<int16_t>(q.r), static_cast<int16_t>(p.g),
                                  static_cast<int16_t>(q.g), static_cast<int16_t>(p.b), static_cast<int16_t>(q.b));
 }
 
 TEST(SpacedSelection, Distance) {
-  driver::init_settings();  // chroma_weight 1
+  driver::init_settings(run);  // chroma_weight 1
   struct Case {
     Rgb4 p, q;
     int32_t d;
@@ -97,12 +97,12 @@ TEST(SpacedSelection, Brightness) {
 TEST(SpacedSelection, OneColorFillsTheWholePalette) {
   for (int16_t routine = 1; routine <= 6; ++routine) {
     SCOPED_TRACE(routine);
-    driver::init_settings();
-    g.decoder.image_width = 640;
-    g.decoder.image_height = 400;
-    g.settings.palette_source = routine;
-    g.histogram[0x492] = 4000;
-    palette::optimize_palette();
+    driver::init_settings(run);
+    run.decoder.image_width = 640;
+    run.decoder.image_height = 400;
+    run.settings.palette_source = routine;
+    run.histogram[0x492] = 4000;
+    palette::optimize_palette(run);
     EXPECT_EQ(chosen(), repeated({4, 9, 2}, 16));
   }
 }
@@ -110,11 +110,11 @@ TEST(SpacedSelection, OneColorFillsTheWholePalette) {
 // Black first in the list: the seed, white joins in the first pass, and the
 // fill finds nothing farther than 0, so it takes candidate 0 fourteen times.
 TEST(SpacedSelection, BlackAndWhite) {
-  host::set_console_charset(host::Charset::sjis);
+  run.console.charset = Charset::sjis;
   offer({grey(0), grey(15)});
-  g.settings.detail_level = 3;
+  run.settings.detail_level = 3;
   testing::internal::CaptureStdout();
-  palette::select_spaced_colors();
+  palette::select_spaced_colors(run);
   std::string expected;
   for (int i = 0; i < 15; ++i)
     expected += "Palette " + std::string(i < 10 ? " " : "") + std::to_string(i) + " = (  0,  0,  0)\n";
@@ -125,9 +125,9 @@ TEST(SpacedSelection, BlackAndWhite) {
 
 TEST(SpacedSelection, NoReportBelowDetailLevelThree) {
   offer({grey(0), grey(15)});
-  g.settings.detail_level = 2;
+  run.settings.detail_level = 2;
   testing::internal::CaptureStdout();
-  palette::select_spaced_colors();
+  palette::select_spaced_colors(run);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -142,7 +142,7 @@ TEST(SpacedSelection, PassesRaiseTheSeparationUntilOneFallsShort) {
   for (int v = 0; v < 16; ++v) list.push_back(grey(v));
   const Rgb4 red{15, 0, 0}, green{0, 15, 0}, blue{0, 0, 15}, cyan{0, 15, 15}, magenta{15, 0, 15};
   offer(list + std::vector<Rgb4>{red, green, blue, cyan, magenta});
-  palette::select_spaced_colors();
+  palette::select_spaced_colors(run);
   // Sorted by 3R^2 + 6G^2 + B^2: a grey v weighs 10 v^2.
   const std::vector<Rgb4> expected = {grey(0),  grey(2),  grey(4), blue,     grey(6), grey(8),  red,      magenta,
                                       grey(10), grey(11), green,   grey(12), cyan,    grey(13), grey(14), grey(15)};
@@ -172,7 +172,7 @@ TEST(SpacedSelection, FixedPairsAreNotMeasured) {
          {8, 8, 0},
          {0, 8, 8}},
         {grey(0), grey(1)});
-  palette::select_spaced_colors();
+  palette::select_spaced_colors(run);
   const std::vector<Rgb4> expected = {grey(0),    grey(1),     {0, 0, 8},   {8, 0, 0},  {0, 0, 15},  {0, 8, 0},
                                       {0, 8, 8},  grey(7),     {8, 8, 0},   {15, 0, 0}, {15, 0, 15}, grey(11),
                                       {0, 15, 0}, {0, 15, 15}, {15, 15, 0}, grey(15)};
@@ -182,14 +182,14 @@ TEST(SpacedSelection, FixedPairsAreNotMeasured) {
 // Sixteen fixed colours (the first 16 high-frequency colours in walking
 // order) are only sorted; no candidate replaces one.
 TEST(SpacedSelection, SixteenFixedColorsStay) {
-  driver::init_settings();
-  g.decoder.image_width = 640;
-  g.decoder.image_height = 400;
-  g.settings.palette_source = 5;
-  for (int i = 0; i < 20; ++i) g.histogram[static_cast<size_t>(0xFFF - 200 * i)] = 300;
-  g.histogram[0x00F] = 10;  // a main colour, never used
-  palette::optimize_palette();
-  EXPECT_EQ(g.candidates.fixed_count, 16);
+  driver::init_settings(run);
+  run.decoder.image_width = 640;
+  run.decoder.image_height = 400;
+  run.settings.palette_source = 5;
+  for (int i = 0; i < 20; ++i) run.histogram[static_cast<size_t>(0xFFF - 200 * i)] = 300;
+  run.histogram[0x00F] = 10;  // a main colour, never used
+  palette::optimize_palette(run);
+  EXPECT_EQ(run.candidates.fixed_count, 16);
   std::vector<Rgb4> expected;
   for (int i = 19; i >= 4; --i) {
     const int c = 0xFFF - 200 * i;
@@ -205,11 +205,11 @@ TEST(SpacedSelection, SixteenFixedColorsStay) {
 // nothing fixed either, the palette is a grey ramp.
 TEST(SpacedSelection, EmptyCandidateList) {
   offer({}, {{9, 0, 0}, {0, 3, 3}});
-  palette::select_spaced_colors();
+  palette::select_spaced_colors(run);
   EXPECT_EQ(chosen(), (std::vector<Rgb4>{{0, 3, 3}} + repeated({9, 0, 0}, 15)));
 
   offer({});
-  palette::select_spaced_colors();
+  palette::select_spaced_colors(run);
   std::vector<Rgb4> ramp;
   for (int v = 0; v < 16; ++v) ramp.push_back(grey(v));
   EXPECT_EQ(chosen(), ramp);

@@ -5,10 +5,11 @@
 
 #include <random>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "scan/sample_conversion.h"
 #include "scan/strip_buffer.h"
+#include "support/stage_run.h"
 
 namespace taviren::scan {
 namespace {
@@ -21,8 +22,8 @@ struct Sampling {
 // A frame of three components (scan entry c names frame component c) and a
 // strip two MCUs wide, as a scan driver would have set it up.
 void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
-  driver::init_settings();
-  DecoderState& d = g.decoder;
+  driver::init_settings(run);
+  DecoderState& d = run.decoder;
   d.component_count = 3;
   const Sampling s[3] = {y, cb, cr};
   for (int16_t c = 0; c < 3; ++c) {
@@ -33,7 +34,7 @@ void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
   }
   d.image_width = static_cast<int16_t>(16 * d.max_h_sampling);
   d.image_height = static_cast<int16_t>(8 * d.max_v_sampling);
-  for (int p = 0; p < 3; ++p) ASSERT_TRUE(allocate_plane(p));
+  for (int p = 0; p < 3; ++p) ASSERT_TRUE(allocate_plane(run, p));
 }
 
 // Block values as the decoder leaves them, including some ringing past the
@@ -41,14 +42,14 @@ void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
 void fill_random_blocks(uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(-2300, 2300);
-  for (auto& component : g.mcu.blocks)
+  for (auto& component : run.mcu.blocks)
     for (Block& block : component)
       for (int16_t& v : block) v = static_cast<int16_t>(value(random));
 }
 
 std::vector<uint8_t> plane_bytes(int p) {
-  const uint8_t* first = g.strip.planes[static_cast<size_t>(p)].get();
-  return std::vector<uint8_t>(first, first + g.strip.rows * g.strip.stride);
+  const uint8_t* first = run.strip.planes[static_cast<size_t>(p)].get();
+  return std::vector<uint8_t>(first, first + run.strip.rows * run.strip.stride);
 }
 
 TEST(ConvertPixel, KnownColours) {
@@ -98,14 +99,14 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
     SCOPED_TRACE(testing::Message() << "luma " << c.luma.h << "x" << c.luma.v << " in " << c.max.h << "x" << c.max.v);
     set_up_frame(c.luma, c.max, {1, 1});
     fill_random_blocks(7);
-    convert_luma(0);
+    convert_luma(run, 0);
     const int repeat = (c.max.h + c.luma.h - 1) / c.luma.h;
     for (int i = 0; i < 8 * c.max.v; ++i) {
       const int s = i * c.luma.v / c.max.v;
       for (int m = 0; m < 8 * c.max.h; ++m) {
         const int n = m / repeat;
-        const int16_t v = g.mcu.blocks[0][static_cast<size_t>((n / 8) * 4 + s / 8)][static_cast<size_t>((s % 8) * 8 + n % 8)];
-        ASSERT_EQ(g.strip.row_pointers[0][static_cast<size_t>(i)][m], luminance_byte(v)) << "row " << i << " column " << m;
+        const int16_t v = run.mcu.blocks[0][static_cast<size_t>((n / 8) * 4 + s / 8)][static_cast<size_t>((s % 8) * 8 + n % 8)];
+        ASSERT_EQ(run.strip.row_pointers[0][static_cast<size_t>(i)][m], luminance_byte(v)) << "row " << i << " column " << m;
       }
     }
   }
@@ -118,7 +119,7 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
     const char* what;
     Sampling luma;
     Sampling chroma;
-    void (*fast)(int32_t);
+    void (*fast)(RunState&, int32_t);
     bool colour;
   } cases[] = {
       {"h1v1", {1, 1}, {1, 1}, convert_mcu_h1v1, true},
@@ -131,15 +132,15 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     set_up_frame(c.luma, c.chroma, c.chroma);
-    const int32_t x0 = 8 * g.decoder.max_h_sampling;
+    const int32_t x0 = 8 * run.decoder.max_h_sampling;
     fill_random_blocks(11);
-    for (auto& plane : g.strip.planes) std::fill_n(plane.get(), g.strip.rows * g.strip.stride, 0x5A);
-    if (c.colour) convert_mcu(x0);
-    else convert_luma(x0);
+    for (auto& plane : run.strip.planes) std::fill_n(plane.get(), run.strip.rows * run.strip.stride, 0x5A);
+    if (c.colour) convert_mcu(run, x0);
+    else convert_luma(run, x0);
     std::vector<uint8_t> general[3];
     for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
-    for (int p = 0; p < 3; ++p) std::fill_n(g.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
-    c.fast(x0);
+    for (int p = 0; p < 3; ++p) std::fill_n(run.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
+    c.fast(run, x0);
     for (int p = 0; p < (c.colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
   }
 }
@@ -148,11 +149,11 @@ TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
   // 2x2 luminance: blocks 0, 4 on top and 1, 5 below, each its DC value.
   set_up_frame({2, 2}, {1, 1}, {1, 1});
   const int16_t dc[16] = {-2048, -1024, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (size_t b = 0; b < 16; ++b) g.mcu.blocks[0][b][0] = dc[b];
-  g.mcu.blocks[1][0][0] = 2000;  // chrominance plays no part
-  convert_dc_eighth(16);
-  const uint8_t* top = g.strip.row_pointers[0][0];
-  const uint8_t* bottom = g.strip.row_pointers[0][1];
+  for (size_t b = 0; b < 16; ++b) run.mcu.blocks[0][b][0] = dc[b];
+  run.mcu.blocks[1][0][0] = 2000;  // chrominance plays no part
+  convert_dc_eighth(run, 16);
+  const uint8_t* top = run.strip.row_pointers[0][0];
+  const uint8_t* bottom = run.strip.row_pointers[0][1];
   EXPECT_EQ((std::vector<int>{top[2], top[3], bottom[2], bottom[3]}),
             (std::vector<int>{luminance_byte(-2048), luminance_byte(16), luminance_byte(-1024), luminance_byte(0)}));
   EXPECT_EQ(top[1], 0);  // nothing left of x0 / 8
@@ -160,11 +161,11 @@ TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
 
   // Luminance 1x1 below chrominance 2x2: the one block fills the square.
   set_up_frame({1, 1}, {2, 2}, {2, 2});
-  g.mcu.blocks[0][0][0] = 320;
-  convert_dc_eighth(0);
+  run.mcu.blocks[0][0][0] = 320;
+  convert_dc_eighth(run, 0);
   const uint8_t expected = luminance_byte(320);
-  EXPECT_EQ((std::vector<int>{g.strip.row_pointers[0][0][0], g.strip.row_pointers[0][0][1],
-                              g.strip.row_pointers[0][1][0], g.strip.row_pointers[0][1][1]}),
+  EXPECT_EQ((std::vector<int>{run.strip.row_pointers[0][0][0], run.strip.row_pointers[0][0][1],
+                              run.strip.row_pointers[0][1][0], run.strip.row_pointers[0][1][1]}),
             (std::vector<int>(4, expected)));
 }
 

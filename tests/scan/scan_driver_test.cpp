@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "display/strip_output.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
@@ -15,13 +15,14 @@
 #include "support/run_binary.h"
 #include "support/strip_capture.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren::scan {
 namespace {
 
-using Converter = void (*)(int32_t);
-using Output = void (*)(int32_t);
-using Decoder = void (*)();
+using Converter = void (*)(RunState&, int32_t);
+using Output = void (*)(RunState&, int32_t);
+using Decoder = void (*)(RunState&);
 
 struct Sampling {
   int16_t h;
@@ -29,8 +30,8 @@ struct Sampling {
 };
 
 void set_frame(int count, Sampling luma, Sampling cb, Sampling cr) {
-  driver::init_settings();
-  DecoderState& d = g.decoder;
+  driver::init_settings(run);
+  DecoderState& d = run.decoder;
   d.component_count = static_cast<int16_t>(count);
   const Sampling s[3] = {luma, cb, cr};
   for (int16_t c = 0; c < count; ++c) {
@@ -75,14 +76,14 @@ TEST(ScanPlan, EveryRowOfTheInterleavedTable) {
                                     << c.chroma_1.h << "x" << c.chroma_1.v << " " << c.chroma_2.h << "x"
                                     << c.chroma_2.v);
     set_frame(3, c.luma, c.chroma_1, c.chroma_2);
-    g.settings.output_mode = c.mode;
-    const ScanPlan plan = interleaved_plan();
+    run.settings.output_mode = c.mode;
+    const ScanPlan plan = interleaved_plan(run);
     EXPECT_EQ(plan.decoder, c.decoder);
     EXPECT_EQ(plan.converter, c.converter);
     EXPECT_EQ(plan.output, c.output);
     EXPECT_EQ(plan.content, c.content);
-    EXPECT_EQ(plan.mcu_width, 8 * g.decoder.max_h_sampling);
-    EXPECT_EQ(plan.mcu_height, 8 * g.decoder.max_v_sampling);
+    EXPECT_EQ(plan.mcu_width, 8 * run.decoder.max_h_sampling);
+    EXPECT_EQ(plan.mcu_height, 8 * run.decoder.max_v_sampling);
   }
 }
 
@@ -102,8 +103,8 @@ TEST(ScanPlan, EveryRowOfTheSingleComponentTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     set_frame(1, {1, 1}, {}, {});
-    g.settings.output_mode = c.mode;
-    const ScanPlan plan = single_plan();
+    run.settings.output_mode = c.mode;
+    const ScanPlan plan = single_plan(run);
     EXPECT_EQ(plan.decoder, c.decoder);
     EXPECT_EQ(plan.converter, c.converter);
     EXPECT_EQ(plan.output, c.output);
@@ -141,23 +142,23 @@ TEST(ScanDrivers, StripGeometryAndMcuRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const test::StripCapture run = test::decode_in_process(test::make_jpeg(c.recipe), c.mode);
-    EXPECT_EQ(run.exit_code, -1) << run.out;
-    EXPECT_EQ(run.stride, c.stride);
-    EXPECT_EQ(run.rows, c.rows);
-    EXPECT_EQ(run.strip_lines, c.lines);
+    const test::StripCapture got = test::decode_in_process(test::make_jpeg(c.recipe), c.mode);
+    EXPECT_EQ(got.exit_code, -1) << got.out;
+    EXPECT_EQ(got.stride, c.stride);
+    EXPECT_EQ(got.rows, c.rows);
+    EXPECT_EQ(got.strip_lines, c.lines);
     // Released at the end of the scan.
-    EXPECT_EQ(g.strip.planes[0], nullptr);
+    EXPECT_EQ(run.strip.planes[0], nullptr);
   }
 }
 
 TEST(ScanDrivers, GreyscaleSettlesTheGreyPalette) {
-  const test::StripCapture run = test::decode_in_process(test::make_jpeg(picture(16, 16, 1, {1, 1})), 0);
-  ASSERT_EQ(run.exit_code, -1) << run.out;
-  EXPECT_EQ(run.content, StripContent::grey);
-  EXPECT_EQ(g.decoder.palette_known, -1);
+  const test::StripCapture got = test::decode_in_process(test::make_jpeg(picture(16, 16, 1, {1, 1})), 0);
+  ASSERT_EQ(got.exit_code, -1) << got.out;
+  EXPECT_EQ(got.content, StripContent::grey);
+  EXPECT_EQ(run.decoder.palette_known, -1);
   for (int i = 0; i < 16; ++i) {
-    const Rgb8 e = g.palette[static_cast<size_t>(i)];
+    const Rgb8 e = run.palette[static_cast<size_t>(i)];
     EXPECT_EQ((std::vector<int>{e.red, e.green, e.blue}), std::vector<int>(3, 17 * i)) << "entry " << i;
   }
 }
@@ -165,10 +166,10 @@ TEST(ScanDrivers, GreyscaleSettlesTheGreyPalette) {
 TEST(ScanDrivers, PlanesAreReleasedWhenDecodingFails) {
   std::vector<uint8_t> file = test::make_jpeg(picture(64, 64, 3, {2, 2}));
   file.resize(file.size() / 2);
-  const test::StripCapture run = test::decode_in_process(file, 0);
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_FALSE(run.strip_lines.empty());
-  for (const auto& plane : g.strip.planes) EXPECT_EQ(plane, nullptr);
+  const test::StripCapture got = test::decode_in_process(file, 0);
+  EXPECT_EQ(got.exit_code, 3);
+  EXPECT_FALSE(got.strip_lines.empty());
+  for (const auto& plane : run.strip.planes) EXPECT_EQ(plane, nullptr);
 }
 
 // Scans the drivers refuse, before the display is set up: no page files.

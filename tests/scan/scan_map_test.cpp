@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/run_sequence.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/decode/fast_paths.h"
 #include "support/entropy_bytes.h"
 #include "support/jpeg_maker.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -45,29 +46,29 @@ struct Options {
 
 // Both passes as the viewer runs them after its options, with `between`
 // called once the second pass is prepared.
-Outcome two_passes(const Bytes& jpeg, const Options& run, bool fast, const std::function<void()>& between = {}) {
+Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const std::function<void()>& between = {}) {
   decode::set_fast_paths(fast);
-  driver::init_settings();
-  g.settings.output_mode = run.mode;
-  g.settings.left_offset = run.offset;
-  g.settings.detail_level = run.level;
+  driver::init_settings(run);
+  run.settings.output_mode = options.mode;
+  run.settings.left_offset = options.offset;
+  run.settings.detail_level = options.level;
   Outcome o;
   {
     const test::FedInput input{jpeg};
     o.out = test::printed([&] {
       o.exit_code = test::exit_code_of([&] {
-        jpeg::decode_pass();
-        if (g.decoder.palette_known != 0) return;
-        lseek(g.input.handle, 0, SEEK_SET);
-        driver::prepare_second_pass();
+        jpeg::decode_pass(run);
+        if (run.decoder.palette_known != 0) return;
+        lseek(run.input.handle, 0, SEEK_SET);
+        driver::prepare_second_pass(run);
         if (between) between();
-        jpeg::decode_pass();
+        jpeg::decode_pass(run);
       });
     });
   }
   decode::set_fast_paths(true);
-  o.taken = g.scan_map.taken;
-  for (const auto& page : g.display.planes)
+  o.taken = run.scan_map.taken;
+  for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   return o;
 }
@@ -94,9 +95,9 @@ TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
         for (const int16_t level : {int16_t{0}, int16_t{5}}) {
           SCOPED_TRACE(std::string(p.name) + ", -m" + std::to_string(mode) + " -o" + std::to_string(offset) + " -i" +
                        std::to_string(level));
-          const Options run{mode, offset, level};
-          const Outcome plain = two_passes(p.jpeg, run, false);
-          const Outcome fast = two_passes(p.jpeg, run, true);
+          const Options options{mode, offset, level};
+          const Outcome plain = two_passes(p.jpeg, options, false);
+          const Outcome fast = two_passes(p.jpeg, options, true);
           expect_same(fast, plain);
           EXPECT_FALSE(plain.taken);
           // Restart markers reported one by one are all read again.
@@ -121,9 +122,9 @@ TEST(ScanMap, CorruptDataIsJumpedOverTheSameWay) {
     }
     for (const int16_t offset : {int16_t{0}, int16_t{300}}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", -o" + std::to_string(offset));
-      const Options run{0, offset, 0};
-      const Outcome plain = two_passes(bad, run, false);
-      const Outcome fast = two_passes(bad, run, true);
+      const Options options{0, offset, 0};
+      const Outcome plain = two_passes(bad, options, false);
+      const Outcome fast = two_passes(bad, options, true);
       expect_same(fast, plain);
       EXPECT_EQ(fast.taken, plain.exit_code == -1);
     }
@@ -132,26 +133,26 @@ TEST(ScanMap, CorruptDataIsJumpedOverTheSameWay) {
 
 TEST(ScanMap, AMapThatNoLongerFitsIsNotFollowed) {
   const Bytes jpeg = wide_picture(1400, 48, {2, 2}, 0);
-  const Options run{};
-  const Outcome plain = two_passes(jpeg, run, false);
-  ASSERT_EQ(g.scan_map.enter.size(), 0u);
+  const Options options{};
+  const Outcome plain = two_passes(jpeg, options, false);
+  ASSERT_EQ(run.scan_map.enter.size(), 0u);
   // As if the file had changed after row 1: the state noted where the row's
   // shown MCUs end differs, and so does the one where row 2's begin.
   const auto changed_after_row_1 = [] {
-    ASSERT_GE(g.scan_map.leave.size(), 3u);
-    g.scan_map.leave[1].bit_buffer ^= 0x5A5A;
-    g.scan_map.enter[2].offset += 3;
+    ASSERT_GE(run.scan_map.leave.size(), 3u);
+    run.scan_map.leave[1].bit_buffer ^= 0x5A5A;
+    run.scan_map.enter[2].offset += 3;
   };
-  const Outcome after_row_1 = two_passes(jpeg, run, true, changed_after_row_1);
+  const Outcome after_row_1 = two_passes(jpeg, options, true, changed_after_row_1);
   expect_same(after_row_1, plain);
   EXPECT_TRUE(after_row_1.taken);
   // Another modification time: the map is for another file.
   const auto touched = [] {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
-    ASSERT_EQ(futimens(g.input.handle, times), 0);
-    g.scan_map.enter[1].offset += 3;
+    ASSERT_EQ(futimens(run.input.handle, times), 0);
+    run.scan_map.enter[1].offset += 3;
   };
-  const Outcome after_touch = two_passes(jpeg, run, true, touched);
+  const Outcome after_touch = two_passes(jpeg, options, true, touched);
   expect_same(after_touch, plain);
   EXPECT_FALSE(after_touch.taken);
 }

@@ -8,7 +8,8 @@
 
 #include "driver/console.h"
 #include "driver/end_run.h"
-#include "driver/program_state.h"
+#include "driver/run_state.h"
+#include "support/stage_run.h"
 
 namespace taviren::test {
 
@@ -44,30 +45,30 @@ Bytes segment_body(const Bytes& payload) {
 
 FedInput::FedInput(const Bytes& bytes) {
   const std::string path = dir.write("input.jpg", bytes);
-  g.input.handle = open(path.c_str(), O_RDONLY);
-  if (g.input.handle < 0) throw std::runtime_error("cannot open " + path);
-  g.input.bytes_left = 0;
-  g.input.next = 0;
+  run.input.handle = open(path.c_str(), O_RDONLY);
+  if (run.input.handle < 0) throw std::runtime_error("cannot open " + path);
+  run.input.bytes_left = 0;
+  run.input.next = 0;
 }
 
 FedInput::~FedInput() {
-  close(g.input.handle);
-  g.input.handle = -1;
+  close(run.input.handle);
+  run.input.handle = -1;
 }
 
-int FedInput::taken() const { return g.input.next; }
+int FedInput::taken() const { return run.input.next; }
 
 std::string printed(const std::function<void()>& call) {
-  console::flush();
+  std::fflush(stdout);
   testing::internal::CaptureStdout();
   try {
     call();
   } catch (...) {
-    console::flush();
+    std::fflush(stdout);
     testing::internal::GetCapturedStdout();
     throw;
   }
-  console::flush();
+  std::fflush(stdout);
   return testing::internal::GetCapturedStdout();
 }
 

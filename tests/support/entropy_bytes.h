@@ -10,6 +10,7 @@
 
 #include "support/segment_bytes.h"
 #include "support/temp_dir.h"
+#include "support/stage_run.h"
 
 namespace taviren::test {
 
@@ -25,7 +26,7 @@ Bytes entropy_bits(const std::string& bits);
 // field and the payload.
 Bytes segment_body(const Bytes& payload);
 
-// Opens the bytes as the JPEG file of g.input, with an empty buffer, as a
+// Opens the bytes as the JPEG file of run.input, with an empty buffer, as a
 // pass starts. Closes the file when it goes.
 struct FedInput {
   explicit FedInput(const Bytes& bytes);

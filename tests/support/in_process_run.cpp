@@ -2,35 +2,36 @@
 #include "support/in_process_run.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
-#include "driver/end_run.h"
 #include "driver/messages.h"
-#include "driver/run_sequence.h"
 #include "host/host_options.h"
 #include "host/run_outputs.h"
 #include "support/png_read.h"
+#include "taviren/viewer.h"
 
 namespace taviren::test {
 namespace {
 
-// Swaps one descriptor for another for the length of a run.
-struct Redirect {
-  Redirect(int fd, int to) : fd_(fd), saved_(dup(fd)) { dup2(to, fd); }
-  ~Redirect() {
-    dup2(saved_, fd_);
-    close(saved_);
-  }
-  Redirect(const Redirect&) = delete;
-  Redirect& operator=(const Redirect&) = delete;
-  int fd_;
-  int saved_;
+// Messages into the result; no key is ever waiting and every wait ends at
+// once, as with standard input at its end; strips to --decoded.
+class CapturingObserver final : public Observer {
+ public:
+  CapturingObserver(std::string& out, bool strips) : out_(out), strips_(strips) {}
+  void message(std::string_view bytes) override { out_.append(bytes); }
+  bool wants_strips() override { return strips_; }
+  void strip_converted(const StripView& strip) override { host::record_decoded_strip(strip); }
+
+ private:
+  std::string& out_;
+  bool strips_;
 };
+
+// Swaps one descriptor for another for the length of a run.
 
 bool match_from(const char* t, const char* f) {
   while (*f != '\0') {
@@ -72,51 +73,28 @@ InProcessViewer::InProcessViewer() {
   std::vector<uint8_t> rgb(48);
   for (int i = 0; i < 48; ++i) rgb[static_cast<size_t>(i)] = static_cast<uint8_t>((i / 3 + i % 3 * 5) & 15);
   dir.write("in.rgb", rgb);
-  capture = memfd_create("taviren-out", 0);
-  null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-InProcessViewer::~InProcessViewer() {
-  close(capture);
-  close(null_input);
-}
+InProcessViewer::~InProcessViewer() = default;
 
 InProcessResult InProcessViewer::run(const std::string& options, const std::vector<uint8_t>& jpeg) {
   dir.write("in.jpg", jpeg);
-  std::vector<std::string> words{"taviren"};
   host::HostOptions outputs;
+  RunRequest request;
   std::istringstream split(options);
   for (std::string w; split >> w;) {
     if (w == "--decoded") outputs.decoded_file = dir.file("decoded.png");
-    else words.push_back(w);
+    else request.arguments.push_back(w);
   }
   std::remove(dir.file("decoded.png").c_str());
-  words.push_back(picture);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  request.arguments.push_back(picture);
 
   InProcessResult result;
-  std::fflush(stdout);
-  (void)ftruncate(capture, 0);
-  lseek(capture, 0, SEEK_SET);
-  {
-    const Redirect in(STDIN_FILENO, null_input);
-    const Redirect out(STDOUT_FILENO, capture);
-    host::begin_run_outputs(outputs);
-    try {
-      driver::viewer_main(static_cast<int>(argv.size()) - 1, argv.data());
-    } catch (const RunEnded& ended) {
-      result.exit_code = ended.exit_code;
-    }
-    host::finish_run_outputs(outputs);
-    std::fflush(stdout);
-    std::clearerr(stdin);  // the key wait saw the end of standard input
-  }
+  CapturingObserver observer(result.out, !outputs.decoded_file.empty());
+  Run run(std::move(request), observer);
+  result.exit_code = run.run();
+  host::finish_run_outputs(outputs, run);
   if (!outputs.decoded_file.empty()) result.decoded = read_png(outputs.decoded_file).width > 0;
-  const off_t size = lseek(capture, 0, SEEK_END);
-  result.out.resize(static_cast<size_t>(size));
-  if (size > 0) (void)pread(capture, result.out.data(), result.out.size(), 0);
   return result;
 }
 

@@ -1,8 +1,8 @@
-// Runs the whole viewer inside the test program on given bytes, thousands of
-// times a second where starting the binary would take minutes: standard
-// output is caught in a memory file, standard input is at its end (so the
-// key wait ends at once), and the run ends as the fuzzers see it, by
-// RunEnded. Also checks that a failing run's last line is a failure message.
+// Runs the whole viewer inside the test program on given bytes, through the
+// core's API, thousands of times a second where starting the binary would
+// take minutes: the messages are caught, every key wait ends at once, as
+// with standard input at its end. Also checks that a failing run's last line
+// is a failure message.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,6 @@ struct InProcessViewer {
 
   TempDir dir;
   std::string picture;
-  int capture = -1;     // memory file standing in for standard output
-  int null_input = -1;  // standard input during a run: at its end
 };
 
 // Does text match the printf format (%d, %u, %x, %X, %s, %c with flags and

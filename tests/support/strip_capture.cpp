@@ -6,14 +6,14 @@
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
 #include "support/entropy_bytes.h"
+#include "support/stage_run.h"
 
 namespace taviren::test {
 namespace {
 
-void collect_strip(void* context, StripContent content, int y0) {
-  auto& capture = *static_cast<StripCapture*>(context);
-  const DecoderState& d = g.decoder;
-  const StripBuffer& s = g.strip;
+void collect_strip(StripCapture& capture, StripContent content, int y0) {
+  const DecoderState& d = run.decoder;
+  const StripBuffer& s = run.strip;
   capture.strip_lines.push_back(y0);
   capture.stride = s.stride;
   capture.rows = s.rows;
@@ -35,21 +35,30 @@ void collect_strip(void* context, StripContent content, int y0) {
             s.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(i)][x];
 }
 
+class Collector final : public Observer {
+ public:
+  explicit Collector(StripCapture& capture) : capture_(capture) {}
+  void strip_converted(const StripView& strip) override { collect_strip(capture_, strip.content, strip.y0); }
+
+ private:
+  StripCapture& capture_;
+};
+
 }  // namespace
 
 StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_mode) {
-  driver::init_settings();
-  g.settings.output_mode = output_mode;
-  g.settings.detail_level = 0;
-  g.decoder.palette_known = -1;
+  driver::init_settings(run);
+  run.settings.output_mode = output_mode;
+  run.settings.detail_level = 0;
+  run.decoder.palette_known = -1;
   StripCapture capture;
-  const StripObserver observer = {&capture, collect_strip};
-  g.strip_observer = &observer;
+  Collector collector(capture);
+  run.strip_observer = &collector;
   {
     const FedInput input{Bytes(jpeg)};
-    capture.out = printed([&] { capture.exit_code = exit_code_of([] { jpeg::decode_pass(); }); });
+    capture.out = printed([&] { capture.exit_code = exit_code_of([] { jpeg::decode_pass(run); }); });
   }
-  g.strip_observer = nullptr;
+  run.strip_observer = nullptr;
   return capture;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "support/jpeg_maker.h"
 
 namespace taviren::test {

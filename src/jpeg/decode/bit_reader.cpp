@@ -17,22 +17,22 @@ constexpr uint8_t kRst0 = 0xD0, kRst7 = 0xD7;
 // A 0xFF data byte enters the reservoir; the byte after it must be the
 // stuffed zero, which is dropped. Anything else is a marker where data was
 // expected (an early EOI, a restart marker without DRI, ...).
-void drop_stuffed_zero() {
-  const uint8_t c = jpeg::next_byte();
-  if (c != 0x00) fail(DisplayStep::restore_display, kExitData, msg::marker_in_data, static_cast<unsigned>(c));
+void drop_stuffed_zero(RunState& run) {
+  const uint8_t c = jpeg::next_byte(run);
+  if (c != 0x00) fail(run, DisplayStep::restore_display, kExitData, msg::marker_in_data, static_cast<unsigned>(c));
 }
 
 }  // namespace
 
-uint16_t refill_bits(int16_t n) {
-  DecoderState& d = g.decoder;
+uint16_t refill_bits(RunState& run, int16_t n) {
+  DecoderState& d = run.decoder;
   const auto mask = bit_masks[static_cast<size_t>(n)];
   if (n <= d.bits_left + 8) {
     // One byte suffices. The reservoir keeps its low 16 bits; at most 7 of
     // the old ones were unread, so none of those is shifted out.
-    const uint8_t b = jpeg::next_byte();
+    const uint8_t b = jpeg::next_byte(run);
     d.bit_buffer = static_cast<uint16_t>((d.bit_buffer << 8) | b);
-    if (b == 0xFF) drop_stuffed_zero();
+    if (b == 0xFF) drop_stuffed_zero(run);
     d.bits_left = static_cast<int16_t>(d.bits_left + 8 - n);
     return static_cast<uint16_t>((d.bit_buffer >> d.bits_left) & mask);
   }
@@ -40,38 +40,38 @@ uint16_t refill_bits(int16_t n) {
   // Example: n = 16 with 7 bits left takes two bytes (23 bits) and leaves 7.
   uint32_t accumulator = d.bit_buffer;
   while (n > d.bits_left) {
-    const uint8_t b = jpeg::next_byte();
+    const uint8_t b = jpeg::next_byte(run);
     accumulator = (accumulator << 8) | b;
     d.bits_left = static_cast<int16_t>(d.bits_left + 8);
-    if (b == 0xFF) drop_stuffed_zero();
+    if (b == 0xFF) drop_stuffed_zero(run);
   }
   d.bits_left = static_cast<int16_t>(d.bits_left - n);
   d.bit_buffer = static_cast<uint16_t>(accumulator);
   return static_cast<uint16_t>((accumulator >> d.bits_left) & mask);
 }
 
-void check_restart() {
-  DecoderState& d = g.decoder;
+void check_restart(RunState& run) {
+  DecoderState& d = run.decoder;
   if (d.restart_interval == 0) return;
   // DRI leaves the countdown at interval + 1, so with an interval of 4 the
   // markers come before MCUs 4, 8, 12, ...
   d.restart_countdown = fixed16::sub(d.restart_countdown, 1);
-  if (d.restart_countdown <= 0) process_restart();
+  if (d.restart_countdown <= 0) process_restart(run);
 }
 
-void process_restart() {
+void process_restart(RunState& run) {
   // Whatever lies between the last data byte and the marker is skipped, and
   // so are fill bytes before the marker code.
-  while (jpeg::next_byte() != 0xFF) {
+  while (jpeg::next_byte(run) != 0xFF) {
   }
-  uint8_t m = jpeg::next_byte();
-  while (m == 0xFF) m = jpeg::next_byte();
+  uint8_t m = jpeg::next_byte(run);
+  while (m == 0xFF) m = jpeg::next_byte(run);
   if (m < kRst0 || m > kRst7)
-    fail(DisplayStep::restore_display, kExitData, msg::unexpected_marker_in_data, static_cast<unsigned>(m));
+    fail(run, DisplayStep::restore_display, kExitData, msg::unexpected_marker_in_data, static_cast<unsigned>(m));
   // The number of the marker is not checked against any sequence.
-  if (g.settings.detail_level >= 5) console::print(msg::report_restart, m - kRst0);
+  if (run.settings.detail_level >= 5) console::print(run.console, msg::report_restart, m - kRst0);
 
-  DecoderState& d = g.decoder;
+  DecoderState& d = run.decoder;
   d.restart_countdown = d.restart_interval;
   d.bits_left = 0;  // the fill bits of the last data byte
   const int count = std::clamp<int>(d.component_count, 0, static_cast<int>(d.components.size()));

@@ -7,13 +7,13 @@
 // stale. Between two requests bits_left is 0..7, because a byte is fetched
 // only when a request cannot be met from what is there. Example: with
 // bit_buffer = 0xA5C3 and bits_left = 5 the unread bits are 00011 (the low
-// five bits of 0xC3); get_bits(3) gives 000 and leaves 11.
+// five bits of 0xC3); get_bits(run, 3) gives 000 and leaves 11.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/decode/fixed16.h"
 #include "jpeg/decoder_state.h"
 
@@ -35,17 +35,17 @@ inline constexpr int16_t kMaxSizeCategory = 15;
 
 // get_bits for the case bits_left < n; reads one or two bytes from the input
 // buffer. A marker among them ends the run.
-uint16_t refill_bits(int16_t n);
+uint16_t refill_bits(RunState& run, int16_t n);
 
 // The next n bits (n = 0..16) as an unsigned number. The common case is a
 // shift and a mask of the reservoir, in line; n = 0 gives 0 and reads nothing.
-inline uint16_t get_bits(int16_t n) {
-  DecoderState& d = g.decoder;
+inline uint16_t get_bits(RunState& run, int16_t n) {
+  DecoderState& d = run.decoder;
   if (static_cast<uint16_t>(d.bits_left) >= static_cast<uint16_t>(n)) {
     d.bits_left = static_cast<int16_t>(d.bits_left - n);
     return static_cast<uint16_t>((d.bit_buffer >> d.bits_left) & bit_masks[static_cast<size_t>(n)]);
   }
-  return refill_bits(n);
+  return refill_bits(run, n);
 }
 
 // JPEG EXTEND of s received bits v (s = 0..15): the s-bit pattern read as a
@@ -61,13 +61,13 @@ inline int16_t extend(uint16_t v, int16_t s) {
 // no code of the table within 16 bits gives symbol 0 after those 16 bits:
 // size 0 for a DC table, end of block for an AC table, so a corrupt spot
 // decodes on as a flat block.
-int16_t decode_huffman(const HuffmanTable& table);
+int16_t decode_huffman(RunState& run, const HuffmanTable& table);
 
 // Restart bookkeeping at the start of every MCU: counts the interval down and
 // consumes the restart marker when it is due.
-void check_restart();
+void check_restart(RunState& run);
 // Consumes one restart marker and resets the decoding state: bit reservoir
 // emptied, DC predictors 0, countdown re-armed.
-void process_restart();
+void process_restart(RunState& run);
 
 }  // namespace taviren::decode

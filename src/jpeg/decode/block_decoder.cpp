@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/decode/bit_reader.h"
 #include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/fixed16.h"
@@ -23,23 +23,23 @@ namespace taviren::decode {
 namespace {
 
 // The next DC difference of a block.
-int16_t decode_dc_difference(const HuffmanTable& table) {
-  int16_t s = decode_huffman(table);
+int16_t decode_dc_difference(RunState& run, const HuffmanTable& table) {
+  int16_t s = decode_huffman(run, table);
   if (s > kMaxSizeCategory) s = 0;
-  return extend(get_bits(s), s);
+  return extend(get_bits(run, s), s);
 }
 
 // The DC term of a block, dequantised: the predictor moves by the difference.
-int16_t decode_dc(const ScanPosition& pos) {
+int16_t decode_dc(RunState& run, const ScanPosition& pos) {
   ComponentInfo& comp = *pos.component;
-  comp.dc_predictor = fixed16::add(comp.dc_predictor, decode_dc_difference(*pos.dc_table));
+  comp.dc_predictor = fixed16::add(comp.dc_predictor, decode_dc_difference(run, *pos.dc_table));
   return fixed16::wrap(int32_t{comp.dc_predictor} * pos.quant[0]);
 }
 
 // Reads a block's AC data without storing it.
-void skip_ac(const HuffmanTable& table) {
+void skip_ac(RunState& run, const HuffmanTable& table) {
   for (int k = 1; k < 64;) {
-    const int16_t t = decode_huffman(table);
+    const int16_t t = decode_huffman(run, table);
     const auto s = static_cast<int16_t>(t & 15);
     const int r = t >> 4;
     if (s == 0) {
@@ -47,18 +47,18 @@ void skip_ac(const HuffmanTable& table) {
       k += 16;
     } else {
       k += r;
-      get_bits(s);
+      get_bits(run, s);
       k += 1;
     }
   }
 }
 
 // Skips a whole block: its DC bits too, without touching the predictor.
-void skip_block(const ScanPosition& pos) {
-  int16_t s = decode_huffman(*pos.dc_table);
+void skip_block(RunState& run, const ScanPosition& pos) {
+  int16_t s = decode_huffman(run, *pos.dc_table);
   if (s > kMaxSizeCategory) s = 0;
-  get_bits(s);
-  skip_ac(*pos.ac_table);
+  get_bits(run, s);
+  skip_ac(run, *pos.ac_table);
 }
 
 void zero_from(Block& block, int k) {
@@ -67,22 +67,22 @@ void zero_from(Block& block, int k) {
 
 // One block decoded, dequantised and transformed. Every position is written
 // exactly once, so nothing of the previous MCU remains.
-void decode_block(Block& block, const ScanPosition& pos) {
+void decode_block(RunState& run, Block& block, const ScanPosition& pos) {
   const int16_t* q = pos.quant;
-  block[0] = decode_dc(pos);
+  block[0] = decode_dc(run, pos);
   int k = 1;
   while (k < 64) {
-    const int16_t t = decode_huffman(*pos.ac_table);
+    const int16_t t = decode_huffman(run, *pos.ac_table);
     const auto s = static_cast<int16_t>(t & 15);
     const int r = t >> 4;
     if (s != 0) {
       if (k + r > 63) {  // the coefficient would land past the block
         zero_from(block, k);
-        get_bits(s);
+        get_bits(run, s);
         break;
       }
       for (const int end = k + r; k < end; ++k) block[zigzag_order[static_cast<size_t>(k)]] = 0;
-      const int16_t a = extend(get_bits(s), s);
+      const int16_t a = extend(get_bits(run, s), s);
       block[zigzag_order[static_cast<size_t>(k)]] = fixed16::wrap(int32_t{a} * q[k]);
       ++k;
     } else if (r == 15) {  // ZRL: sixteen zeros, or what is left of the block
@@ -102,82 +102,82 @@ void decode_block(Block& block, const ScanPosition& pos) {
   inverse_dct(block.data());
 }
 
-void decode_position(int c, const ScanPosition& pos) {
-  auto& blocks = g.mcu.blocks[static_cast<size_t>(c)];
+void decode_position(RunState& run, int c, const ScanPosition& pos) {
+  auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
   for (int v = 0; v < pos.v_blocks; ++v)
-    for (int h = 0; h < pos.h_blocks; ++h) decode_block(blocks[static_cast<size_t>(h * 4 + v)], pos);
+    for (int h = 0; h < pos.h_blocks; ++h) decode_block(run, blocks[static_cast<size_t>(h * 4 + v)], pos);
 }
 
 }  // namespace
 
-void decode_mcu() {
-  check_restart();
+void decode_mcu(RunState& run) {
+  check_restart(run);
   std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(positions);
+  const int count = scan_positions(run, positions);
   if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
-    decode_mcu_wide(positions, count);
+    decode_mcu_wide(run, positions, count);
     return;
   }
-  for (int c = 0; c < count; ++c) decode_position(c, positions[static_cast<size_t>(c)]);
+  for (int c = 0; c < count; ++c) decode_position(run, c, positions[static_cast<size_t>(c)]);
 }
 
-void decode_mcu_luma() {
-  check_restart();
+void decode_mcu_luma(RunState& run) {
+  check_restart(run);
   std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(positions);
+  const int count = scan_positions(run, positions);
   if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
-    decode_mcu_luma_wide(positions, count);
+    decode_mcu_luma_wide(run, positions, count);
     return;
   }
   if (count == 0) return;
-  decode_position(0, positions[0]);
+  decode_position(run, 0, positions[0]);
   for (int c = 1; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
-    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) skip_block(pos);
+    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) skip_block(run, pos);
   }
 }
 
-void decode_mcu_luma_dc() {
-  check_restart();
+void decode_mcu_luma_dc(RunState& run) {
+  check_restart(run);
   std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(positions);
+  const int count = scan_positions(run, positions);
   if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
-    decode_mcu_luma_dc_wide(positions, count);
+    decode_mcu_luma_dc_wide(run, positions, count);
     return;
   }
   if (count == 0) return;
   const ScanPosition& luma = positions[0];
-  auto& blocks = g.mcu.blocks[0];
+  auto& blocks = run.mcu.blocks[0];
   for (int v = 0; v < luma.v_blocks; ++v) {
     for (int h = 0; h < luma.h_blocks; ++h) {
-      blocks[static_cast<size_t>(h * 4 + v)][0] = static_cast<int16_t>(decode_dc(luma) / 8);
-      skip_ac(*luma.ac_table);
+      blocks[static_cast<size_t>(h * 4 + v)][0] = static_cast<int16_t>(decode_dc(run, luma) / 8);
+      skip_ac(run, *luma.ac_table);
     }
   }
   for (int c = 1; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
-    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) skip_block(pos);
+    for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) skip_block(run, pos);
   }
 }
 
-void decode_mcu_dc() {
-  check_restart();
+void decode_mcu_dc(RunState& run) {
+  check_restart(run);
   std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(positions);
+  const int count = scan_positions(run, positions);
   if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
-    decode_mcu_dc_wide(positions, count);
+    decode_mcu_dc_wide(run, positions, count);
     return;
   }
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
-    auto& blocks = g.mcu.blocks[static_cast<size_t>(c)];
+    auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
     for (int v = 0; v < pos.v_blocks; ++v) {
       for (int h = 0; h < pos.h_blocks; ++h) {
         // The DC term of the inverse DCT is the coefficient divided by 8,
         // so this is the block's mean on the scale of decode_mcu; exact,
         // since the dequantised DC is a multiple of 16.
-        blocks[static_cast<size_t>(h * 4 + v)][0] = static_cast<int16_t>(decode_dc(pos) / 8);
-        skip_ac(*pos.ac_table);
+        blocks[static_cast<size_t>(h * 4 + v)][0] = static_cast<int16_t>(decode_dc(run, pos) / 8);
+        skip_ac(run, *pos.ac_table);
       }
     }
   }

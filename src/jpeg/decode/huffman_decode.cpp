@@ -9,29 +9,29 @@ namespace {
 
 // One bit more: from the reservoir while it has any, else from a new byte
 // (which leaves 7 bits).
-uint16_t next_bit() {
-  DecoderState& d = g.decoder;
+uint16_t next_bit(RunState& run) {
+  DecoderState& d = run.decoder;
   if (d.bits_left > 0) {
     d.bits_left = static_cast<int16_t>(d.bits_left - 1);
     return static_cast<uint16_t>((d.bit_buffer >> d.bits_left) & 1);
   }
-  return refill_bits(1);
+  return refill_bits(run, 1);
 }
 
 }  // namespace
 
-int16_t decode_huffman(const HuffmanTable& table) {
+int16_t decode_huffman(RunState& run, const HuffmanTable& table) {
   // Example, with the codes 00 -> 5, 01 -> 6, 100 -> 7 (min_length 2,
   // code_end {0, 2, 5}): the bits 1 0 0 give code 10 = 2, not below
   // code_end of length 2, so one bit more makes 100 = 4 < 5, a code of
   // length 3, and direct_symbol[4] is 7.
   int16_t length = table.min_length;
-  uint16_t code = get_bits(length);
+  uint16_t code = get_bits(run, length);
   while (code >= table.code_end[static_cast<size_t>(length - 1)]) {
     // No code of 16 bits or less: a corrupt stream or table. The bits read
     // are gone; symbol 0 lets the block decoders go on.
     if (length >= 16) return 0;
-    code = static_cast<uint16_t>((code << 1) | next_bit());
+    code = static_cast<uint16_t>((code << 1) | next_bit(run));
     ++length;
   }
   if (code < 1024) return table.direct_symbol[code];

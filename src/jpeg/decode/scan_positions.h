@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 
 namespace taviren::decode {
 
@@ -23,8 +23,8 @@ struct ScanPosition {
   int v_blocks;
 };
 
-inline int scan_positions(std::array<ScanPosition, 3>& out) {
-  DecoderState& d = g.decoder;
+inline int scan_positions(RunState& run, std::array<ScanPosition, 3>& out) {
+  DecoderState& d = run.decoder;
   const int count = std::clamp<int>(d.component_count, 0, static_cast<int>(out.size()));
   for (int c = 0; c < count; ++c) {
     const ScanComponent& s = d.scan_components[static_cast<size_t>(c)];

@@ -48,7 +48,7 @@ struct TableCache {
 };
 TableCache cache;
 
-[[gnu::noinline]] const std::array<Tables, 3>& look_up_again(const std::array<ScanPosition, 3>& positions,
+[[gnu::noinline]] const std::array<Tables, 3>& look_up_again(RunState& run, const std::array<ScanPosition, 3>& positions,
                                                               int count) {
   cache.count = count;
   for (int c = 0; c < count; ++c) {
@@ -58,21 +58,21 @@ TableCache cache;
     cache.tables[i + 1] = pos.ac_table;
     cache.stamps[i] = pos.dc_table->stamp;
     cache.stamps[i + 1] = pos.ac_table->stamp;
-    cache.t[static_cast<size_t>(c)] = {&length_lookup(*pos.dc_table), &length_lookup(*pos.ac_table),
-                                       &short_codes(*pos.dc_table), &short_codes(*pos.ac_table)};
+    cache.t[static_cast<size_t>(c)] = {&length_lookup(run, *pos.dc_table), &length_lookup(run, *pos.ac_table),
+                                       &short_codes(run, *pos.dc_table), &short_codes(run, *pos.ac_table)};
   }
   return cache.t;
 }
 
-inline const std::array<Tables, 3>& lookups_of(const std::array<ScanPosition, 3>& positions, int count) {
-  if (count != cache.count) return look_up_again(positions, count);
+inline const std::array<Tables, 3>& lookups_of(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  if (count != cache.count) return look_up_again(run, positions, count);
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     const auto i = static_cast<size_t>(2 * c);
     if (pos.dc_table != cache.tables[i] || pos.ac_table != cache.tables[i + 1] || pos.dc_table->stamp == 0 ||
         pos.ac_table->stamp == 0 || pos.dc_table->stamp != cache.stamps[i] ||
         pos.ac_table->stamp != cache.stamps[i + 1])
-      return look_up_again(positions, count);
+      return look_up_again(run, positions, count);
   }
   return cache.t;
 }
@@ -88,10 +88,10 @@ inline int16_t extend_nonzero(uint16_t v, int s) {
 // The rarer routes, symbol by symbol on the WideReader: near a 0xFF that
 // is left for the 16-bit reader, at the end of the input block, and for
 // codes longer than the one-step look-ups cover.
-[[gnu::noinline]] int16_t dc_difference_slowly(WideReader& r, const ScanPosition& pos, const Tables& t) {
-  int16_t s = wide_huffman(r, *pos.dc_table, *t.dc);
+[[gnu::noinline]] int16_t dc_difference_slowly(RunState& run, WideReader& r, const ScanPosition& pos, const Tables& t) {
+  int16_t s = wide_huffman(run, r, *pos.dc_table, *t.dc);
   if (s > kMaxSizeCategory) s = 0;  // only a corrupt DC table holds one
-  return extend(wide_bits(r, s), s);
+  return extend(wide_bits(run, r, s), s);
 }
 
 struct AcCode {
@@ -99,13 +99,13 @@ struct AcCode {
   uint16_t extra;  // its s extra bits (none for s = 0)
 };
 
-[[gnu::noinline]] AcCode ac_code_slowly(WideReader& r, const ScanPosition& pos, const Tables& t) {
-  const int16_t symbol = wide_huffman(r, *pos.ac_table, *t.ac);
-  return {symbol, wide_bits(r, static_cast<int16_t>(symbol & 15))};
+[[gnu::noinline]] AcCode ac_code_slowly(RunState& run, WideReader& r, const ScanPosition& pos, const Tables& t) {
+  const int16_t symbol = wide_huffman(run, r, *pos.ac_table, *t.ac);
+  return {symbol, wide_bits(run, r, static_cast<int16_t>(symbol & 15))};
 }
 
 // The next DC difference.
-[[gnu::always_inline]] inline int16_t dc_difference(WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline int16_t dc_difference(RunState& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                                     const Tables& t) {
   if (ensure(r, h, kFastBits)) {
     const uint32_t e = t.dc_short->dc[peek_short(h)];
@@ -117,31 +117,31 @@ struct AcCode {
     }
   }
   put(r, h);
-  const int16_t d = dc_difference_slowly(r, pos, t);
+  const int16_t d = dc_difference_slowly(run, r, pos, t);
   h = take(r);
   return d;
 }
 
 // The DC term of a block, dequantised: the predictor moves by the difference.
-[[gnu::always_inline]] inline int16_t dc_value(WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline int16_t dc_value(RunState& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                                const Tables& t) {
   ComponentInfo& comp = *pos.component;
-  comp.dc_predictor = fixed16::add(comp.dc_predictor, dc_difference(r, h, pos, t));
+  comp.dc_predictor = fixed16::add(comp.dc_predictor, dc_difference(run, r, h, pos, t));
   return fixed16::wrap(int32_t{comp.dc_predictor} * pos.quant[0]);
 }
 
 // Reads a block's AC data without storing it: several short codes at once
 // where they fit in the eleven bits, else one code with its extra bits.
-[[gnu::always_inline]] inline void skip_ac(WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline void skip_ac(RunState& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                            const Tables& t) {
   const ShortCodes& sc = *t.ac_short;
   for (int k = 1; k < 64;) {
     if (ensure(r, h, kFastBits)) {
       const auto v = static_cast<size_t>((h.acc >> (h.bits - kRunBits)) & ((1u << kRunBits) - 1));
-      const uint16_t run = sc.run[v];
-      if (run != 0 && k + (run >> 10) < 64) {
-        h.bits -= run & 15;
-        k += (run >> 4) & 63;
+      const uint16_t codes_run = sc.run[v];
+      if (codes_run != 0 && k + (codes_run >> 10) < 64) {
+        h.bits -= codes_run & 15;
+        k += (codes_run >> 4) & 63;
         continue;
       }
       // The block ends before the last code of the run, or the extra bits
@@ -160,21 +160,21 @@ struct AcCode {
       symbol = c.symbol;
     } else {
       put(r, h);
-      symbol = ac_code_slowly(r, pos, t).symbol;
+      symbol = ac_code_slowly(run, r, pos, t).symbol;
       h = take(r);
     }
-    const int s = symbol & 15, run = symbol >> 4;
+    const int s = symbol & 15, zeros = symbol >> 4;
     if (s == 0) {
-      if (run != 15) return;
+      if (zeros != 15) return;
       k += 16;
     } else {
-      k += run + 1;
+      k += zeros + 1;
     }
   }
 }
 
 // Reads a block's DC bits and drops them (the predictor is left alone).
-[[gnu::always_inline]] inline void skip_dc(WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline void skip_dc(RunState& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                            const Tables& t) {
   if (ensure(r, h, kFastBits)) {
     const uint32_t e = t.dc_short->dc[peek_short(h)];
@@ -184,28 +184,28 @@ struct AcCode {
     }
   }
   put(r, h);
-  dc_difference_slowly(r, pos, t);
+  dc_difference_slowly(run, r, pos, t);
   h = take(r);
 }
 
 // One block decoded and dequantised; whether it still needs the inverse DCT
 // (not a block without AC coefficients, which gets its DC term everywhere).
-[[gnu::always_inline]] inline bool decode_block(WideReader& r, HotReader& h, Block& block, const ScanPosition& pos,
+[[gnu::always_inline]] inline bool decode_block(RunState& run, WideReader& r, HotReader& h, Block& block, const ScanPosition& pos,
                                                 const Tables& t) {
   const int16_t* q = pos.quant;
-  const int16_t dc = dc_value(r, h, pos, t);
+  const int16_t dc = dc_value(run, r, h, pos, t);
   std::memset(block.data(), 0, sizeof block);
   block[0] = dc;
   const ShortCodes& sc = *t.ac_short;
   int k = 1;
   for (;;) {
-    int run;
+    int zeros;
     int16_t a;
     bool coefficient;
     const uint32_t e = ensure(r, h, kFastBits) ? sc.coef[peek_short(h)] : 0;
     if (e != 0) {
       h.bits -= static_cast<int>(e & 0xFF);
-      run = static_cast<int>((e >> 8) & 15);
+      zeros = static_cast<int>((e >> 8) & 15);
       coefficient = (e & kNoCoefficient) == 0;
       if ((e & kExtraFollows) == 0) {
         a = static_cast<int16_t>(e >> 16);
@@ -217,24 +217,24 @@ struct AcCode {
       const FoundCode c = long_code(*pos.ac_table, peek_16(h), sc.long_from);
       h.bits -= c.length;
       const int s = c.symbol & 15;
-      run = c.symbol >> 4;
+      zeros = c.symbol >> 4;
       coefficient = s != 0;
       a = coefficient ? extend_nonzero(take_bits(h, s), s) : int16_t{0};
     } else {
       put(r, h);
-      const AcCode c = ac_code_slowly(r, pos, t);
+      const AcCode c = ac_code_slowly(run, r, pos, t);
       h = take(r);
       const int s = c.symbol & 15;
-      run = c.symbol >> 4;
+      zeros = c.symbol >> 4;
       coefficient = s != 0;
       a = coefficient ? extend_nonzero(c.extra, s) : int16_t{0};
     }
     if (coefficient) {
-      k += run;
+      k += zeros;
       if (k > 63) break;  // past the block: the bits are read, the value dropped
       block[zigzag_order[static_cast<size_t>(k)]] = fixed16::wrap(int32_t{a} * q[k]);
       if (++k > 63) break;
-    } else if (run == 15) {
+    } else if (zeros == 15) {
       k += 16;  // ZRL
       if (k > 63) break;
     } else {
@@ -265,95 +265,95 @@ inline void add_pending(Pending& pending, int16_t* block) {
   }
 }
 
-[[gnu::always_inline]] inline void decode_position(WideReader& r, HotReader& h, int c, const ScanPosition& pos,
+[[gnu::always_inline]] inline void decode_position(RunState& run, WideReader& r, HotReader& h, int c, const ScanPosition& pos,
                                                    const Tables& t, Pending& pending) {
-  auto& blocks = g.mcu.blocks[static_cast<size_t>(c)];
+  auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
   for (int v = 0; v < pos.v_blocks; ++v) {
     for (int hb = 0; hb < pos.h_blocks; ++hb) {
       Block& block = blocks[static_cast<size_t>(hb * 4 + v)];
-      if (decode_block(r, h, block, pos, t)) add_pending(pending, block.data());
+      if (decode_block(run, r, h, block, pos, t)) add_pending(pending, block.data());
     }
   }
 }
 
 // Reads and drops every block of scan positions 1 and on, so that the reader
 // stays in step with what only the luminance needs.
-[[gnu::always_inline]] inline void skip_chroma_positions(WideReader& r, HotReader& h,
+[[gnu::always_inline]] inline void skip_chroma_positions(RunState& run, WideReader& r, HotReader& h,
                                                          const std::array<ScanPosition, 3>& positions,
                                                          const std::array<Tables, 3>& t, int count) {
   for (int c = 1; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     const Tables& tc = t[static_cast<size_t>(c)];
     for (int i = 0; i < pos.h_blocks * pos.v_blocks; ++i) {
-      skip_dc(r, h, pos, tc);
-      skip_ac(r, h, pos, tc);
+      skip_dc(run, r, h, pos, tc);
+      skip_ac(run, r, h, pos, tc);
     }
   }
 }
 
 // Value 0 of each block of a position, the block's mean as decode_mcu_dc
 // stores it; the AC data skipped.
-[[gnu::always_inline]] inline void decode_position_dc(WideReader& r, HotReader& h, int c, const ScanPosition& pos,
+[[gnu::always_inline]] inline void decode_position_dc(RunState& run, WideReader& r, HotReader& h, int c, const ScanPosition& pos,
                                                       const Tables& t) {
-  auto& blocks = g.mcu.blocks[static_cast<size_t>(c)];
+  auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
   for (int v = 0; v < pos.v_blocks; ++v) {
     for (int hb = 0; hb < pos.h_blocks; ++hb) {
-      blocks[static_cast<size_t>(hb * 4 + v)][0] = static_cast<int16_t>(dc_value(r, h, pos, t) / 8);
-      skip_ac(r, h, pos, t);
+      blocks[static_cast<size_t>(hb * 4 + v)][0] = static_cast<int16_t>(dc_value(run, r, h, pos, t) / 8);
+      skip_ac(run, r, h, pos, t);
     }
   }
 }
 
 }  // namespace
 
-void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count) {
-  const std::array<Tables, 3>& t = lookups_of(positions, count);
+void decode_mcu_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
-  resume(r);
+  resume(run, r);
   HotReader h = take(r);
   Pending pending;
   for (int c = 0; c < count; ++c)
-    decode_position(r, h, c, positions[static_cast<size_t>(c)], t[static_cast<size_t>(c)], pending);
+    decode_position(run, r, h, c, positions[static_cast<size_t>(c)], t[static_cast<size_t>(c)], pending);
   put(r, h);
-  sync(r);
+  sync(run, r);
   inverse_dct_blocks(pending.blocks.data(), pending.count);
 }
 
-void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count) {
+void decode_mcu_luma_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
   if (count == 0) return;
-  const std::array<Tables, 3>& t = lookups_of(positions, count);
+  const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
-  resume(r);
+  resume(run, r);
   HotReader h = take(r);
   Pending pending;
-  decode_position(r, h, 0, positions[0], t[0], pending);
-  skip_chroma_positions(r, h, positions, t, count);
+  decode_position(run, r, h, 0, positions[0], t[0], pending);
+  skip_chroma_positions(run, r, h, positions, t, count);
   put(r, h);
-  sync(r);
+  sync(run, r);
   inverse_dct_blocks(pending.blocks.data(), pending.count);
 }
 
-void decode_mcu_luma_dc_wide(const std::array<ScanPosition, 3>& positions, int count) {
+void decode_mcu_luma_dc_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
   if (count == 0) return;
-  const std::array<Tables, 3>& t = lookups_of(positions, count);
+  const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
-  resume(r);
+  resume(run, r);
   HotReader h = take(r);
-  decode_position_dc(r, h, 0, positions[0], t[0]);
-  skip_chroma_positions(r, h, positions, t, count);
+  decode_position_dc(run, r, h, 0, positions[0], t[0]);
+  skip_chroma_positions(run, r, h, positions, t, count);
   put(r, h);
-  sync(r);
+  sync(run, r);
 }
 
-void decode_mcu_dc_wide(const std::array<ScanPosition, 3>& positions, int count) {
-  const std::array<Tables, 3>& t = lookups_of(positions, count);
+void decode_mcu_dc_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
-  resume(r);
+  resume(run, r);
   HotReader h = take(r);
   for (int c = 0; c < count; ++c)
-    decode_position_dc(r, h, c, positions[static_cast<size_t>(c)], t[static_cast<size_t>(c)]);
+    decode_position_dc(run, r, h, c, positions[static_cast<size_t>(c)], t[static_cast<size_t>(c)]);
   put(r, h);
-  sync(r);
+  sync(run, r);
 }
 
 }  // namespace taviren::decode

@@ -7,6 +7,10 @@
 
 #include "jpeg/decode/scan_positions.h"
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::decode {
 
 // Whether every table the positions use has a code length the wide reader's
@@ -21,9 +25,9 @@ inline bool wide_tables_usable(const std::array<ScanPosition, 3>& positions, int
   return true;
 }
 
-void decode_mcu_wide(const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_luma_wide(const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_dc_wide(const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_luma_dc_wide(const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_dc_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_dc_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
 
 }  // namespace taviren::decode

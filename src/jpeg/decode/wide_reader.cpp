@@ -37,7 +37,7 @@ void refill_slow(WideReader& r) {
   }
 }
 
-void sync(WideReader& r) {
+void sync(RunState& run, WideReader& r) {
   const int give_back = r.bits >> 3;
   const uint8_t* p = r.p;
   // Back over the data bytes not used. Within this stretch every 0xFF was
@@ -50,8 +50,8 @@ void sync(WideReader& r) {
     p -= give_back;
   else
     for (int i = 0; i < give_back; ++i) p -= (p - r.start >= 2 && p[-1] == 0x00 && p[-2] == 0xFF) ? 2 : 1;
-  DecoderState& d = g.decoder;
-  InputBuffer& in = g.input;
+  DecoderState& d = run.decoder;
+  InputBuffer& in = run.input;
   d.bit_buffer = static_cast<uint16_t>(r.acc >> (8 * give_back));
   d.bits_left = static_cast<int16_t>(r.bits & 7);
   const auto taken = static_cast<int16_t>(p - r.start);
@@ -59,17 +59,17 @@ void sync(WideReader& r) {
   in.bytes_left = static_cast<int16_t>(r.bytes_left - taken);
 }
 
-int16_t huffman_via_byte_reader(WideReader& r, const HuffmanTable& table) {
-  sync(r);
-  const int16_t symbol = decode_huffman(table);
-  resume(r);
+int16_t huffman_via_byte_reader(RunState& run, WideReader& r, const HuffmanTable& table) {
+  sync(run, r);
+  const int16_t symbol = decode_huffman(run, table);
+  resume(run, r);
   return symbol;
 }
 
-uint16_t bits_via_byte_reader(WideReader& r, int16_t n) {
-  sync(r);
-  const uint16_t v = get_bits(n);
-  resume(r);
+uint16_t bits_via_byte_reader(RunState& run, WideReader& r, int16_t n) {
+  sync(run, r);
+  const uint16_t v = get_bits(run, n);
+  resume(run, r);
   return v;
 }
 
@@ -122,8 +122,8 @@ void build(LengthLookup& lookup, const HuffmanTable& table) {
   }
 }
 
-size_t slot_of(const HuffmanTable& table) {
-  const DecoderState& d = g.decoder;
+size_t slot_of(RunState& run, const HuffmanTable& table) {
+  const DecoderState& d = run.decoder;
   if (&table == &d.dc_tables[1]) return 1;
   if (&table == &d.ac_tables[0]) return 2;
   if (&table == &d.ac_tables[1]) return 3;
@@ -222,8 +222,8 @@ bool same(const T& a, const T& b) {
 
 }  // namespace
 
-const ShortCodes& short_codes(const HuffmanTable& table) {
-  const size_t i = slot_of(table);
+const ShortCodes& short_codes(RunState& run, const HuffmanTable& table) {
+  const size_t i = slot_of(run, table);
   ShortCodes& sc = shorts[i];
   if (shorts_built[i] && table.stamp != 0 && sc.stamp == table.stamp) return sc;
   sc.stamp = table.stamp;
@@ -236,8 +236,8 @@ const ShortCodes& short_codes(const HuffmanTable& table) {
   return sc;
 }
 
-const LengthLookup& length_lookup(const HuffmanTable& table) {
-  const size_t i = slot_of(table);
+const LengthLookup& length_lookup(RunState& run, const HuffmanTable& table) {
+  const size_t i = slot_of(run, table);
   LengthLookup& lookup = lookups[i];
   if (built[i] && table.stamp != 0 && lookup.stamp == table.stamp) return lookup;
   lookup.stamp = table.stamp;

@@ -30,7 +30,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "jpeg/decode/bit_reader.h"
 
 namespace taviren::decode {
@@ -49,7 +49,7 @@ struct LengthLookup {
 
 // The look-up for a table, rebuilt when the table's code lengths changed
 // since it was last built (a new DHT segment, another test).
-const LengthLookup& length_lookup(const HuffmanTable& table);
+const LengthLookup& length_lookup(RunState& run, const HuffmanTable& table);
 
 // The one-step look-ups of a table's short codes, by the next kShortBits
 // bits of the stream. A function of the code lengths and symbols (kept beside
@@ -122,7 +122,7 @@ struct ShortCodes {
   std::array<int16_t, 256> symbols;
 };
 
-const ShortCodes& short_codes(const HuffmanTable& table);
+const ShortCodes& short_codes(RunState& run, const HuffmanTable& table);
 
 // The symbol of the code of `length` bits, as decode_huffman picks it.
 int16_t symbol_of(const HuffmanTable& table, uint16_t code, int length);
@@ -146,9 +146,9 @@ struct WideReader {
 };
 
 // Takes over from the 16-bit reader's state.
-inline void resume(WideReader& r) {
-  const DecoderState& d = g.decoder;
-  InputBuffer& in = g.input;
+inline void resume(RunState& run, WideReader& r) {
+  const DecoderState& d = run.decoder;
+  InputBuffer& in = run.input;
   r.acc = d.bit_buffer;
   r.bits = d.bits_left;
   r.start = in.data.data() + in.next;
@@ -159,7 +159,7 @@ inline void resume(WideReader& r) {
 
 // Hands the state back to the 16-bit reader, giving back the whole bytes
 // not yet used.
-void sync(WideReader& r);
+void sync(RunState& run, WideReader& r);
 
 // Loads bytes while fewer than 48 bits are unread and the block has bytes
 // that may be taken.
@@ -264,15 +264,15 @@ inline void refill(WideReader& r) {
 }
 
 // The rarer routes, kept out of line.
-int16_t huffman_via_byte_reader(WideReader& r, const HuffmanTable& table);
-uint16_t bits_via_byte_reader(WideReader& r, int16_t n);
+int16_t huffman_via_byte_reader(RunState& run, WideReader& r, const HuffmanTable& table);
+uint16_t bits_via_byte_reader(RunState& run, WideReader& r, int16_t n);
 int16_t long_code_symbol(WideReader& r, const HuffmanTable& table, uint32_t peek);
 
 // decode_huffman on the wide register.
-inline int16_t wide_huffman(WideReader& r, const HuffmanTable& table, const LengthLookup& lookup) {
+inline int16_t wide_huffman(RunState& run, WideReader& r, const HuffmanTable& table, const LengthLookup& lookup) {
   if (r.bits < 31) {
     refill(r);
-    if (r.bits < 16) return huffman_via_byte_reader(r, table);
+    if (r.bits < 16) return huffman_via_byte_reader(run, r, table);
   }
   const auto peek = static_cast<uint32_t>(r.acc >> (r.bits - 16)) & 0xFFFF;
   const int length = lookup.length[peek >> 7];
@@ -282,10 +282,10 @@ inline int16_t wide_huffman(WideReader& r, const HuffmanTable& table, const Leng
 }
 
 // get_bits on the wide register, n = 0..16.
-inline uint16_t wide_bits(WideReader& r, int16_t n) {
+inline uint16_t wide_bits(RunState& run, WideReader& r, int16_t n) {
   if (r.bits < n) {
     refill(r);
-    if (r.bits < n) return bits_via_byte_reader(r, n);
+    if (r.bits < n) return bits_via_byte_reader(run, r, n);
   }
   r.bits -= n;
   return static_cast<uint16_t>((r.acc >> r.bits) & bit_masks[static_cast<size_t>(n)]);

@@ -7,11 +7,12 @@
 
 #include <vector>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/table_segments.h"
 #include "support/entropy_bytes.h"
 #include "support/run_binary.h"
+#include "support/stage_run.h"
 
 namespace taviren::decode {
 namespace {
@@ -46,12 +47,12 @@ TEST(BitReader, GetBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::init_settings();
+    driver::init_settings(run);
     test::FedInput input(c.bytes);
     for (const Request& r : c.requests) {
       SCOPED_TRACE(r.n);
-      EXPECT_EQ(get_bits(r.n), r.value);
-      EXPECT_EQ(g.decoder.bits_left, r.bits_left);
+      EXPECT_EQ(get_bits(run, r.n), r.value);
+      EXPECT_EQ(run.decoder.bits_left, r.bits_left);
       EXPECT_EQ(input.taken(), r.taken);
     }
   }
@@ -73,18 +74,18 @@ TEST(BitReader, MarkerInsideTheData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::init_settings();
+    driver::init_settings(run);
     test::FedInput input(c.bytes);
-    get_bits(c.first);
-    g.display.vector_saved = true;
-    g.display.flip_installed = true;
-    g.display.drawing_page = 1;
+    get_bits(run, c.first);
+    run.display.vector_saved = true;
+    run.display.flip_installed = true;
+    run.display.drawing_page = 1;
     int code = -1;
-    const std::string out = test::printed([&] { code = test::exit_code_of([&] { get_bits(c.second); }); });
+    const std::string out = test::printed([&] { code = test::exit_code_of([&] { get_bits(run, c.second); }); });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(out, test::sjis(c.message));
-    EXPECT_FALSE(g.display.flip_installed);  // restore_display, not only text_on
-    EXPECT_EQ(g.display.drawing_page, 0);
+    EXPECT_FALSE(run.display.flip_installed);  // restore_display, not only text_on
+    EXPECT_EQ(run.display.drawing_page, 0);
   }
 }
 
@@ -104,7 +105,7 @@ TEST(BitReader, Extend) {
 // Feeds a DHT segment body followed by entropy-coded data, and parses the
 // segment, so that the table is built exactly as a file would build it.
 struct TableAndData {
-  TableAndData(const Bytes& table, const Bytes& data) : input(test::segment_body(table) + data) { jpeg::parse_dht(); }
+  TableAndData(const Bytes& table, const Bytes& data) : input(test::segment_body(table) + data) { jpeg::parse_dht(run); }
   test::FedInput input;
 };
 
@@ -119,36 +120,36 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
 
   {
     SCOPED_TRACE("a 1-bit code takes one bit");
-    driver::init_settings();
+    driver::init_settings(run);
     TableAndData t(table, test::entropy_bits("0 0"));
     const int before = t.input.taken();
-    EXPECT_EQ(decode_huffman(g.decoder.dc_tables[0]), 0x0A);
-    EXPECT_EQ(g.decoder.bits_left, 7);
+    EXPECT_EQ(decode_huffman(run, run.decoder.dc_tables[0]), 0x0A);
+    EXPECT_EQ(run.decoder.bits_left, 7);
     EXPECT_EQ(t.input.taken(), before + 1);
   }
   {
     SCOPED_TRACE("a sequence; no code within 16 bits gives 0 after those 16 bits");
-    driver::init_settings();
+    driver::init_settings(run);
     TableAndData t(table, test::entropy_bits("0 10 110000000000 1100000000010000 1111111111111111 10 0"));
     const std::vector<int16_t> expected = {0x0A, 0x0B, 0x0C, 0x0D, 0, 0x0B, 0x0A};
-    for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(g.decoder.dc_tables[0]), symbol);
+    for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(run, run.decoder.dc_tables[0]), symbol);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
-    driver::init_settings();
+    driver::init_settings(run);
     // 0000000000000000 -> 0x21, 0000000000000001 -> 0x22
     const Bytes only16 = test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {0x21, 0x22});
     TableAndData t(only16, test::entropy_bits("0000000000000001 0000000000000000"));
-    EXPECT_EQ(decode_huffman(g.decoder.ac_tables[0]), 0x22);
-    EXPECT_EQ(decode_huffman(g.decoder.ac_tables[0]), 0x21);
+    EXPECT_EQ(decode_huffman(run, run.decoder.ac_tables[0]), 0x22);
+    EXPECT_EQ(decode_huffman(run, run.decoder.ac_tables[0]), 0x21);
   }
 }
 
 // Sets the restart interval through a real DRI segment; the bytes after it
 // are the "entropy-coded data" of the test.
 void start_with_interval(uint16_t interval) {
-  jpeg::parse_dri();
-  EXPECT_EQ(g.decoder.restart_interval, static_cast<int16_t>(interval));
+  jpeg::parse_dri(run);
+  EXPECT_EQ(run.decoder.restart_interval, static_cast<int16_t>(interval));
 }
 
 Bytes dri(uint16_t interval) {
@@ -171,24 +172,24 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
   for (uint8_t m : numbers) markers = markers + Bytes{0x5A, 0xFF, 0xFF, m};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interval);
-    driver::init_settings();
+    driver::init_settings(run);
     test::FedInput input(dri(c.interval) + markers);
     start_with_interval(c.interval);
-    g.decoder.component_count = 3;
+    run.decoder.component_count = 3;
     std::vector<int> seen;
     for (int mcu = 0; mcu < 12; ++mcu) {
       const int before = input.taken();
-      g.decoder.bits_left = 5;
-      for (ComponentInfo& comp : g.decoder.components) comp.dc_predictor = 9;
-      check_restart();
+      run.decoder.bits_left = 5;
+      for (ComponentInfo& comp : run.decoder.components) comp.dc_predictor = 9;
+      check_restart(run);
       if (input.taken() == before) continue;
       seen.push_back(mcu);
       EXPECT_EQ(input.taken(), before + 4);
-      EXPECT_EQ(g.decoder.bits_left, 0);
-      EXPECT_EQ(g.decoder.restart_countdown, static_cast<int16_t>(c.interval));
-      EXPECT_EQ(g.decoder.components[0].dc_predictor, 0);
-      EXPECT_EQ(g.decoder.components[2].dc_predictor, 0);
-      EXPECT_EQ(g.decoder.components[3].dc_predictor, 9);  // not a frame component
+      EXPECT_EQ(run.decoder.bits_left, 0);
+      EXPECT_EQ(run.decoder.restart_countdown, static_cast<int16_t>(c.interval));
+      EXPECT_EQ(run.decoder.components[0].dc_predictor, 0);
+      EXPECT_EQ(run.decoder.components[2].dc_predictor, 0);
+      EXPECT_EQ(run.decoder.components[3].dc_predictor, 9);  // not a frame component
     }
     EXPECT_EQ(seen, c.marker_before);
   }
@@ -197,33 +198,33 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
 TEST(Restart, ReportAtDetailLevelFive) {
   for (int16_t level : {4, 5}) {
     SCOPED_TRACE(level);
-    driver::init_settings();
+    driver::init_settings(run);
     test::FedInput input(dri(1) + Bytes{0xFF, 0xD0, 0xFF, 0xD7, 0xFF, 0xD0});
     start_with_interval(1);
-    g.settings.detail_level = level;
+    run.settings.detail_level = level;
     const std::string out = test::printed([] {
-      for (int mcu = 0; mcu < 4; ++mcu) check_restart();
+      for (int mcu = 0; mcu < 4; ++mcu) check_restart(run);
     });
     EXPECT_EQ(out, level == 5 ? "RST0: RST7: RST0: " : "");
   }
 }
 
 TEST(Restart, OtherMarkerWhereARestartIsDue) {
-  driver::init_settings();
+  driver::init_settings(run);
   test::FedInput input(dri(1) + Bytes{0x00, 0xFF, 0xFF, 0xD9});
   start_with_interval(1);
-  g.display.vector_saved = true;
-  g.display.flip_installed = true;
+  run.display.vector_saved = true;
+  run.display.flip_installed = true;
   int code = -1;
   const std::string out = test::printed([&] {
     code = test::exit_code_of([] {
-      check_restart();
-      check_restart();
+      check_restart(run);
+      check_restart(run);
     });
   });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(out, test::sjis("データ中に予期しないマーカー(D9)が現れました。\n"));
-  EXPECT_FALSE(g.display.flip_installed);
+  EXPECT_FALSE(run.display.flip_installed);
 }
 
 }  // namespace

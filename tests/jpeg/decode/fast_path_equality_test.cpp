@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_state.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/decode/fast_paths.h"
@@ -24,6 +24,7 @@
 #include "support/entropy_bytes.h"
 #include "support/header_bytes.h"
 #include "support/jpeg_maker.h"
+#include "support/stage_run.h"
 
 namespace taviren {
 namespace {
@@ -53,11 +54,11 @@ struct ReaderState {
 };
 
 ReaderState reader_state() {
-  const DecoderState& d = g.decoder;
+  const DecoderState& d = run.decoder;
   return {d.bit_buffer,
           d.bits_left,
-          g.input.next,
-          g.input.bytes_left,
+          run.input.next,
+          run.input.bytes_left,
           {d.components[0].dc_predictor, d.components[1].dc_predictor, d.components[2].dc_predictor}};
 }
 
@@ -70,40 +71,59 @@ struct Outcome {
   std::vector<uint8_t> palette;
 };
 
-void record_strip(void* context, StripContent, int) {
-  auto& o = *static_cast<Outcome*>(context);
-  const StripBuffer& s = g.strip;
-  for (size_t p = 0; p < 3; ++p) {
-    if (!s.planes[p]) continue;
-    const uint8_t* plane = s.planes[p].get();
-    o.strips.insert(o.strips.end(), plane, plane + static_cast<size_t>(s.rows) * static_cast<size_t>(s.stride));
+// Keeps every strip plane, row by row, and the reader's state after each
+// MCU row.
+class StripRecorder final : public Observer {
+ public:
+  explicit StripRecorder(Outcome& o) : o_(o) {}
+  void strip_converted(const StripView&) override {
+    const StripBuffer& s = run.strip;
+    for (size_t p = 0; p < 3; ++p) {
+      if (!s.planes[p]) continue;
+      const uint8_t* plane = s.planes[p].get();
+      o_.strips.insert(o_.strips.end(), plane, plane + static_cast<size_t>(s.rows) * static_cast<size_t>(s.stride));
+    }
+    o_.states.push_back(reader_state());
   }
-  o.states.push_back(reader_state());
-}
+
+ private:
+  Outcome& o_;
+};
+
+struct Pass {
+  int16_t mode;
+  bool prescan;  // the palette is not known, so a colour picture is prescanned
+  bool fast;
+  bool avx2 = true;
+  int16_t offset = 0;
+  // Strips recorded: every MCU is then converted. Without, the fast paths
+  // skip the MCUs that are not shown.
+  bool strips = true;
+};
 
 // One pass over the file at detail level 5 (every restart marker reported).
-// prescan: the palette is not known, so a colour picture is prescanned.
-Outcome run_pass(const Bytes& jpeg, int16_t mode, bool prescan, bool fast, bool avx2 = true) {
-  decode::set_fast_paths(fast);
-  decode::set_avx2(avx2);
-  driver::init_settings();
-  g.settings.output_mode = mode;
-  g.settings.detail_level = 5;
-  g.decoder.palette_known = prescan ? 0 : -1;
+Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
+  decode::set_fast_paths(pass.fast);
+  decode::set_avx2(pass.avx2);
+  driver::init_settings(run);
+  run.settings.output_mode = pass.mode;
+  run.settings.left_offset = pass.offset;
+  run.settings.detail_level = 5;
+  run.decoder.palette_known = pass.prescan ? 0 : -1;
   Outcome o;
-  const StripObserver observer = {&o, record_strip};
-  g.strip_observer = &observer;
+  StripRecorder recorder(o);
+  run.strip_observer = pass.strips ? &recorder : nullptr;
   {
     const test::FedInput input{jpeg};
-    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { jpeg::decode_pass(); }); });
+    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { jpeg::decode_pass(run); }); });
     o.states.push_back(reader_state());
   }
-  g.strip_observer = nullptr;
+  run.strip_observer = nullptr;
   decode::set_fast_paths(true);
   decode::set_avx2(true);
-  for (const auto& page : g.display.planes)
+  for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
-  for (const Rgb8& c : g.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
+  for (const Rgb8& c : run.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
   return o;
 }
 
@@ -114,18 +134,18 @@ void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
       if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1)) return jpeg[i + 9] == 1;
     return false;
   }();
-  struct Run {
+  struct Kind {
     int16_t mode;
     bool prescan;
   };
-  std::vector<Run> runs = {{0, false}, {1, false}, {2, false}, {8, false}};
-  if (!grey) runs.push_back({0, true});
-  for (const Run& run : runs) {
-    SCOPED_TRACE(what + ", mode " + std::to_string(run.mode) + (run.prescan ? ", prescan" : ""));
-    const Outcome scalar = run_pass(jpeg, run.mode, run.prescan, false);
+  std::vector<Kind> kinds = {{0, false}, {1, false}, {2, false}, {8, false}};
+  if (!grey) kinds.push_back({0, true});
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(what + ", mode " + std::to_string(k.mode) + (k.prescan ? ", prescan" : ""));
+    const Outcome scalar = run_pass(jpeg, {k.mode, k.prescan, false});
     for (const bool avx2 : {true, false}) {
       SCOPED_TRACE(avx2 ? "AVX2 allowed" : "SSE2 only");
-      const Outcome fast = run_pass(jpeg, run.mode, run.prescan, true, avx2);
+      const Outcome fast = run_pass(jpeg, {k.mode, k.prescan, true, avx2});
       EXPECT_EQ(fast.exit_code, scalar.exit_code);
       EXPECT_EQ(fast.out, scalar.out);
       EXPECT_TRUE(fast.strips == scalar.strips) << "strips differ";
@@ -287,30 +307,12 @@ TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
     }
     pictures.push_back({"colour 2x2 cut short", Bytes(good.begin(), good.begin() + static_cast<long>(start + 900))});
   }
-  const auto run = [](const Bytes& jpeg, int16_t mode, int16_t offset, bool fast) {
-    decode::set_fast_paths(fast);
-    driver::init_settings();
-    g.settings.output_mode = mode;
-    g.settings.left_offset = offset;
-    g.settings.detail_level = 5;
-    g.decoder.palette_known = -1;
-    Outcome o;
-    {
-      const test::FedInput input{jpeg};
-      o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { jpeg::decode_pass(); }); });
-      o.states.push_back(reader_state());
-    }
-    decode::set_fast_paths(true);
-    for (const auto& page : g.display.planes)
-      for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
-    return o;
-  };
   for (const Case& c : pictures) {
     for (const int16_t mode : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{8}}) {
       for (const int16_t offset : {int16_t{0}, int16_t{13}, int16_t{300}, int16_t{-1}}) {
         SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + ", -o" + std::to_string(offset));
-        const Outcome plain = run(c.jpeg, mode, offset, false);
-        const Outcome fast = run(c.jpeg, mode, offset, true);
+        const Outcome plain = run_pass(c.jpeg, {mode, false, false, true, offset, false});
+        const Outcome fast = run_pass(c.jpeg, {mode, false, true, true, offset, false});
         EXPECT_EQ(fast.exit_code, plain.exit_code);
         EXPECT_EQ(fast.out, plain.out);
         EXPECT_TRUE(fast.states == plain.states) << "reader state differs";

@@ -1,5 +1,6 @@
-// All state of a run, in one record. It starts zeroed; init_settings zeroes it
-// again and stores the defaults, so a test can reset everything with one call.
+// All state of a run, in one record that the caller owns and passes to the
+// stages. init_settings zeroes it and stores the defaults, so a test can
+// reset everything with one call.
 //
 // Work areas that the original shared between phases (the file names, segment
 // payloads and the candidate list in scratch; the histogram and the pair
@@ -9,9 +10,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "display/color_tables.h"
 #include "display/display_model.h"
+#include "driver/console.h"
 #include "driver/settings.h"
 #include "jpeg/decode/mcu_blocks.h"
 #include "jpeg/decoder_state.h"
@@ -24,18 +29,7 @@ namespace taviren {
 
 inline constexpr size_t kMaxFileName = kScratchSize;
 
-// What a converted strip holds, for an observer of the decoded picture.
-enum class StripContent { rgb, grey, eighth_grey };
-
-// Told after each MCU row of a displaying pass was converted into the strip,
-// before the output routine reads it. y0 is the picture line of the strip's
-// first row (for eighth_grey, still the full-size line).
-struct StripObserver {
-  void* context;
-  void (*converted)(void* context, StripContent content, int y0);
-};
-
-struct ProgramState {
+struct RunState {
   Settings settings;
   DecoderState decoder;
   InputBuffer input;
@@ -57,15 +51,21 @@ struct ProgramState {
   // Set while decode_pass runs its EOI step: a refused segment there comes
   // after a picture may have been drawn, so it restores the whole display.
   bool in_eoi_step;
-  const StripObserver* strip_observer;
+  Console console;
+  // The viewer's arguments, kept for the run's argument vector.
+  std::vector<std::string> arguments;
+  // The hook through which the display model tells the run's observer.
+  DisplayObserver display_observer;
+  // The picture's bytes when the caller gave them instead of a file.
+  std::shared_ptr<const std::vector<uint8_t>> input_bytes;
+  // Told after each MCU row of a displaying pass was converted into the
+  // strip, before the output routine reads it; null when nobody asked.
+  Observer* strip_observer;
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
 };
 
-// The one instance.
-extern ProgramState g;
-
 // Zeroes every field; observers are kept, since they belong to the port.
-void reset_program_state();
+void reset_run_state(RunState& run);
 
 }  // namespace taviren

@@ -1,0 +1,123 @@
+// The viewer's core as a library: one run of the viewer is one object, made
+// from its settings, its input and an observer, and run to its exit code.
+// Runs share nothing, so several may live side by side in one process, each
+// on a thread of its own.
+//
+//   taviren::Observer& out = ...;               // messages, keys, screen
+//   taviren::RunRequest request;
+//   request.arguments = {"-m1", "photo.jpg"};   // the viewer's own options
+//   request.charset = taviren::Charset::utf8;
+//   taviren::Run run(request, out);
+//   const int code = run.run();                 // 0..4, as the viewer exits
+//   const taviren::DisplayModel& screen = run.screen();
+//
+// The run reads the file named by its arguments, or the bytes of
+// RunRequest::input when they are given (the name is then only shown and
+// used to form the .rgb file's name). Everything it would print reaches
+// Observer::message; it waits for keys through Observer::wait_key.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "taviren/screen.h"
+
+namespace taviren {
+
+struct RunState;
+
+// The charset of the messages: the viewer's own Shift-JIS bytes, or UTF-8.
+enum class Charset { sjis, utf8 };
+
+// What a converted strip holds.
+enum class StripContent { rgb, grey, eighth_grey };
+
+// One MCU row of the decoded picture, as the displaying pass converted it,
+// before colour reduction. Valid during Observer::strip_converted only.
+struct StripView {
+  StripContent content;
+  int y0;              // picture line of the strip's first row (full size, also for eighth_grey)
+  int image_width;     // of the picture
+  int image_height;
+  int rows;            // rows the strip holds (8 * the largest vertical sampling factor)
+  int max_v_sampling;  // the picture's largest vertical sampling factor
+  // Row i (0 .. rows - 1) of plane p (0..2: red, green, blue, or grey in
+  // plane 0); for eighth_grey, row i holds one-eighth-size samples.
+  const uint8_t* const* row_pointers[3];
+};
+
+// What a run produces, told as it happens, on the thread that runs it. Every
+// member has a default that does nothing, so an observer names only what it
+// needs.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  // Bytes of standard output: the viewer's messages in the run's charset.
+  virtual void message(std::string_view bytes);
+  // The console-status poll: is a key waiting? Asked once per MCU row, and
+  // where the run empties the key buffer before its final wait.
+  virtual bool key_waiting();
+  // Waits for one key, without echo.
+  virtual void wait_key();
+  // The bell before the final key wait.
+  virtual void bell();
+  // Whether Ctrl-C was pressed since last asked. Asked at every console
+  // poll, file read and key wait; a true answer ends the run with exit code 0
+  // as the viewer ends on Ctrl-C.
+  virtual bool take_break();
+  // The screen changed (see DisplayChange for a and b). From the run's own
+  // thread, except page_shown, which Run::frame_tick reports from its caller.
+  virtual void display_changed(const DisplayModel& screen, DisplayChange change, int a, int b);
+  // Whether strip_converted is wanted. Asked once when the run starts; a
+  // run that tells strips decodes every column of the picture.
+  virtual bool wants_strips();
+  virtual void strip_converted(const StripView& strip);
+};
+
+struct RunRequest {
+  // The viewer's own arguments (options with - or /, then the file name), as
+  // on its command line without the program name.
+  std::vector<std::string> arguments;
+  Charset charset = Charset::sjis;
+  // The picture's bytes, read instead of the named file when set.
+  std::shared_ptr<const std::vector<uint8_t>> input;
+  // Whether the observer shows the screen from a thread of its own
+  // (display_changed then matters as it happens, and every store to the
+  // screen's planes is atomic).
+  bool screen_watched = false;
+};
+
+class Run {
+ public:
+  Run(RunRequest request, Observer& observer);
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // Runs the viewer once and returns its exit code.
+  int run();
+
+  // The screen as the run left it (or as it is now, from the observer).
+  const DisplayModel& screen() const;
+  // The name of the JPEG file as the run formed it ("" before it did).
+  const char* file_name() const;
+  // Whether the picture display was set up: only then do the pages hold a
+  // picture.
+  bool picture_set_up() const;
+  // The frame tick of the page flip: shows the other page once the flip is
+  // installed. Safe from any thread while run() runs.
+  void frame_tick();
+
+  // Print the banner line and the usage text as the viewer does, through an
+  // observer.
+  static void print_banner(Observer& observer, Charset charset);
+  static void print_usage(Observer& observer, Charset charset);
+
+ private:
+  std::unique_ptr<RunState> state_;
+};
+
+}  // namespace taviren

@@ -1,0 +1,76 @@
+// taviren::Run: one run of the viewer on a state of its own.
+#include <string>
+#include <vector>
+
+#include "display/display_model.h"
+#include "driver/end_run.h"
+#include "driver/run_sequence.h"
+#include "driver/run_state.h"
+#include "taviren/viewer.h"
+
+namespace taviren {
+namespace {
+
+// The run's observer of the screen, for the display model's hook.
+void tell_display(void* context, DisplayChange change, int a, int b) {
+  const auto& run = *static_cast<const RunState*>(context);
+  run.console.observer->display_changed(run.display, change, a, b);
+}
+
+}  // namespace
+
+void Observer::message(std::string_view) {}
+bool Observer::key_waiting() { return false; }
+void Observer::wait_key() {}
+void Observer::bell() {}
+bool Observer::take_break() { return false; }
+void Observer::display_changed(const DisplayModel&, DisplayChange, int, int) {}
+bool Observer::wants_strips() { return false; }
+void Observer::strip_converted(const StripView&) {}
+
+Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunState>()) {
+  RunState& run = *state_;
+  run.console.observer = &observer;
+  run.console.charset = request.charset;
+  run.input_bytes = request.input;
+  run.arguments = std::move(request.arguments);
+  run.display_observer = {state_.get(), tell_display};
+  if (request.screen_watched) run.display.observer = &run.display_observer;
+  run.strip_observer = observer.wants_strips() ? &observer : nullptr;
+}
+
+Run::~Run() = default;
+
+int Run::run() {
+  RunState& run = *state_;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("taviren"));
+  for (std::string& a : run.arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  try {
+    return driver::viewer_main(run, static_cast<int>(argv.size()) - 1, argv.data());
+  } catch (const RunEnded& ended) {
+    return ended.exit_code;
+  }
+}
+
+const DisplayModel& Run::screen() const { return state_->display; }
+const char* Run::file_name() const { return state_->file_name.data(); }
+bool Run::picture_set_up() const { return state_->display.picture_set_up; }
+void Run::frame_tick() { display::vsync_handler(*state_); }
+
+void Run::print_banner(Observer& observer, Charset charset) {
+  Console console;
+  console.observer = &observer;
+  console.charset = charset;
+  driver::print_banner(console);
+}
+
+void Run::print_usage(Observer& observer, Charset charset) {
+  Console console;
+  console.observer = &observer;
+  console.charset = charset;
+  driver::print_usage(console);
+}
+
+}  // namespace taviren

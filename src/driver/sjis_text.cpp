@@ -1,0 +1,37 @@
+// Shift-JIS to UTF-8 with glibc's iconv.
+#include "driver/sjis_text.h"
+
+#include <cerrno>
+
+namespace taviren::driver {
+
+SjisToUtf8::SjisToUtf8() : cd_(iconv_open("UTF-8", "CP932")) {}
+
+SjisToUtf8::~SjisToUtf8() {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+}
+
+std::string SjisToUtf8::operator()(const std::string& sjis) {
+  std::string out;
+  if (cd_ == reinterpret_cast<iconv_t>(-1)) return sjis;
+  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  const char* in = sjis.data();
+  size_t in_left = sjis.size();
+  char buffer[256];
+  while (in_left > 0) {
+    char* dst = buffer;
+    size_t dst_left = sizeof buffer;
+    const size_t r = iconv(cd_, const_cast<char**>(&in), &in_left, &dst, &dst_left);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      // Invalid or incomplete sequence: replace one byte and go on.
+      out += "\xEF\xBF\xBD";
+      ++in;
+      --in_left;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return out;
+}
+
+}  // namespace taviren::driver

@@ -1,0 +1,31 @@
+// The port's observer of a run: messages to standard output, keys from the
+// console, Ctrl-C from the signal flag, the screen to the window, strips to
+// the --decoded picture.
+#pragma once
+
+#include "host/host_options.h"
+#include "taviren/viewer.h"
+
+namespace taviren::host {
+
+class HostObserver final : public Observer {
+ public:
+  explicit HostObserver(const HostOptions& options) : options_(options) {}
+  void message(std::string_view bytes) override;
+  bool key_waiting() override;
+  void wait_key() override;
+  void bell() override;
+  bool take_break() override;
+  void display_changed(const DisplayModel& screen, DisplayChange change, int a, int b) override;
+  bool wants_strips() override;
+  void strip_converted(const StripView& strip) override;
+
+ private:
+  const HostOptions& options_;
+};
+
+// The charset of the messages: --charset, or UTF-8 when standard output is
+// a terminal and the locale's charset is UTF-8, else Shift-JIS.
+Charset message_charset(const HostOptions& options);
+
+}  // namespace taviren::host

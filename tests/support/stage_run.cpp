@@ -1,0 +1,28 @@
+// The run state of a test program's stage tests.
+#include "support/stage_run.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace taviren::test {
+namespace {
+
+class StdoutObserver final : public Observer {
+ public:
+  void message(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+};
+
+}  // namespace
+
+RunState& stage_run() {
+  static StdoutObserver observer;
+  static const std::unique_ptr<RunState> state = [] {
+    auto s = std::make_unique<RunState>();
+    s->console.observer = &observer;
+    s->input.handle = -1;
+    return s;
+  }();
+  return *state;
+}
+
+}  // namespace taviren::test
