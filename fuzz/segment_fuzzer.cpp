@@ -17,10 +17,15 @@
 #include "jpeg/app_segments.h"
 #include "jpeg/frame_header.h"
 #include "jpeg/table_segments.h"
-#include "support/stage_run.h"
 
 namespace {
-taviren::RunState& run = taviren::test::stage_run();
+// The segment parsers on a run of their own, whose messages go nowhere.
+taviren::Observer quiet;
+taviren::RunState& run = [] () -> taviren::RunState& {
+  static taviren::RunState state;
+  state.console.observer = &quiet;
+  return state;
+}();
 }
 
 namespace {
@@ -63,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5: jpeg::parse_app9(run); break;
       case 6: jpeg::parse_com(run); break;
       case 7: jpeg::parse_sof(run, jpeg::FrameKind::baseline); break;
-      default: jpeg::parse_sof(RunState& run, jpeg::FrameKind::extended); break;
+      default: jpeg::parse_sof(run, jpeg::FrameKind::extended); break;
     }
   } catch (const RunEnded& ended) {
     if (ended.exit_code != 0 && ended.exit_code != 3 && ended.exit_code != 4) std::abort();
