@@ -74,7 +74,7 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
     fill_strip(strips[k], static_cast<int>(k) * kStripRows, width);
   }
   const auto screen = [&](bool fast) {
-    decode::set_fast_paths(fast);
+    decode::set_fast_paths(run, fast);
     start(c, width, height);
     const auto begin = std::chrono::steady_clock::now();
     for (size_t k = 0; k < strips.size(); ++k) {
@@ -93,7 +93,7 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
     plain += b;
     state.SetIterationTime(a + b);
   }
-  decode::set_fast_paths(true);
+  decode::set_fast_paths(run, true);
   for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
   const double megapixels = 640.0 * 400.0 / 1e6 * static_cast<double>(state.iterations());
   state.counters["fast_MP/s"] = megapixels / fast;

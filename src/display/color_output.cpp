@@ -70,8 +70,8 @@ inline uint32_t reduce_color(RunState& run, int32_t r, int32_t gr, int32_t b, co
 }
 
 // The fast path needs -e to be 0 or more, which the command line ensures.
-bool fast_output(ColorRule rule) {
-  return decode::fast_paths_enabled() && fast_color_lines_available() && rule.error_limit >= 0;
+bool fast_output(RunState& run, ColorRule rule) {
+  return decode::fast_paths_enabled(run) && fast_color_lines_available() && rule.error_limit >= 0;
 }
 
 // Half size: the output line of strip rows i and i + 1.
@@ -95,7 +95,7 @@ void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, Colo
     group.samples[j] = f.samples[j].data();
     group.codes[j] = f.codes[j].data();
   }
-  if (cols > 0) reduce_color_line_group(group);  // no pixel: no error changes, but lines still scroll
+  if (cols > 0) reduce_color_line_group(run, group);  // no pixel: no error changes, but lines still scroll
   for (int32_t j = 0; j < lines; ++j) draw_codes(run, begin_output_line(run, y + j), cols, f.codes[static_cast<size_t>(j)].data());
 }
 
@@ -106,7 +106,7 @@ void output_strip_color(RunState& run, int32_t y0) {
   const int32_t rows = strip_picture_rows(run, y0);
   const int32_t o = run.settings.left_offset;
   const ColorRule rule = color_rule(run);
-  if (fast_output(rule)) {
+  if (fast_output(run, rule)) {
     refresh_cell_table(run);
     FastGroup f;
     const auto row = [&run, o](size_t c, int32_t i) { return run.strip.row_pointers[c][static_cast<size_t>(i)] + o; };
@@ -137,7 +137,7 @@ void output_strip_color_half(RunState& run, int32_t y0) {
   const int32_t rows = strip_picture_rows(run, y0);
   const int32_t o = run.settings.left_offset;
   const ColorRule rule = color_rule(run);
-  if (fast_output(rule)) {
+  if (fast_output(run, rule)) {
     refresh_cell_table(run);
     FastGroup f;
     for (int32_t i = 0; i < rows; i += 2 * kMaxGroupLines) {

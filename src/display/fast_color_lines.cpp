@@ -15,8 +15,6 @@ namespace taviren::display {
 
 #if defined(__SSE2__)
 
-namespace {
-
 // The cell table is a function of pair_lookup and mixed_colors only. The
 // copies kept beside it are compared once a strip (refresh_cell_table) and
 // the table rebuilt when they differ, so it cannot go stale whatever calls
@@ -28,10 +26,15 @@ struct ShownCells {
   bool built;
 };
 
-ShownCells shown_cells_cache;
+namespace {
+
+ShownCells& shown_cells(RunState& run) {
+  if (run.shown_cells == nullptr) run.shown_cells = std::make_shared<ShownCells>();
+  return *run.shown_cells;
+}
 
 void update_cell_table(RunState& run) {
-  ShownCells& c = shown_cells_cache;
+  ShownCells& c = shown_cells(run);
   if (c.built && std::memcmp(c.pairs.data(), run.pair_lookup.data(), sizeof c.pairs) == 0 &&
       std::memcmp(c.mixed.data(), run.mixed_colors.data(), sizeof c.mixed) == 0)
     return;
@@ -115,9 +118,9 @@ void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* b
 
 void refresh_cell_table(RunState& run) { update_cell_table(run); }
 
-void reduce_color_line_group(const ColorLineGroup& group) {
-  const CellTable& table = shown_cells_cache.table;
-  if (use_avx2_kernel())
+void reduce_color_line_group(RunState& run, const ColorLineGroup& group) {
+  const CellTable& table = shown_cells(run).table;
+  if (use_avx2_kernel(run))
     reduce_color_line_group_avx2(group, table);
   else
     reduce_any_group<false>(group, table);
@@ -129,7 +132,7 @@ bool fast_color_lines_available() { return false; }  // no vector unit: the plai
 void samples_to_slots(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, Slot*) {}
 void means_to_slots(const std::array<const uint8_t*, 3>&, const std::array<const uint8_t*, 3>&, int32_t, Slot*) {}
 void refresh_cell_table(RunState& run) {}
-void reduce_color_line_group(const ColorLineGroup&) {}
+void reduce_color_line_group(RunState& run, const ColorLineGroup&) {}
 
 #endif
 

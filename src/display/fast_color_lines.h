@@ -53,6 +53,6 @@ void means_to_slots(const std::array<const uint8_t*, 3>& upper, const std::array
 void refresh_cell_table(RunState& run);
 // Reduces the group's lines with the tables of the picture, as of the last
 // refresh_cell_table.
-void reduce_color_line_group(const ColorLineGroup& group);
+void reduce_color_line_group(RunState& run, const ColorLineGroup& group);
 
 }  // namespace taviren::display

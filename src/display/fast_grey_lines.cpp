@@ -31,8 +31,8 @@ void grey_means(const uint8_t* upper, const uint8_t* lower, int32_t cols, uint8_
     out[x] = static_cast<uint8_t>((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1]) >> 2);
 }
 
-void reduce_grey_line_group(const GreyLineGroup& group) {
-  if (use_avx2_kernel())
+void reduce_grey_line_group(RunState& run, const GreyLineGroup& group) {
+  if (use_avx2_kernel(run))
     reduce_grey_line_group_avx2(group);
   else
     reduce_grey_group<GreyLanes8>(group);
@@ -42,7 +42,7 @@ void reduce_grey_line_group(const GreyLineGroup& group) {
 
 bool fast_grey_lines_available() { return false; }  // no vector unit: the plain path
 void grey_means(const uint8_t*, const uint8_t*, int32_t, uint8_t*) {}
-void reduce_grey_line_group(const GreyLineGroup&) {}
+void reduce_grey_line_group(RunState& run, const GreyLineGroup&) {}
 
 #endif
 

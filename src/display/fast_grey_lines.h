@@ -35,6 +35,6 @@ bool fast_grey_lines_available();
 // (upper[2x] + upper[2x + 1] + lower[2x] + lower[2x + 1]) >> 2.
 void grey_means(const uint8_t* upper, const uint8_t* lower, int32_t cols, uint8_t* out);
 
-void reduce_grey_line_group(const GreyLineGroup& group);
+void reduce_grey_line_group(RunState& run, const GreyLineGroup& group);
 
 }  // namespace taviren::display

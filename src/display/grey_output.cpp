@@ -47,7 +47,7 @@ bool error_from_sample(RunState& run) { return run.settings.reduction_algorithm 
 
 const uint8_t* grey_row(RunState& run, int32_t i) { return run.strip.row_pointers[0][static_cast<size_t>(i)] + run.settings.left_offset; }
 
-bool fast_output() { return decode::fast_paths_enabled() && fast_grey_lines_available(); }
+bool fast_output(RunState& run) { return decode::fast_paths_enabled(run) && fast_grey_lines_available(); }
 
 // Up to kMaxGreyGroupLines output lines from line y on: reduced together,
 // then drawn one after the other, each line scrolled into place as it is
@@ -62,7 +62,7 @@ void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, Fast
   const OutputLine first = output_line_at(run, y);
   GreyLineGroup group{lines, cols, f.samples, {}, first.cur, first.next, error_from_sample(run)};
   for (size_t j = 0; j < kMaxGreyGroupLines; ++j) group.codes[j] = f.codes[j].data();
-  if (cols > 0) reduce_grey_line_group(group);  // no pixel: no error changes, but lines still scroll
+  if (cols > 0) reduce_grey_line_group(run, group);  // no pixel: no error changes, but lines still scroll
   for (int32_t j = 0; j < lines; ++j) draw_codes(run, begin_output_line(run, y + j), cols, f.codes[static_cast<size_t>(j)].data());
 }
 
@@ -71,7 +71,7 @@ void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, Fast
 void output_strip_mono(RunState& run, int32_t y0) {
   const int32_t cols = at_most_screen_width(run.decoder.image_width);
   const int32_t rows = strip_picture_rows(run, y0);
-  if (fast_output()) {
+  if (fast_output(run)) {
     FastGreyGroup f;
     for (int32_t i = 0; i < rows; i += kMaxGreyGroupLines) {
       const int32_t lines = rows - i < kMaxGreyGroupLines ? rows - i : kMaxGreyGroupLines;
@@ -95,7 +95,7 @@ void output_strip_mono(RunState& run, int32_t y0) {
 void output_strip_mono_half(RunState& run, int32_t y0) {
   const int32_t cols = at_most_screen_width(run.decoder.image_width / 2);
   const int32_t rows = strip_picture_rows(run, y0);
-  if (fast_output()) {
+  if (fast_output(run)) {
     FastGreyGroup f;
     for (int32_t i = 0; i < rows; i += 2 * kMaxGreyGroupLines) {
       const int32_t left = (rows - i + 1) / 2;  // output lines in the rest of the strip

@@ -117,7 +117,7 @@ void build_pseudo_color_tables(RunState& run) {
   make_mixed_colors(run.palette, run.mixed_colors);
   list_usable_pairs(run.palette, run.mixed_colors, run.settings.flicker_limit, run.pseudo_colors);
   if (run.settings.detail_level >= 4) console::print(run.console, msg::report_pseudo_colors, static_cast<int>(run.pseudo_colors.count));
-  if (decode::fast_paths_enabled() && fast_pair_lookup_available())
+  if (decode::fast_paths_enabled(run) && fast_pair_lookup_available())
     make_pair_lookup_fast(run.pseudo_colors, run.pair_lookup);
   else
     make_pair_lookup(run.pseudo_colors, run.pair_lookup);

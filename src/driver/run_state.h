@@ -18,6 +18,7 @@
 #include "display/display_model.h"
 #include "driver/console.h"
 #include "driver/settings.h"
+#include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/mcu_blocks.h"
 #include "jpeg/decoder_state.h"
 #include "jpeg/input_buffer.h"
@@ -26,6 +27,13 @@
 #include "scan/strip_buffer.h"
 
 namespace taviren {
+
+namespace decode {
+struct CodeCaches;
+}
+namespace display {
+struct ShownCells;
+}
 
 inline constexpr size_t kMaxFileName = kScratchSize;
 
@@ -61,6 +69,16 @@ struct RunState {
   // Told after each MCU row of a displaying pass was converted into the
   // strip, before the output routine reads it; null when nobody asked.
   Observer* strip_observer;
+  // The fast paths' look-ups, built from the tables and kept from MCU to
+  // MCU and from strip to strip (made on first use; their types are the
+  // fast paths' own).
+  std::shared_ptr<decode::CodeCaches> code_caches;
+  std::shared_ptr<display::ShownCells> shown_cells;
+  // The kernels the run runs, chosen when it starts; kept by reset_run_state.
+  KernelChoice kernels = fast_kernels();
+  // Counts the Huffman tables loaded in this run's life, for their stamps;
+  // kept by reset_run_state, as the look-ups above are.
+  uint64_t table_stamps;
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
 };

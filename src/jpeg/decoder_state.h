@@ -42,14 +42,11 @@ struct HuffmanTable {
   std::array<int16_t, 16> value_start;
   std::array<int16_t, 1024> direct_symbol;
   std::array<int16_t, 256> symbols;  // a DC table uses the first 16
-  // Set from huffman_table_stamps each time a DHT segment loads the table
+  // Set from the run's table count each time a DHT segment loads the table
   // (0 for a table built otherwise), so that a look-up derived from the table
   // can tell cheaply that it is still the same table.
   uint64_t stamp = 0;
 };
-
-// Counts the tables loaded over the whole process; never reset.
-inline uint64_t huffman_table_stamps = 0;
 
 // 64 dequantisation values, each the DQT value times 16, in zig-zag order.
 struct QuantTable {

@@ -78,7 +78,7 @@ int32_t load_huffman_table(RunState& run, HuffmanTable& table, Payload payload, 
   auto symbol = [&](int32_t i) -> int16_t { return i < kept_limit ? byte_at(run, payload, p + kHuffmanHeader + i) : 0; };
 
   table = HuffmanTable{};  // a redefinition replaces the whole table
-  table.stamp = ++huffman_table_stamps;
+  table.stamp = ++run.table_stamps;
   uint16_t code = 0;
   int32_t k = 0;
   for (size_t l = 0; l < 16; ++l) {

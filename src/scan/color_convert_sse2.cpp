@@ -74,7 +74,7 @@ inline void store_double_width_row(RunState& run, int i, int32_t x0, const int16
 }  // namespace
 
 void convert_mcu_h1v1_sse2(RunState& run, int32_t x0) {
-  if (decode::avx2_enabled()) {
+  if (decode::avx2_enabled(run)) {
     convert_mcu_h1v1_avx2(run, x0);
     return;
   }
@@ -92,7 +92,7 @@ void convert_mcu_h1v1_sse2(RunState& run, int32_t x0) {
 }
 
 void convert_mcu_h2v1_sse2(RunState& run, int32_t x0) {
-  if (decode::avx2_enabled()) {
+  if (decode::avx2_enabled(run)) {
     convert_mcu_h2v1_avx2(run, x0);
     return;
   }
@@ -104,7 +104,7 @@ void convert_mcu_h2v1_sse2(RunState& run, int32_t x0) {
 }
 
 void convert_mcu_h2v2_sse2(RunState& run, int32_t x0) {
-  if (decode::avx2_enabled()) {
+  if (decode::avx2_enabled(run)) {
     convert_mcu_h2v2_avx2(run, x0);
     return;
   }

@@ -161,7 +161,7 @@ void convert_mcu(RunState& run, int32_t x0) {
 
 void convert_mcu_h1v1(RunState& run, int32_t x0) {
 #if defined(__SSE2__)
-  if (decode::fast_paths_enabled()) {
+  if (decode::fast_paths_enabled(run)) {
     convert_mcu_h1v1_sse2(run, x0);
     return;
   }
@@ -187,7 +187,7 @@ void convert_mcu_h1v1(RunState& run, int32_t x0) {
 
 void convert_mcu_h2v1(RunState& run, int32_t x0) {
 #if defined(__SSE2__)
-  if (decode::fast_paths_enabled()) {
+  if (decode::fast_paths_enabled(run)) {
     convert_mcu_h2v1_sse2(run, x0);
     return;
   }
@@ -202,7 +202,7 @@ void convert_mcu_h2v1(RunState& run, int32_t x0) {
 
 void convert_mcu_h2v2(RunState& run, int32_t x0) {
 #if defined(__SSE2__)
-  if (decode::fast_paths_enabled()) {
+  if (decode::fast_paths_enabled(run)) {
     convert_mcu_h2v2_sse2(run, x0);
     return;
   }

@@ -61,7 +61,7 @@ struct Output {
 
 void draw(const Picture& p, const Output& out, bool fast, const DisplayObserver* observer) {
   const int16_t mode = out.mode;
-  decode::set_fast_paths(fast);
+  decode::set_fast_paths(run, fast);
   std::mt19937 random(p.seed);
   test::start_picture(mode, p.width, p.height, p.vmax);
   test::fill_pattern();
@@ -95,7 +95,7 @@ Outcome draw_all(const std::vector<Picture>& pictures, const Output& out, bool f
   Outcome o;
   const DisplayObserver observer{&o.calls, log_call};
   for (const Picture& p : pictures) draw(p, out, fast, watched ? &observer : nullptr);
-  decode::set_fast_paths(true);
+  decode::set_fast_paths(run, true);
   for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   for (const auto* line : {&run.error_lines.a, &run.error_lines.b})
@@ -114,9 +114,9 @@ void expect_fast_as_plain(const std::vector<std::vector<Picture>>& cases, const 
         for (const bool avx2 : {true, false}) {
           SCOPED_TRACE(testing::Message() << (watched ? "with" : "without") << " an observer, "
                                           << (avx2 ? "AVX2 kernel where the processor has it" : "SSE2 kernel"));
-          allow_avx2_kernel(avx2);
+          allow_avx2_kernel(run, avx2);
           const Outcome fast = draw_all(pictures, out, true, watched);
-          allow_avx2_kernel(true);
+          allow_avx2_kernel(run, true);
           EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
           EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";
           EXPECT_TRUE(fast.calls == plain.calls) << "display calls differ";

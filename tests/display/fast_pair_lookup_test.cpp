@@ -35,9 +35,9 @@ Tables build(const Palette& palette, int16_t flicker_limit, bool fast) {
   run.pair_lookup.fill(-1);
   // What a negative limit, with no usable pair, leaves in every cell.
   run.pseudo_colors.entries[0].pair_code = 0x37;
-  decode::set_fast_paths(fast);
+  decode::set_fast_paths(run, fast);
   build_pseudo_color_tables(run);
-  decode::set_fast_paths(true);
+  decode::set_fast_paths(run, true);
   const auto count = static_cast<size_t>(run.pseudo_colors.count);
   return Tables{run.mixed_colors, run.pseudo_colors.count,
                 std::vector<PseudoColorEntry>(run.pseudo_colors.entries.begin(), run.pseudo_colors.entries.begin() + count),

@@ -47,7 +47,7 @@ struct Options {
 // Both passes as the viewer runs them after its options, with `between`
 // called once the second pass is prepared.
 Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const std::function<void()>& between = {}) {
-  decode::set_fast_paths(fast);
+  decode::set_fast_paths(run, fast);
   driver::init_settings(run);
   run.settings.output_mode = options.mode;
   run.settings.left_offset = options.offset;
@@ -66,7 +66,7 @@ Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const s
       });
     });
   }
-  decode::set_fast_paths(true);
+  decode::set_fast_paths(run, true);
   o.taken = run.scan_map.taken;
   for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());

@@ -99,7 +99,7 @@ void decode_block(RunState& run, Block& block, const ScanPosition& pos) {
       break;
     }
   }
-  inverse_dct(block.data());
+  inverse_dct(run, block.data());
 }
 
 void decode_position(RunState& run, int c, const ScanPosition& pos) {
@@ -114,7 +114,7 @@ void decode_mcu(RunState& run) {
   check_restart(run);
   std::array<ScanPosition, 3> positions;
   const int count = scan_positions(run, positions);
-  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
     decode_mcu_wide(run, positions, count);
     return;
   }
@@ -125,7 +125,7 @@ void decode_mcu_luma(RunState& run) {
   check_restart(run);
   std::array<ScanPosition, 3> positions;
   const int count = scan_positions(run, positions);
-  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
     decode_mcu_luma_wide(run, positions, count);
     return;
   }
@@ -141,7 +141,7 @@ void decode_mcu_luma_dc(RunState& run) {
   check_restart(run);
   std::array<ScanPosition, 3> positions;
   const int count = scan_positions(run, positions);
-  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
     decode_mcu_luma_dc_wide(run, positions, count);
     return;
   }
@@ -164,7 +164,7 @@ void decode_mcu_dc(RunState& run) {
   check_restart(run);
   std::array<ScanPosition, 3> positions;
   const int count = scan_positions(run, positions);
-  if (fast_paths_enabled() && wide_tables_usable(positions, count)) {
+  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
     decode_mcu_dc_wide(run, positions, count);
     return;
   }

@@ -1,42 +1,27 @@
-// The fast-path switches. Plain flags: one thread, and the tests flip them
-// only between whole decodes.
+// The choice of the fast paths, once per run.
 #include "jpeg/decode/fast_paths.h"
 
-namespace taviren::decode {
-namespace {
+#include "driver/run_state.h"
 
-bool fast_paths = true;
+namespace taviren {
 
-bool processor_has_avx2() {
+KernelChoice fast_kernels() {
 #if defined(__x86_64__)
-  // Asked while the program's globals are set up, before main, when the
-  // processor data the check reads may not be filled in yet.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  return {true, avx2, avx2 && __builtin_cpu_supports("bmi2")};
 #else
-  return false;
+  return {true, false, false};
 #endif
 }
 
-const bool has_avx2 = processor_has_avx2();
+}  // namespace taviren
 
-}  // namespace
+namespace taviren::decode {
 
-namespace detail {
-bool avx2_on = has_avx2;
-}
-
-bool fast_paths_enabled() { return fast_paths; }
-void set_fast_paths(bool enabled) { fast_paths = enabled; }
-
-bool vector_unit_available() {
-#if defined(__SSE2__)
-  return true;  // part of every x86-64 processor
-#else
-  return false;
-#endif
-}
-
-void set_avx2(bool allowed) { detail::avx2_on = allowed && has_avx2; }
+bool fast_paths_enabled(const RunState& run) { return run.kernels.fast_paths; }
+void set_fast_paths(RunState& run, bool enabled) { run.kernels.fast_paths = enabled; }
+bool avx2_enabled(const RunState& run) { return run.kernels.avx2; }
+void set_avx2(RunState& run, bool allowed) { run.kernels.avx2 = allowed && fast_kernels().avx2; }
 
 }  // namespace taviren::decode

@@ -93,9 +93,9 @@ void idct_1d(int16_t* v, int stride) {
   v[4 * stride] = sub(a3, o.b3);
 }
 
-void inverse_dct(int16_t* block) {
+void inverse_dct(RunState& run, int16_t* block) {
 #if defined(__SSE2__)
-  if (fast_paths_enabled()) {
+  if (fast_paths_enabled(run)) {
     inverse_dct_sse2(block);
     return;
   }
@@ -105,13 +105,13 @@ void inverse_dct(int16_t* block) {
   for (int c = 0; c < 8; ++c) idct_1d(block + c, 8);
 }
 
-void inverse_dct_blocks(int16_t* const* blocks, int count) {
+void inverse_dct_blocks(RunState& run, int16_t* const* blocks, int count) {
   int i = 0;
 #if defined(__x86_64__)
-  if (fast_paths_enabled() && avx2_enabled())
+  if (fast_paths_enabled(run) && avx2_enabled(run))
     for (; i + 1 < count; i += 2) inverse_dct_avx2_pair(blocks[i], blocks[i + 1]);
 #endif
-  for (; i < count; ++i) inverse_dct(blocks[i]);
+  for (; i < count; ++i) inverse_dct(run, blocks[i]);
 }
 
 }  // namespace taviren::decode

@@ -8,13 +8,17 @@
 
 #include <cstdint>
 
+namespace taviren {
+struct RunState;
+}
+
 namespace taviren::decode {
 
 // In-place 1-D transform of the 8 values v[0], v[stride], ... v[7 * stride].
 void idct_1d(int16_t* v, int stride);
 // In-place 2-D transform of one block (64 values, row-major).
-void inverse_dct(int16_t* block);
+void inverse_dct(RunState& run, int16_t* block);
 // inverse_dct on each of `count` blocks; with AVX2, two at a time.
-void inverse_dct_blocks(int16_t* const* blocks, int count);
+void inverse_dct_blocks(RunState& run, int16_t* const* blocks, int count);
 
 }  // namespace taviren::decode

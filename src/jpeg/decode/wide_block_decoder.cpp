@@ -28,28 +28,11 @@
 namespace taviren::decode {
 namespace {
 
-struct Tables {
-  const LengthLookup* dc;
-  const LengthLookup* ac;
-  const ShortCodes* dc_short;
-  const ShortCodes* ac_short;
-};
-
-// The look-ups of the tables the positions use, kept from MCU to MCU. They
-// are asked for again when a position uses another table or a table was
-// loaded anew since (its stamp changed: a DHT segment between two scans);
-// a table not loaded from a DHT segment has stamp 0 and is asked for at
-// every MCU, where the look-ups compare its contents.
-struct TableCache {
-  int count = -1;
-  std::array<const HuffmanTable*, 6> tables{};
-  std::array<uint64_t, 6> stamps{};
-  std::array<Tables, 3> t{};
-};
-TableCache cache;
+using Tables = McuTables;
 
 [[gnu::noinline]] const std::array<Tables, 3>& look_up_again(RunState& run, const std::array<ScanPosition, 3>& positions,
                                                               int count) {
+  CodeCaches& cache = code_caches(run);
   cache.count = count;
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
@@ -65,6 +48,7 @@ TableCache cache;
 }
 
 inline const std::array<Tables, 3>& lookups_of(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  const CodeCaches& cache = code_caches(run);
   if (count != cache.count) return look_up_again(run, positions, count);
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
@@ -257,10 +241,10 @@ struct Pending {
   int count = 0;
 };
 
-inline void add_pending(Pending& pending, int16_t* block) {
+inline void add_pending(RunState& run, Pending& pending, int16_t* block) {
   pending.blocks[static_cast<size_t>(pending.count++)] = block;
   if (pending.count == 2) {
-    inverse_dct_blocks(pending.blocks.data(), 2);
+    inverse_dct_blocks(run, pending.blocks.data(), 2);
     pending.count = 0;
   }
 }
@@ -271,7 +255,7 @@ inline void add_pending(Pending& pending, int16_t* block) {
   for (int v = 0; v < pos.v_blocks; ++v) {
     for (int hb = 0; hb < pos.h_blocks; ++hb) {
       Block& block = blocks[static_cast<size_t>(hb * 4 + v)];
-      if (decode_block(run, r, h, block, pos, t)) add_pending(pending, block.data());
+      if (decode_block(run, r, h, block, pos, t)) add_pending(run, pending, block.data());
     }
   }
 }
@@ -316,7 +300,7 @@ void decode_mcu_wide(RunState& run, const std::array<ScanPosition, 3>& positions
     decode_position(run, r, h, c, positions[static_cast<size_t>(c)], t[static_cast<size_t>(c)], pending);
   put(r, h);
   sync(run, r);
-  inverse_dct_blocks(pending.blocks.data(), pending.count);
+  inverse_dct_blocks(run, pending.blocks.data(), pending.count);
 }
 
 void decode_mcu_luma_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
@@ -330,7 +314,7 @@ void decode_mcu_luma_wide(RunState& run, const std::array<ScanPosition, 3>& posi
   skip_chroma_positions(run, r, h, positions, t, count);
   put(r, h);
   sync(run, r);
-  inverse_dct_blocks(pending.blocks.data(), pending.count);
+  inverse_dct_blocks(run, pending.blocks.data(), pending.count);
 }
 
 void decode_mcu_luma_dc_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {

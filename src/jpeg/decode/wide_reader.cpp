@@ -101,10 +101,6 @@ int16_t symbol_of(const HuffmanTable& table, uint16_t code, int length) {
 
 namespace {
 
-// One look-up per table of the decoder state: two DC and two AC tables.
-std::array<LengthLookup, 4> lookups;
-std::array<bool, 4> built;
-
 void build(LengthLookup& lookup, const HuffmanTable& table) {
   lookup.min_length = table.min_length;
   lookup.code_end = table.code_end;
@@ -129,9 +125,6 @@ size_t slot_of(RunState& run, const HuffmanTable& table) {
   if (&table == &d.ac_tables[1]) return 3;
   return 0;
 }
-
-std::array<ShortCodes, 4> shorts;
-std::array<bool, 4> shorts_built;
 
 // The code at the top of the `width` low bits of v, if it lies within them.
 // Example: with the codes 00 -> 0x01 and 1010 -> 0x00 (end of block), every
@@ -222,9 +215,15 @@ bool same(const T& a, const T& b) {
 
 }  // namespace
 
+CodeCaches& code_caches(RunState& run) {
+  if (run.code_caches == nullptr) run.code_caches = std::make_shared<CodeCaches>();
+  return *run.code_caches;
+}
+
 const ShortCodes& short_codes(RunState& run, const HuffmanTable& table) {
   const size_t i = slot_of(run, table);
-  ShortCodes& sc = shorts[i];
+  auto& shorts_built = code_caches(run).shorts_built;
+  ShortCodes& sc = code_caches(run).shorts[i];
   if (shorts_built[i] && table.stamp != 0 && sc.stamp == table.stamp) return sc;
   sc.stamp = table.stamp;
   if (!shorts_built[i] || sc.min_length != table.min_length || !same(sc.first_code, table.first_code) ||
@@ -238,7 +237,8 @@ const ShortCodes& short_codes(RunState& run, const HuffmanTable& table) {
 
 const LengthLookup& length_lookup(RunState& run, const HuffmanTable& table) {
   const size_t i = slot_of(run, table);
-  LengthLookup& lookup = lookups[i];
+  auto& built = code_caches(run).built;
+  LengthLookup& lookup = code_caches(run).lookups[i];
   if (built[i] && table.stamp != 0 && lookup.stamp == table.stamp) return lookup;
   lookup.stamp = table.stamp;
   if (!built[i] || lookup.min_length != table.min_length ||

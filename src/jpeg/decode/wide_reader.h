@@ -124,6 +124,31 @@ struct ShortCodes {
 
 const ShortCodes& short_codes(RunState& run, const HuffmanTable& table);
 
+// The look-ups of the run's four tables (two DC, two AC), and the tables
+// the block decoders last used.
+struct McuTables {
+  const LengthLookup* dc;
+  const LengthLookup* ac;
+  const ShortCodes* dc_short;
+  const ShortCodes* ac_short;
+};
+struct CodeCaches {
+  std::array<LengthLookup, 4> lookups;
+  std::array<bool, 4> built;
+  std::array<ShortCodes, 4> shorts;
+  std::array<bool, 4> shorts_built;
+  // The look-ups of the tables the positions use, kept from MCU to MCU.
+  // They are asked for again when a position uses another table or a table
+  // was loaded anew since (its stamp changed: a DHT segment between two
+  // scans); a table not loaded from a DHT segment has stamp 0 and is asked
+  // for at every MCU, where the look-ups compare its contents.
+  int count = -1;
+  std::array<const HuffmanTable*, 6> tables{};
+  std::array<uint64_t, 6> stamps{};
+  std::array<McuTables, 3> t{};
+};
+CodeCaches& code_caches(RunState& run);
+
 // The symbol of the code of `length` bits, as decode_huffman picks it.
 int16_t symbol_of(const HuffmanTable& table, uint16_t code, int length);
 

@@ -72,7 +72,7 @@ Block transformed(int16_t dc, const std::vector<Coefficient>& ac) {
   Block b{};
   b[0] = static_cast<int16_t>(dc * quant(0));
   for (const Coefficient& c : ac) b[static_cast<size_t>(c.natural)] = static_cast<int16_t>(c.value * quant(c.zigzag));
-  inverse_dct(b.data());
+  inverse_dct(run, b.data());
   return b;
 }
 

@@ -103,8 +103,8 @@ struct Pass {
 
 // One pass over the file at detail level 5 (every restart marker reported).
 Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
-  decode::set_fast_paths(pass.fast);
-  decode::set_avx2(pass.avx2);
+  decode::set_fast_paths(run, pass.fast);
+  decode::set_avx2(run, pass.avx2);
   driver::init_settings(run);
   run.settings.output_mode = pass.mode;
   run.settings.left_offset = pass.offset;
@@ -119,8 +119,8 @@ Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
     o.states.push_back(reader_state());
   }
   run.strip_observer = nullptr;
-  decode::set_fast_paths(true);
-  decode::set_avx2(true);
+  decode::set_fast_paths(run, true);
+  decode::set_avx2(run, true);
   for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   for (const Rgb8& c : run.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
@@ -342,18 +342,18 @@ TEST(FastPaths, VectorInverseDctMatchesTheScalarOne) {
       }
     }
     std::array<Block, 3> scalar = blocks;
-    decode::set_fast_paths(false);
-    for (Block& block : scalar) decode::inverse_dct(block.data());
-    decode::set_fast_paths(true);
+    decode::set_fast_paths(run, false);
+    for (Block& block : scalar) decode::inverse_dct(run, block.data());
+    decode::set_fast_paths(run, true);
     for (const bool avx2 : {true, false}) {
-      decode::set_avx2(avx2);
+      decode::set_avx2(run, avx2);
       std::array<Block, 3> fast = blocks;
       int16_t* pointers[3] = {fast[0].data(), fast[1].data(), fast[2].data()};
-      decode::inverse_dct_blocks(pointers, 3);
+      decode::inverse_dct_blocks(run, pointers, 3);
       for (size_t b = 0; b < 3; ++b)
         ASSERT_EQ(fast[b], scalar[b]) << "trial " << trial << ", block " << b << (avx2 ? ", AVX2" : ", SSE2");
     }
-    decode::set_avx2(true);
+    decode::set_avx2(run, true);
   }
 }
 

@@ -1,6 +1,7 @@
 // The fixed-point inverse DCT: the worked values, random blocks against the
 // plain formula (bit for bit) and against the exact transform.
 #include "jpeg/decode/inverse_dct.h"
+#include "support/stage_run.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(InverseDct, WorkedBlocks) {
     SCOPED_TRACE(c.what);
     Block block{};
     block[static_cast<size_t>(c.position)] = c.value;
-    inverse_dct(block.data());
+    inverse_dct(run, block.data());
     for (int r = 0; r < 8; ++r)
       for (int x = 0; x < 8; ++x) EXPECT_EQ(block[static_cast<size_t>(r * 8 + x)], c.row[static_cast<size_t>(x)]) << r;
   }
@@ -87,7 +88,7 @@ TEST(InverseDct, ZeroInputShortcutsGiveTheFullFormula) {
     for (int16_t& v : block)
       if (random() % 2 != 0) v = static_cast<int16_t>(static_cast<int>(random() % 65536) - 32768);
     const Block expected = transformed_plainly(block);
-    inverse_dct(block.data());
+    inverse_dct(run, block.data());
     ASSERT_EQ(block, expected) << "trial " << trial;
   }
 }
@@ -108,7 +109,7 @@ TEST(InverseDct, RandomBlocksStayNearTheExactTransform) {
     Block block{};
     for (size_t i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(coefficients[i] * 16);
 
-    inverse_dct(block.data());
+    inverse_dct(run, block.data());
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         double exact = 0;
