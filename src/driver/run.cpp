@@ -60,16 +60,12 @@ bool Run::picture_set_up() const { return state_->display.picture_set_up; }
 void Run::frame_tick() { display::vsync_handler(*state_); }
 
 void Run::print_banner(Observer& observer, Charset charset) {
-  Console console;
-  console.observer = &observer;
-  console.charset = charset;
+  Console console{&observer, charset, {}, {}, {}};
   driver::print_banner(console);
 }
 
 void Run::print_usage(Observer& observer, Charset charset) {
-  Console console;
-  console.observer = &observer;
-  console.charset = charset;
+  Console console{&observer, charset, {}, {}, {}};
   driver::print_usage(console);
 }
 

@@ -78,6 +78,5 @@ void bell() {
   std::fflush(stdout);
 }
 
-void flush() { std::fflush(stdout); }
 
 }  // namespace taviren::host

@@ -12,7 +12,5 @@ bool key_waiting();
 void read_key();
 // Sounds the bell.
 void bell();
-// Writes out everything printed so far.
-void flush();
 
 }  // namespace taviren::host

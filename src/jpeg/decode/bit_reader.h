@@ -7,7 +7,7 @@
 // stale. Between two requests bits_left is 0..7, because a byte is fetched
 // only when a request cannot be met from what is there. Example: with
 // bit_buffer = 0xA5C3 and bits_left = 5 the unread bits are 00011 (the low
-// five bits of 0xC3); get_bits(run, 3) gives 000 and leaves 11.
+// five bits of 0xC3); get_bits(3) gives 000 and leaves 11.
 #pragma once
 
 #include <array>

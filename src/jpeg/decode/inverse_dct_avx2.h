@@ -1,5 +1,5 @@
 // The inverse DCT with AVX2: two blocks side by side, one in each 128-bit
-// half of a register. Only built for x86-64; callers check avx2_enabled(run).
+// half of a register. Only built for x86-64; callers check avx2_enabled.
 #pragma once
 
 #include <cstdint>
