@@ -33,10 +33,12 @@
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 
+#include "driver/decode_pass.h"
 #include "driver/end_run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
+#include "jpeg/marker_walk.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
 #include "scan/strip_buffer.h"
@@ -151,8 +153,8 @@ void decode_with_taviren(int fd, const Case& c) {
   open_scan(fd, c);
   for (int p = 0; p < 3; ++p)
     if (!scan::allocate_plane(run, p)) throw std::runtime_error("no memory");
-  void (*convert)(RunState&, int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? scan::convert_mcu_h2v2
-                             : c.h_sampling == 1 && c.v_sampling == 1 ? scan::convert_mcu_h1v1
+  void (*convert)(RunState&, int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? run.kernels.convert_mcu_h2v2
+                             : c.h_sampling == 1 && c.v_sampling == 1 ? run.kernels.convert_mcu_h1v1
                                                                       : scan::convert_mcu;
   const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
   for (int y = 0; y < c.height; y += mcu_height) {
@@ -236,7 +238,7 @@ void whole_pass(int fd) {
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   try {
-    jpeg::decode_pass(run);
+    driver::decode_pass(run);
   } catch (const RunEnded& e) {
     if (e.exit_code != kExitNormal) throw std::runtime_error("the pass failed");
   }

@@ -15,7 +15,6 @@
 #include "display/strip_output.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "jpeg/decode/fast_paths.h"
 #include "support/stage_run.h"
 
 namespace {
@@ -73,8 +72,8 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
     for (auto& plane : strips[k].rows) plane.assign(kStripRows, std::vector<uint8_t>(static_cast<size_t>(width)));
     fill_strip(strips[k], static_cast<int>(k) * kStripRows, width);
   }
-  const auto screen = [&](bool fast) {
-    decode::set_fast_paths(run, fast);
+  const auto screen = [&](KernelLevel level) {
+    const test::KernelsFor kernels(run, level);
     start(c, width, height);
     const auto begin = std::chrono::steady_clock::now();
     for (size_t k = 0; k < strips.size(); ++k) {
@@ -87,13 +86,12 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
   };
   double fast = 0, plain = 0;
   for (auto _ : state) {
-    const double a = screen(true);
-    const double b = screen(false);
+    const double a = screen(best_kernel_level());
+    const double b = screen(KernelLevel::plain);
     fast += a;
     plain += b;
     state.SetIterationTime(a + b);
   }
-  decode::set_fast_paths(run, true);
   for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
   const double megapixels = 640.0 * 400.0 / 1e6 * static_cast<double>(state.iterations());
   state.counters["fast_MP/s"] = megapixels / fast;

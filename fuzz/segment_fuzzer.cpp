@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "driver/decode_pass.h"
 #include "driver/end_run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.input.bytes_left = 0;
   run.input.next = 0;
   try {
-    // The scan header is reached through the frame header only, as in a run.
+    // The scan header is reached through the frame header only, and its
+    // scan run by the driver the pass would choose, as in a run.
     switch (data[0] % 9) {
       case 0: jpeg::parse_dht(run); break;
       case 1: jpeg::parse_dqt(run); break;
@@ -67,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4: jpeg::parse_app0(run); break;
       case 5: jpeg::parse_app9(run); break;
       case 6: jpeg::parse_com(run); break;
-      case 7: jpeg::parse_sof(run, jpeg::FrameKind::baseline); break;
-      default: jpeg::parse_sof(run, jpeg::FrameKind::extended); break;
+      case 7: driver::run_scan(run, jpeg::parse_sof(run, jpeg::FrameKind::baseline)); break;
+      default: driver::run_scan(run, jpeg::parse_sof(run, jpeg::FrameKind::extended)); break;
     }
   } catch (const RunEnded& ended) {
     if (ended.exit_code != 0 && ended.exit_code != 3 && ended.exit_code != 4) std::abort();

@@ -36,17 +36,6 @@
 
 namespace taviren::display {
 
-// The per-picture table of the fast path, in the order of the places
-// r4 + 16 * g4 + 256 * b4: the pair code, and 3 times the colour the pair
-// shows (red, green, blue, 0).
-struct CellTable {
-  alignas(16) std::array<Slot, 4096> shown3;
-  std::array<uint8_t, 4096> code;
-};
-
-// The kernel built for AVX2 and BMI2 (fast_color_lines_avx2.cpp).
-void reduce_color_line_group_avx2(const ColorLineGroup& group, const CellTable& table);
-
 namespace {
 
 inline __m128i load_slot(const Slot& s) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.data())); }

@@ -4,8 +4,8 @@
 // past the limit (-e), which stops it from piling up into streaks.
 //
 // Two ways to the same bytes: the plain one follows the rule pixel by pixel
-// and packs each pixel's bits as it goes; the fast one (the default, see
-// decode::set_fast_paths) reduces up to four lines at a time with one
+// and packs each pixel's bits as it goes; the fast one (the default: every
+// table but the plain one has it) reduces up to four lines at a time with one
 // look-up per pixel and the three components in one vector register
 // (fast_color_lines.h), then packs and writes each line
 // (code_line_writer.h), so that the pixel-to-pixel chain carries nothing but
@@ -18,7 +18,7 @@
 #include "display/fast_color_lines.h"
 #include "display/line_writer.h"
 #include "display/strip_output.h"
-#include "jpeg/decode/fast_paths.h"
+#include "driver/run_state.h"
 
 namespace taviren::display {
 namespace {
@@ -70,9 +70,7 @@ inline uint32_t reduce_color(RunState& run, int32_t r, int32_t gr, int32_t b, co
 }
 
 // The fast path needs -e to be 0 or more, which the command line ensures.
-bool fast_output(RunState& run, ColorRule rule) {
-  return decode::fast_paths_enabled(run) && fast_color_lines_available() && rule.error_limit >= 0;
-}
+bool fast_output(RunState& run, ColorRule rule) { return run.kernels.reduce_color_lines != nullptr && rule.error_limit >= 0; }
 
 // Half size: the output line of strip rows i and i + 1.
 void mean_slots(RunState& run, int32_t i, int32_t o, int32_t cols, Slot* out) {
@@ -88,14 +86,15 @@ struct FastGroup {
   std::array<std::array<uint8_t, kScreenWidth + 16>, kMaxGroupLines> codes;
 };
 
-void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, ColorRule rule, FastGroup& f) {
+void reduce_and_draw(RunState& run, const CellTable& cells, int32_t y, int32_t lines, int32_t cols, ColorRule rule,
+                     FastGroup& f) {
   const OutputLine first = output_line_at(run, y);
   ColorLineGroup group{lines, cols, {}, {}, first.cur, first.next, rule.error_limit, rule.error_from_sample};
   for (size_t j = 0; j < kMaxGroupLines; ++j) {
     group.samples[j] = f.samples[j].data();
     group.codes[j] = f.codes[j].data();
   }
-  if (cols > 0) reduce_color_line_group(run, group);  // no pixel: no error changes, but lines still scroll
+  if (cols > 0) run.kernels.reduce_color_lines(group, cells);  // no pixel: no error changes, but lines still scroll
   for (int32_t j = 0; j < lines; ++j) draw_codes(run, begin_output_line(run, y + j), cols, f.codes[static_cast<size_t>(j)].data());
 }
 
@@ -107,14 +106,14 @@ void output_strip_color(RunState& run, int32_t y0) {
   const int32_t o = run.settings.left_offset;
   const ColorRule rule = color_rule(run);
   if (fast_output(run, rule)) {
-    refresh_cell_table(run);
+    const CellTable& cells = refresh_cell_table(run);
     FastGroup f;
     const auto row = [&run, o](size_t c, int32_t i) { return run.strip.row_pointers[c][static_cast<size_t>(i)] + o; };
     for (int32_t i = 0; i < rows; i += kMaxGroupLines) {
       const int32_t lines = rows - i < kMaxGroupLines ? rows - i : kMaxGroupLines;
       for (int32_t j = 0; j < lines; ++j)
         samples_to_slots(row(0, i + j), row(1, i + j), row(2, i + j), cols, f.samples[static_cast<size_t>(j)].data());
-      reduce_and_draw(run, y0 + i, lines, cols, rule, f);
+      reduce_and_draw(run, cells, y0 + i, lines, cols, rule, f);
     }
     return;
   }
@@ -138,13 +137,13 @@ void output_strip_color_half(RunState& run, int32_t y0) {
   const int32_t o = run.settings.left_offset;
   const ColorRule rule = color_rule(run);
   if (fast_output(run, rule)) {
-    refresh_cell_table(run);
+    const CellTable& cells = refresh_cell_table(run);
     FastGroup f;
     for (int32_t i = 0; i < rows; i += 2 * kMaxGroupLines) {
       const int32_t left = (rows - i + 1) / 2;  // output lines in the rest of the strip
       const int32_t lines = left < kMaxGroupLines ? left : kMaxGroupLines;
       for (int32_t j = 0; j < lines; ++j) mean_slots(run, i + 2 * j, o, cols, f.samples[static_cast<size_t>(j)].data());
-      reduce_and_draw(run, (y0 + i) / 2, lines, cols, rule, f);
+      reduce_and_draw(run, cells, (y0 + i) / 2, lines, cols, rule, f);
     }
     return;
   }

@@ -1,6 +1,6 @@
 // The vector reduction of a group of colour lines (fast_color_lines.h):
 // the per-picture cell table, samples and 2x2 means into slots, and the
-// choice between the two builds of the kernel (color_group_kernel.h).
+// SSE2 build of the kernel (color_group_kernel.h).
 #include "display/fast_color_lines.h"
 
 #include <cstring>
@@ -13,7 +13,6 @@
 
 namespace taviren::display {
 
-#if defined(__SSE2__)
 
 // The cell table is a function of pair_lookup and mixed_colors only. The
 // copies kept beside it are compared once a strip (refresh_cell_table) and
@@ -57,7 +56,12 @@ void update_cell_table(RunState& run) {
 
 }  // namespace
 
-bool fast_color_lines_available() { return true; }
+const CellTable& refresh_cell_table(RunState& run) {
+  update_cell_table(run);
+  return shown_cells(run).table;
+}
+
+#if defined(__SSE2__)
 
 namespace {
 
@@ -116,23 +120,16 @@ void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* b
   for (; x < cols; ++x) out[x] = Slot{red[x], green[x], blue[x], 0};
 }
 
-void refresh_cell_table(RunState& run) { update_cell_table(run); }
-
-void reduce_color_line_group(RunState& run, const ColorLineGroup& group) {
-  const CellTable& table = shown_cells(run).table;
-  if (use_avx2_kernel(run))
-    reduce_color_line_group_avx2(group, table);
-  else
-    reduce_any_group<false>(group, table);
+void reduce_color_line_group_sse2(const ColorLineGroup& group, const CellTable& table) {
+  reduce_any_group<false>(group, table);
 }
 
 #else
 
-bool fast_color_lines_available() { return false; }  // no vector unit: the plain path
+// No vector unit: no table holds a reduction, so the plain path runs and
+// these are never called.
 void samples_to_slots(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, Slot*) {}
 void means_to_slots(const std::array<const uint8_t*, 3>&, const std::array<const uint8_t*, 3>&, int32_t, Slot*) {}
-void refresh_cell_table(RunState& run) {}
-void reduce_color_line_group(RunState& run, const ColorLineGroup&) {}
 
 #endif
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "display/color_tables.h"
-#include "display/kernel_choice.h"
 
 namespace taviren {
 struct RunState;
@@ -36,9 +35,13 @@ struct ColorLineGroup {
   bool error_from_sample;  // -s other than 0
 };
 
-// True when this build and processor run the vector reduction (its AVX2
-// build where kernel_choice.h says so).
-bool fast_color_lines_available();
+// The per-picture table of the fast path, in the order of the places
+// r4 + 16 * g4 + 256 * b4: the pair code, and 3 times the colour the pair
+// shows (red, green, blue, 0).
+struct CellTable {
+  alignas(16) std::array<Slot, 4096> shown3;
+  std::array<uint8_t, 4096> code;
+};
 
 // Samples of one line, red[x], green[x], blue[x] for x < cols, into slots.
 void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t cols, Slot* out);
@@ -49,10 +52,12 @@ void means_to_slots(const std::array<const uint8_t*, 3>& upper, const std::array
                     int32_t cols, Slot* out);
 
 // Brings the fast path's own table up to date with pair_lookup and
-// mixed_colors of the program state; once a strip, before its groups.
-void refresh_cell_table(RunState& run);
-// Reduces the group's lines with the tables of the picture, as of the last
-// refresh_cell_table.
-void reduce_color_line_group(RunState& run, const ColorLineGroup& group);
+// mixed_colors of the run, and gives it; once a strip, before its groups.
+const CellTable& refresh_cell_table(RunState& run);
+
+// The kernels of the SSE2 and AVX2 tables: the group's lines reduced with
+// the picture's cell table.
+void reduce_color_line_group_sse2(const ColorLineGroup& group, const CellTable& table);
+void reduce_color_line_group_avx2(const ColorLineGroup& group, const CellTable& table);
 
 }  // namespace taviren::display

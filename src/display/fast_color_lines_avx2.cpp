@@ -1,14 +1,17 @@
 // The fast colour reduction's kernel (color_group_kernel.h) compiled for
-// processors with AVX2 and BMI2; fast_color_lines.cpp calls it only when
-// the processor says it has both.
+// processors with AVX2 and BMI2; only the AVX2 kernel table holds it.
 #if defined(__x86_64__)
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi2")
-#endif
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include <immintrin.h>
+
+#include "common/avx2_target.h"
+#include "display/fast_color_lines.h"
+
+TAVIREN_AVX2_BEGIN
 
 #include "display/color_group_kernel.h"
 
@@ -20,10 +23,6 @@ void reduce_color_line_group_avx2(const ColorLineGroup& group, const CellTable& 
 
 }  // namespace taviren::display
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TAVIREN_AVX2_END
 
 #endif

@@ -1,6 +1,6 @@
 // The vector reduction of a group of grey lines (fast_grey_lines.h): the
-// 2x2 means of the half size, and the choice between the two builds of the
-// kernel (grey_group_kernel.h).
+// 2x2 means of the half size, and the SSE2 build of the kernel
+// (grey_group_kernel.h).
 #include "display/fast_grey_lines.h"
 
 #if defined(__SSE2__)
@@ -10,8 +10,6 @@
 namespace taviren::display {
 
 #if defined(__SSE2__)
-
-bool fast_grey_lines_available() { return true; }
 
 void grey_means(const uint8_t* upper, const uint8_t* lower, int32_t cols, uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
@@ -31,18 +29,13 @@ void grey_means(const uint8_t* upper, const uint8_t* lower, int32_t cols, uint8_
     out[x] = static_cast<uint8_t>((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1]) >> 2);
 }
 
-void reduce_grey_line_group(RunState& run, const GreyLineGroup& group) {
-  if (use_avx2_kernel(run))
-    reduce_grey_line_group_avx2(group);
-  else
-    reduce_grey_group<GreyLanes8>(group);
-}
+void reduce_grey_line_group_sse2(const GreyLineGroup& group) { reduce_grey_group<GreyLanes8>(group); }
 
 #else
 
-bool fast_grey_lines_available() { return false; }  // no vector unit: the plain path
+// No vector unit: no table holds a reduction, so the plain path runs and
+// this is never called.
 void grey_means(const uint8_t*, const uint8_t*, int32_t, uint8_t*) {}
-void reduce_grey_line_group(RunState& run, const GreyLineGroup&) {}
 
 #endif
 

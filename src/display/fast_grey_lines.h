@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "display/color_tables.h"
-#include "display/kernel_choice.h"
 
 namespace taviren::display {
 
@@ -28,13 +27,12 @@ struct GreyLineGroup {
   bool error_from_sample;  // -s other than 0
 };
 
-// True when this build runs the vector reduction.
-bool fast_grey_lines_available();
-
 // The 2x2 means of one half-size line: out[x] is
 // (upper[2x] + upper[2x + 1] + lower[2x] + lower[2x + 1]) >> 2.
 void grey_means(const uint8_t* upper, const uint8_t* lower, int32_t cols, uint8_t* out);
 
-void reduce_grey_line_group(RunState& run, const GreyLineGroup& group);
+// The kernels of the SSE2 and AVX2 tables.
+void reduce_grey_line_group_sse2(const GreyLineGroup& group);
+void reduce_grey_line_group_avx2(const GreyLineGroup& group);
 
 }  // namespace taviren::display

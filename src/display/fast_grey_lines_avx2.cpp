@@ -1,16 +1,21 @@
 // The fast grey reduction's kernel (grey_group_kernel.h) with sixteen lines
-// a register, for processors with AVX2; fast_grey_lines.cpp calls it only
-// when the processor has it.
+// a register, for processors with AVX2; only the AVX2 kernel table holds it.
 #if defined(__x86_64__)
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi2")
-#endif
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
+#include <emmintrin.h>
 #include <immintrin.h>
+
+#include "common/avx2_target.h"
+#include "common/fixed16.h"
+#include "display/display_model.h"
+#include "display/fast_grey_lines.h"
+
+TAVIREN_AVX2_BEGIN
 
 #include "display/grey_group_kernel.h"
 
@@ -55,10 +60,6 @@ void reduce_grey_line_group_avx2(const GreyLineGroup& group) { reduce_grey_group
 
 }  // namespace taviren::display
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TAVIREN_AVX2_END
 
 #endif

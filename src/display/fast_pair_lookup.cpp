@@ -61,9 +61,7 @@ inline void try_entry(__m128i d, __m128i code, __m128i& best, __m128i& best_code
 
 }  // namespace
 
-bool fast_pair_lookup_available() { return true; }
-
-void make_pair_lookup_fast(const PseudoColorTable& table, ColorPairLookup& lookup) {
+void make_pair_lookup_sse2(const PseudoColorTable& table, ColorPairLookup& lookup) {
   // A negative -w leaves no usable pair; the plain search then hands every
   // cell the code of entry 0 as it stands, whatever filled it last.
   if (table.count <= 0) {
@@ -95,11 +93,6 @@ void make_pair_lookup_fast(const PseudoColorTable& table, ColorPairLookup& looku
     }
   }
 }
-
-#else
-
-bool fast_pair_lookup_available() { return false; }  // no vector unit: the plain search
-void make_pair_lookup_fast(const PseudoColorTable&, ColorPairLookup&) {}
 
 #endif
 

@@ -8,10 +8,8 @@
 
 namespace taviren::display {
 
-// True when this build runs the vector search.
-bool fast_pair_lookup_available();
-
-// Every cell of lookup from the table's count entries.
-void make_pair_lookup_fast(const PseudoColorTable& table, ColorPairLookup& lookup);
+// Every cell of lookup from the table's count entries: the kernel of the
+// SSE2 and AVX2 tables, only built where SSE2 exists.
+void make_pair_lookup_sse2(const PseudoColorTable& table, ColorPairLookup& lookup);
 
 }  // namespace taviren::display

@@ -36,12 +36,11 @@
 
 #include "display/display_model.h"
 #include "display/fast_grey_lines.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 
 namespace taviren::display {
 
 // The kernel built for AVX2 (fast_grey_lines_avx2.cpp).
-void reduce_grey_line_group_avx2(const GreyLineGroup& group);
 
 namespace {
 

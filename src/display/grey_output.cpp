@@ -5,9 +5,9 @@
 // there is no limit here.
 //
 // Two ways to the same bytes, as for the colour output: the plain one pixel
-// by pixel, and the fast one (the default, see decode::set_fast_paths),
-// which reduces up to sixteen lines at a time, one in each lane of a vector
-// register (fast_grey_lines.h), then packs and writes each line
+// by pixel, and the fast one (the default: every kernel table but the plain
+// one has it), which reduces up to sixteen lines at a time, one in each lane
+// of a vector register (fast_grey_lines.h), then packs and writes each line
 // (code_line_writer.h).
 #include <array>
 #include <cstdint>
@@ -16,7 +16,6 @@
 #include "display/fast_grey_lines.h"
 #include "display/line_writer.h"
 #include "display/strip_output.h"
-#include "jpeg/decode/fast_paths.h"
 
 namespace taviren::display {
 namespace {
@@ -47,7 +46,7 @@ bool error_from_sample(RunState& run) { return run.settings.reduction_algorithm 
 
 const uint8_t* grey_row(RunState& run, int32_t i) { return run.strip.row_pointers[0][static_cast<size_t>(i)] + run.settings.left_offset; }
 
-bool fast_output(RunState& run) { return decode::fast_paths_enabled(run) && fast_grey_lines_available(); }
+bool fast_output(RunState& run) { return run.kernels.reduce_grey_lines != nullptr; }
 
 // Up to kMaxGreyGroupLines output lines from line y on: reduced together,
 // then drawn one after the other, each line scrolled into place as it is
@@ -62,7 +61,7 @@ void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, Fast
   const OutputLine first = output_line_at(run, y);
   GreyLineGroup group{lines, cols, f.samples, {}, first.cur, first.next, error_from_sample(run)};
   for (size_t j = 0; j < kMaxGreyGroupLines; ++j) group.codes[j] = f.codes[j].data();
-  if (cols > 0) reduce_grey_line_group(run, group);  // no pixel: no error changes, but lines still scroll
+  if (cols > 0) run.kernels.reduce_grey_lines(group);  // no pixel: no error changes, but lines still scroll
   for (int32_t j = 0; j < lines; ++j) draw_codes(run, begin_output_line(run, y + j), cols, f.codes[static_cast<size_t>(j)].data());
 }
 

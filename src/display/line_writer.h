@@ -10,7 +10,7 @@
 #include "display/color_tables.h"
 #include "display/display_model.h"
 #include "driver/run_state.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 
 namespace taviren::display {
 

@@ -2,6 +2,7 @@
 // graphics screen switched on and cleared, the palette programmed, the
 // picture placed horizontally, and the page flip started.
 #include "display/picture_setup.h"
+#include "display/pseudo_color_tables.h"
 
 #include <cstdint>
 

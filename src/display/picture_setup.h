@@ -13,9 +13,6 @@ namespace taviren::display {
 // Called by the scan drivers after the strip planes are allocated and before
 // the first strip; the caller then hides the text screen.
 void setup_picture_display(RunState& run);
-// Palette -> MixedColorTable, PseudoColorTable, ColorPairLookup
-// (pseudo_color_tables.cpp).
-void build_pseudo_color_tables(RunState& run);
 
 // The width the picture takes on the screen in an output mode (a half-size
 // picture 1281 wide is 641 wide).

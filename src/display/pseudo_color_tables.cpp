@@ -3,15 +3,15 @@
 // flicker little enough to be used (PseudoColorTable), and for every cell of
 // the 16x16x16 colour grid the usable pair whose colour is nearest
 // (ColorPairLookup), so that the output needs two table look-ups a pixel.
+#include "display/pseudo_color_tables.h"
+
 #include <cstdint>
 
 #include "display/color_tables.h"
-#include "display/fast_pair_lookup.h"
 #include "display/picture_setup.h"
 #include "driver/console.h"
 #include "driver/messages.h"
 #include "driver/run_state.h"
-#include "jpeg/decode/fast_paths.h"
 
 namespace taviren::display {
 namespace {
@@ -75,11 +75,13 @@ void list_usable_pairs(const Palette& p, const MixedColorTable& mixed, int16_t f
   table.count = count;
 }
 
+}  // namespace
+
 // Each cell is compared at its lowest corner (16*r4, 16*g4, 16*b4), on a
 // scale of 1/8 of the range: an entry's component c >> 3 against 2 * c4.
 // Cell (1, 0, 0) is at distance 3 * (2 - 2)^2 = 0 from a red of 16..23 and
 // at 3 * (0 - 2)^2 = 12 from black. The lowest entry wins a tie.
-// This is the plain search; the fast path (fast_pair_lookup.h) must give
+// This is the plain kernel; the vector one (fast_pair_lookup.h) must give
 // the same cells.
 void make_pair_lookup(const PseudoColorTable& table, ColorPairLookup& lookup) {
   struct Scaled {
@@ -111,16 +113,11 @@ void make_pair_lookup(const PseudoColorTable& table, ColorPairLookup& lookup) {
   }
 }
 
-}  // namespace
-
 void build_pseudo_color_tables(RunState& run) {
   make_mixed_colors(run.palette, run.mixed_colors);
   list_usable_pairs(run.palette, run.mixed_colors, run.settings.flicker_limit, run.pseudo_colors);
   if (run.settings.detail_level >= 4) console::print(run.console, msg::report_pseudo_colors, static_cast<int>(run.pseudo_colors.count));
-  if (decode::fast_paths_enabled(run) && fast_pair_lookup_available())
-    make_pair_lookup_fast(run.pseudo_colors, run.pair_lookup);
-  else
-    make_pair_lookup(run.pseudo_colors, run.pair_lookup);
+  run.kernels.make_pair_lookup(run.pseudo_colors, run.pair_lookup);
 }
 
 }  // namespace taviren::display

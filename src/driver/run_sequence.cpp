@@ -12,7 +12,7 @@
 #include "driver/messages.h"
 #include "driver/run_state.h"
 #include "driver/rgb_palette.h"
-#include "jpeg/byte_reader.h"
+#include "driver/decode_pass.h"
 
 namespace taviren::driver {
 namespace {
@@ -118,14 +118,13 @@ int viewer_main(RunState& run, int argc, char** argv) {
   console::print(run.console, msg::file_name_line, run.file_name.data());
   display::install_break_handler(run);
 
-  jpeg::decode_pass(run);
+  decode_pass(run);
   close_jpeg_file(run);
 
-  const int16_t mode = run.settings.output_mode;
-  if (mode != 1 && mode != 8 && run.decoder.palette_known == 0) {
+  if (needs_prescan(run)) {
     open_jpeg_file(run);
     prepare_second_pass(run);
-    jpeg::decode_pass(run);
+    decode_pass(run);
     close_jpeg_file(run);
   }
 

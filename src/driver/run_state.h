@@ -18,11 +18,11 @@
 #include "display/display_model.h"
 #include "driver/console.h"
 #include "driver/settings.h"
-#include "jpeg/decode/fast_paths.h"
+#include "driver/kernel_tables.h"
 #include "jpeg/decode/mcu_blocks.h"
 #include "jpeg/decoder_state.h"
 #include "jpeg/input_buffer.h"
-#include "palette/histogram.h"
+#include "palette/candidate_list.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
 
@@ -75,7 +75,7 @@ struct RunState {
   std::shared_ptr<decode::CodeCaches> code_caches;
   std::shared_ptr<display::ShownCells> shown_cells;
   // The kernels the run runs, chosen when it starts; kept by reset_run_state.
-  KernelChoice kernels = fast_kernels();
+  KernelTable kernels = best_kernel_table();
   // Counts the Huffman tables loaded in this run's life, for their stamps;
   // kept by reset_run_state, as the look-ups above are.
   uint64_t table_stamps;

@@ -16,6 +16,7 @@
 #include "driver/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/byte_reader.h"
+#include "jpeg/marker_walk.h"
 
 namespace taviren::jpeg {
 namespace {

@@ -1,5 +1,5 @@
-// The byte-level readers of the JPEG file and the marker walk built on them.
-// next_byte is the only way to the file's bytes.
+// The byte-level readers of the JPEG file. next_byte is the only way to the
+// file's bytes.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@ namespace taviren::jpeg {
 
 // Reads the next block and returns its first byte (only next_byte calls it).
 uint8_t refill_input(RunState& run);
-
 
 // A decrement, a test and a fetch; the refill stays out of line.
 inline uint8_t next_byte(RunState& run) {
@@ -34,17 +33,5 @@ void advance_input(RunState& run, int64_t target);
 uint16_t read_u16(RunState& run);
 // The two bytes at p, the first one the high byte.
 inline uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-// Reads a segment of any length: its first 4096 payload bytes go to scratch
-// and the rest is dropped. Returns the payload length (16-bit: a length field
-// of 0 or 1 gives 65534 or 65535).
-uint16_t read_segment_any_length(RunState& run);
-// Consumes a segment that nothing interprets.
-void skip_segment(RunState& run);
-// Finds the next marker, handling table, application and comment segments on
-// the way; returns the first other marker code.
-uint16_t next_marker(RunState& run);
-// One pass over the file, from SOI to EOI.
-void decode_pass(RunState& run);
 
 }  // namespace taviren::jpeg

@@ -13,8 +13,7 @@
 #include "driver/end_run.h"
 #include "driver/messages.h"
 #include "jpeg/byte_reader.h"
-#include "palette/prescan.h"
-#include "scan/scan_drivers.h"
+#include "jpeg/marker_walk.h"
 
 namespace taviren::jpeg {
 namespace {
@@ -140,7 +139,7 @@ int16_t find_component(RunState& run, int16_t id) {
   return -1;
 }
 
-void parse_sof(RunState& run, FrameKind kind) {
+ReadyScan parse_sof(RunState& run, FrameKind kind) {
   read_header_payload(run, msg::sof_too_long);
   if (first_pass(run)) {
     check_frame(run, kind);
@@ -150,15 +149,15 @@ void parse_sof(RunState& run, FrameKind kind) {
   // Tables and other segments may stand between the two headers.
   const uint16_t m = next_marker(run);
   if (m == kEoi) {
-    // Not an error: decode_pass goes on with its EOI step.
+    // Not an error: the pass goes on with its EOI step.
     console::put(run.console, msg::no_sos);
-    return;
+    return ReadyScan::none;
   }
   if (m != kSos) fail(run, DisplayStep::text_on, kExitData, msg::unexpected_marker, m);
-  parse_sos(run);
+  return parse_sos(run);
 }
 
-void parse_sos(RunState& run) {
+ReadyScan parse_sos(RunState& run) {
   read_header_payload(run, msg::sos_too_long);
   const int count = payload(run)[0];
   if (first_pass(run)) {
@@ -170,13 +169,10 @@ void parse_sos(RunState& run) {
   const bool report = run.settings.detail_level >= 3 && first_pass(run);
   if (count == d.component_count && d.component_count > 1) {
     if (report) console::put(run.console, msg::report_interleave);
-    const int16_t mode = run.settings.output_mode;
-    if (mode == 1 || mode == 8 || d.palette_known != 0) scan::run_interleaved_scan(run);
-    else palette::prescan_picture(run);
-  } else {
-    if (report) console::put(run.console, msg::report_non_interleave);
-    scan::run_single_scan(run);
+    return ReadyScan::interleaved;
   }
+  if (report) console::put(run.console, msg::report_non_interleave);
+  return ReadyScan::single;
 }
 
 }  // namespace taviren::jpeg

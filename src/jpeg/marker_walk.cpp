@@ -1,5 +1,8 @@
 // The marker walk: finds the markers of the stream, hands each segment to its
-// parser, and runs one pass over the file from SOI to EOI.
+// parser, and walks a pass over the file from SOI to the scan and from the
+// scan to EOI.
+#include "jpeg/marker_walk.h"
+
 #include "display/display_model.h"
 #include "driver/console.h"
 #include "driver/end_run.h"
@@ -68,28 +71,26 @@ uint16_t next_marker(RunState& run) {
   }
 }
 
-void decode_pass(RunState& run) {
-  const bool first_pass = run.decoder.pass <= 1;
+ReadyScan start_pass(RunState& run) {
   // Whatever precedes SOI is ignored.
   while (next_marker_code(run) != kSoi) {
   }
-  if (run.settings.detail_level >= 2 && first_pass) console::put(run.console, msg::report_soi);
+  if (run.settings.detail_level >= 2 && run.decoder.pass <= 1) console::put(run.console, msg::report_soi);
 
   const uint16_t m = next_marker(run);
-  if (m == kSof0) {
-    parse_sof(run, FrameKind::baseline);
-  } else if (m == kSof1) {
-    parse_sof(run, FrameKind::extended);
-  } else if (m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7)) {
+  if (m == kSof0) return parse_sof(run, FrameKind::baseline);
+  if (m == kSof1) return parse_sof(run, FrameKind::extended);
+  if (m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7))
     fail(run, DisplayStep::text_on, kExitData, msg::unsupported_format, m);
-  } else if (m == kEoi) {
-    console::put(run.console, msg::no_picture);
-  } else {
-    fail(run, DisplayStep::text_on, kExitData, msg::frame_not_found, m);
-  }
+  if (m != kEoi) fail(run, DisplayStep::text_on, kExitData, msg::frame_not_found, m);
+  console::put(run.console, msg::no_picture);
+  return ReadyScan::none;
+}
 
-  // EOI step: only what the buffer still holds is looked at; when it is
-  // empty, the file is not read further.
+void end_pass(RunState& run) {
+  const bool first_pass = run.decoder.pass <= 1;
+  // Only what the buffer still holds is looked at; when it is empty, the
+  // file is not read further.
   if (run.input.bytes_left > 0) {
     run.in_eoi_step = true;
     const uint16_t end = next_marker(run);

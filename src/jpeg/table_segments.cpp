@@ -22,7 +22,7 @@
 #include "driver/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/byte_reader.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 
 namespace taviren::jpeg {
 namespace {

@@ -14,7 +14,7 @@
 #include "driver/end_run.h"
 #include "driver/messages.h"
 #include "driver/run_state.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 #include "palette/optimizer.h"
 
 namespace taviren::palette {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "display/color_tables.h"
-#include "palette/histogram.h"
+#include "palette/candidate_list.h"
 
 namespace taviren {
 struct RunState;

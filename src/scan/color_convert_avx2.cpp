@@ -15,9 +15,10 @@
 
 #include <immintrin.h>
 
+#include "common/avx2_target.h"
 #include "driver/run_state.h"
 
-#define TAVIREN_AVX2 __attribute__((target("avx2"), always_inline)) inline
+TAVIREN_AVX2_BEGIN
 
 namespace taviren::scan {
 namespace {
@@ -26,7 +27,7 @@ struct Terms {
   __m256i red, green, blue;  // M(22970, Cr); M(5638, Cb) + M(11700, Cr); M(29032, Cb)
 };
 
-TAVIREN_AVX2 Terms chroma_terms(__m256i cb, __m256i cr) {
+inline Terms chroma_terms(__m256i cb, __m256i cr) {
   return {_mm256_mulhi_epi16(cr, _mm256_set1_epi16(22970)),
           _mm256_add_epi16(_mm256_mulhi_epi16(cb, _mm256_set1_epi16(5638)),
                            _mm256_mulhi_epi16(cr, _mm256_set1_epi16(11700))),
@@ -34,27 +35,27 @@ TAVIREN_AVX2 Terms chroma_terms(__m256i cb, __m256i cr) {
 }
 
 // L = ((Y + 2048) >> 2) + 2.
-TAVIREN_AVX2 __m256i luma_terms(__m256i y) {
+inline __m256i luma_terms(__m256i y) {
   return _mm256_add_epi16(_mm256_srai_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(2048)), 2),
                           _mm256_set1_epi16(2));
 }
 
 // Shifted to bytes and saturated; the halves of the result are (low half
 // of a, low half of b), (high half of a, high half of b).
-TAVIREN_AVX2 __m256i to_bytes(__m256i a, __m256i b) {
+inline __m256i to_bytes(__m256i a, __m256i b) {
   return _mm256_packus_epi16(_mm256_srai_epi16(a, 2), _mm256_srai_epi16(b, 2));
 }
 
-TAVIREN_AVX2 __m256i load16(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m256i load16(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 // Two rows of eight, the first in the low half.
-TAVIREN_AVX2 __m256i load_halves(const int16_t* low, const int16_t* high) {
+inline __m256i load_halves(const int16_t* low, const int16_t* high) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
 // Chrominance samples 0..7, each twice: 0 0 1 1 2 2 3 3 | 4 4 5 5 6 6 7 7.
-TAVIREN_AVX2 __m256i doubled(const int16_t* p) {
+inline __m256i doubled(const int16_t* p) {
   const __m256i c = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   const __m256i spread = _mm256_permute4x64_epi64(c, _MM_SHUFFLE(1, 1, 0, 0));
   return _mm256_unpacklo_epi16(spread, spread);
@@ -70,9 +71,9 @@ inline const int16_t* block_of(RunState& run, int c, int b) {
 
 // Output rows i and i + 1 of 16 pixels each, from their luminance (l0, l1:
 // one row per register) and chrominance terms.
-TAVIREN_AVX2 void store_double_width_rows(RunState& run, int i, int32_t x0, __m256i l0, __m256i l1, const Terms& t0,
+inline void store_double_width_rows(RunState& run, int i, int32_t x0, __m256i l0, __m256i l1, const Terms& t0,
                                           const Terms& t1) {
-  const auto store = [&](int plane, __m256i a, __m256i b) __attribute__((target("avx2"))) {
+  const auto store = [&](int plane, __m256i a, __m256i b) {
     // Halves (a 0..7, b 0..7), (a 8..15, b 8..15) put in order as a, b.
     const __m256i bytes = _mm256_permute4x64_epi64(to_bytes(a, b), _MM_SHUFFLE(3, 1, 2, 0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, plane, i, x0)), _mm256_castsi256_si128(bytes));
@@ -85,7 +86,7 @@ TAVIREN_AVX2 void store_double_width_rows(RunState& run, int i, int32_t x0, __m2
 
 }  // namespace
 
-__attribute__((target("avx2"))) void convert_mcu_h1v1_avx2(RunState& run, int32_t x0) {
+void convert_mcu_h1v1_avx2(RunState& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
@@ -95,7 +96,7 @@ __attribute__((target("avx2"))) void convert_mcu_h1v1_avx2(RunState& run, int32_
     const __m256i la = luma_terms(load16(y + 8 * i)), lb = luma_terms(load16(y + 8 * i + 16));
     const Terms ta = chroma_terms(load16(cb + 8 * i), load16(cr + 8 * i));
     const Terms tb = chroma_terms(load16(cb + 8 * i + 16), load16(cr + 8 * i + 16));
-    const auto store = [&](int plane, __m256i a, __m256i b) __attribute__((target("avx2"))) {
+    const auto store = [&](int plane, __m256i a, __m256i b) {
       const __m256i bytes = to_bytes(a, b);
       const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i, x0)), low);
@@ -109,7 +110,7 @@ __attribute__((target("avx2"))) void convert_mcu_h1v1_avx2(RunState& run, int32_
   }
 }
 
-__attribute__((target("avx2"))) void convert_mcu_h2v1_avx2(RunState& run, int32_t x0) {
+void convert_mcu_h2v1_avx2(RunState& run, int32_t x0) {
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   const int16_t* left = block_of(run, 0, 0);
@@ -122,7 +123,7 @@ __attribute__((target("avx2"))) void convert_mcu_h2v1_avx2(RunState& run, int32_
   }
 }
 
-__attribute__((target("avx2"))) void convert_mcu_h2v2_avx2(RunState& run, int32_t x0) {
+void convert_mcu_h2v2_avx2(RunState& run, int32_t x0) {
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take
@@ -139,5 +140,5 @@ __attribute__((target("avx2"))) void convert_mcu_h2v2_avx2(RunState& run, int32_
 
 }  // namespace taviren::scan
 
-#undef TAVIREN_AVX2
+TAVIREN_AVX2_END
 #endif

@@ -1,6 +1,6 @@
 // The three common colour converters with AVX2, sixteen pixels per register.
-// Only built for x86-64; the SSE2 converters hand over to them where
-// decode::avx2_enabled. Same bytes as the scalar converters.
+// Only built for x86-64; only the AVX2 kernel table holds them. Same bytes
+// as the scalar converters.
 #pragma once
 
 #include <cstdint>

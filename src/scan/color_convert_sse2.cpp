@@ -12,8 +12,6 @@
 #include <emmintrin.h>
 
 #include "driver/run_state.h"
-#include "jpeg/decode/fast_paths.h"
-#include "scan/color_convert_avx2.h"
 
 namespace taviren::scan {
 namespace {
@@ -74,10 +72,6 @@ inline void store_double_width_row(RunState& run, int i, int32_t x0, const int16
 }  // namespace
 
 void convert_mcu_h1v1_sse2(RunState& run, int32_t x0) {
-  if (decode::avx2_enabled(run)) {
-    convert_mcu_h1v1_avx2(run, x0);
-    return;
-  }
   const int16_t* y = block_of(run, 0, 0);
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
@@ -92,10 +86,6 @@ void convert_mcu_h1v1_sse2(RunState& run, int32_t x0) {
 }
 
 void convert_mcu_h2v1_sse2(RunState& run, int32_t x0) {
-  if (decode::avx2_enabled(run)) {
-    convert_mcu_h2v1_avx2(run, x0);
-    return;
-  }
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   for (int i = 0; i < 8; ++i)
@@ -104,10 +94,6 @@ void convert_mcu_h2v1_sse2(RunState& run, int32_t x0) {
 }
 
 void convert_mcu_h2v2_sse2(RunState& run, int32_t x0) {
-  if (decode::avx2_enabled(run)) {
-    convert_mcu_h2v2_avx2(run, x0);
-    return;
-  }
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take

@@ -1,5 +1,6 @@
 // The three common colour converters with SSE2, eight pixels per register.
-// Only built where SSE2 exists; same bytes as the scalar converters.
+// Only built where SSE2 exists; the SSE2 kernel table holds them. Same
+// bytes as the scalar converters.
 #pragma once
 
 #include <cstdint>

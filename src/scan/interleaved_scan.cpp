@@ -48,9 +48,9 @@ ScanPlan interleaved_plan(RunState& run) {
       // Modes 0 and 2 differ only in the output routine.
       void (*converter)(RunState&, int32_t) = convert_mcu;
       if (sampled(scan_entry(run, 1), 1, 1) && sampled(scan_entry(run, 2), 1, 1)) {
-        if (sampled(luma, 1, 1)) converter = convert_mcu_h1v1;
-        else if (sampled(luma, 2, 1)) converter = convert_mcu_h2v1;
-        else if (sampled(luma, 2, 2)) converter = convert_mcu_h2v2;
+        if (sampled(luma, 1, 1)) converter = run.kernels.convert_mcu_h1v1;
+        else if (sampled(luma, 2, 1)) converter = run.kernels.convert_mcu_h2v1;
+        else if (sampled(luma, 2, 2)) converter = run.kernels.convert_mcu_h2v2;
       }
       return {decode::decode_mcu,
               converter,

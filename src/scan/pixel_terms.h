@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 
 namespace taviren::scan {
 

@@ -15,12 +15,8 @@
 #include <array>
 
 #include "driver/run_state.h"
-#include "jpeg/decode/fast_paths.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 #include "scan/pixel_terms.h"
-#if defined(__SSE2__)
-#include "scan/color_convert_sse2.h"
-#endif
 
 namespace taviren::scan {
 namespace {
@@ -160,12 +156,6 @@ void convert_mcu(RunState& run, int32_t x0) {
 }
 
 void convert_mcu_h1v1(RunState& run, int32_t x0) {
-#if defined(__SSE2__)
-  if (decode::fast_paths_enabled(run)) {
-    convert_mcu_h1v1_sse2(run, x0);
-    return;
-  }
-#endif
   const int16_t* y = block_of(run, 0, 0);
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
@@ -186,12 +176,6 @@ void convert_mcu_h1v1(RunState& run, int32_t x0) {
 }
 
 void convert_mcu_h2v1(RunState& run, int32_t x0) {
-#if defined(__SSE2__)
-  if (decode::fast_paths_enabled(run)) {
-    convert_mcu_h2v1_sse2(run, x0);
-    return;
-  }
-#endif
   const BlockTerms terms = block_terms(run);
   // Luminance block 0 gives output columns 0..7, block 4 (block column 1)
   // columns 8..15.
@@ -201,12 +185,6 @@ void convert_mcu_h2v1(RunState& run, int32_t x0) {
 }
 
 void convert_mcu_h2v2(RunState& run, int32_t x0) {
-#if defined(__SSE2__)
-  if (decode::fast_paths_enabled(run)) {
-    convert_mcu_h2v2_sse2(run, x0);
-    return;
-  }
-#endif
   const BlockTerms terms = block_terms(run);
   // Rows 0..7 come from luminance blocks 0 and 4, rows 8..15 from 1 and 5
   // (block h * 4 + v); chrominance row i / 2 serves two output rows.

@@ -14,6 +14,8 @@ struct RunState;
 namespace taviren::scan {
 
 void convert_mcu(RunState& run, int32_t x0);
+// The plain kernels of the three common samplings (sampling 1x1 for both
+// chrominance components); a scan takes them from the run's kernel table.
 void convert_mcu_h1v1(RunState& run, int32_t x0);
 void convert_mcu_h2v1(RunState& run, int32_t x0);
 void convert_mcu_h2v2(RunState& run, int32_t x0);

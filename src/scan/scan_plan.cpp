@@ -6,7 +6,6 @@
 #include "display/strip_output.h"
 #include "driver/console.h"
 #include "driver/end_run.h"
-#include "jpeg/decode/fast_paths.h"
 #include "scan/scan_drivers.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
@@ -37,7 +36,7 @@ void poll_break(RunState& run) {
 
 Columns columns_read(RunState& run, const ScanPlan& plan, int16_t left_offset) {
   const int32_t w = run.decoder.image_width;
-  if (plan.hidden_decoder == nullptr || !decode::fast_paths_enabled(run) || run.strip_observer != nullptr) return {0, w};
+  if (plan.hidden_decoder == nullptr || !run.kernels.skips_hidden_columns || run.strip_observer != nullptr) return {0, w};
   const bool half = plan.output == display::output_strip_color_half || plan.output == display::output_strip_mono_half;
   const bool full = plan.output == display::output_strip_color || plan.output == display::output_strip_mono;
   if (!half && !full) return {0, w};

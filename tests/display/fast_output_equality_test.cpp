@@ -18,11 +18,9 @@
 #include <vector>
 
 #include "display/display_model.h"
-#include "display/kernel_choice.h"
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
 #include "driver/run_state.h"
-#include "jpeg/decode/fast_paths.h"
 #include "strip_fixture.h"
 #include "support/stage_run.h"
 
@@ -59,9 +57,9 @@ struct Output {
   int components;
 };
 
-void draw(const Picture& p, const Output& out, bool fast, const DisplayObserver* observer) {
+void draw(const Picture& p, const Output& out, KernelLevel level, const DisplayObserver* observer) {
   const int16_t mode = out.mode;
-  decode::set_fast_paths(run, fast);
+  const test::KernelsFor kernels(run, level);
   std::mt19937 random(p.seed);
   test::start_picture(mode, p.width, p.height, p.vmax);
   test::fill_pattern();
@@ -91,11 +89,10 @@ void draw(const Picture& p, const Output& out, bool fast, const DisplayObserver*
   run.display.observer = nullptr;
 }
 
-Outcome draw_all(const std::vector<Picture>& pictures, const Output& out, bool fast, bool watched) {
+Outcome draw_all(const std::vector<Picture>& pictures, const Output& out, KernelLevel level, bool watched) {
   Outcome o;
   const DisplayObserver observer{&o.calls, log_call};
-  for (const Picture& p : pictures) draw(p, out, fast, watched ? &observer : nullptr);
-  decode::set_fast_paths(run, true);
+  for (const Picture& p : pictures) draw(p, out, level, watched ? &observer : nullptr);
   for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   for (const auto* line : {&run.error_lines.a, &run.error_lines.b})
@@ -110,13 +107,11 @@ void expect_fast_as_plain(const std::vector<std::vector<Picture>>& cases, const 
       SCOPED_TRACE(testing::Message() << "mode " << out.mode << ", first picture " << pictures[0].width << "x"
                                       << pictures[0].height << " seed " << pictures[0].seed);
       for (const bool watched : {false, true}) {
-        const Outcome plain = draw_all(pictures, out, false, watched);
-        for (const bool avx2 : {true, false}) {
+        const Outcome plain = draw_all(pictures, out, KernelLevel::plain, watched);
+        for (const KernelLevel level : test::fast_levels_here()) {
           SCOPED_TRACE(testing::Message() << (watched ? "with" : "without") << " an observer, "
-                                          << (avx2 ? "AVX2 kernel where the processor has it" : "SSE2 kernel"));
-          allow_avx2_kernel(run, avx2);
-          const Outcome fast = draw_all(pictures, out, true, watched);
-          allow_avx2_kernel(run, true);
+                                          << test::level_name(level) << " kernels");
+          const Outcome fast = draw_all(pictures, out, level, watched);
           EXPECT_TRUE(fast.pages == plain.pages) << "pages differ";
           EXPECT_TRUE(fast.errors == plain.errors) << "error lines differ";
           EXPECT_TRUE(fast.calls == plain.calls) << "display calls differ";

@@ -11,10 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "display/picture_setup.h"
+#include "display/pseudo_color_tables.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "jpeg/decode/fast_paths.h"
 #include "support/stage_run.h"
 
 namespace taviren::display {
@@ -27,7 +26,7 @@ struct Tables {
   ColorPairLookup lookup;
 };
 
-Tables build(const Palette& palette, int16_t flicker_limit, bool fast) {
+Tables build(const Palette& palette, int16_t flicker_limit, KernelLevel level) {
   driver::init_settings(run);
   run.settings.detail_level = 0;
   run.settings.flicker_limit = flicker_limit;
@@ -35,9 +34,8 @@ Tables build(const Palette& palette, int16_t flicker_limit, bool fast) {
   run.pair_lookup.fill(-1);
   // What a negative limit, with no usable pair, leaves in every cell.
   run.pseudo_colors.entries[0].pair_code = 0x37;
-  decode::set_fast_paths(run, fast);
+  const test::KernelsFor kernels(run, level);
   build_pseudo_color_tables(run);
-  decode::set_fast_paths(run, true);
   const auto count = static_cast<size_t>(run.pseudo_colors.count);
   return Tables{run.mixed_colors, run.pseudo_colors.count,
                 std::vector<PseudoColorEntry>(run.pseudo_colors.entries.begin(), run.pseudo_colors.entries.begin() + count),
@@ -83,22 +81,25 @@ TEST(FastPairLookup, BuildsTheSameTablesAsThePlainSearch) {
     for (const int16_t limit : {int16_t{-1}, int16_t{0}, int16_t{1}, int16_t{250}, int16_t{360}, int16_t{2560},
                                 int16_t{32767}}) {
       SCOPED_TRACE(testing::Message() << "palette " << i << ", -w" << limit);
-      const Tables plain = build(palettes[i], limit, false);
-      const Tables fast = build(palettes[i], limit, true);
-      EXPECT_EQ(fast.count, plain.count);
-      EXPECT_TRUE(fast.lookup == plain.lookup) << "ColorPairLookup differs";
-      ASSERT_EQ(fast.entries.size(), plain.entries.size());
-      for (size_t e = 0; e < plain.entries.size(); ++e) {
-        const PseudoColorEntry& a = fast.entries[e];
-        const PseudoColorEntry& b = plain.entries[e];
-        EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.pair_code == b.pair_code &&
-                    a.flicker == b.flicker)
-            << "entry " << e;
-      }
-      for (size_t c = 0; c < 256; ++c) {
-        const Rgb8& a = fast.mixed[c];
-        const Rgb8& b = plain.mixed[c];
-        EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue) << "mixed colour " << c;
+      const Tables plain = build(palettes[i], limit, KernelLevel::plain);
+      for (const KernelLevel level : test::fast_levels_here()) {
+        SCOPED_TRACE(test::level_name(level));
+        const Tables fast = build(palettes[i], limit, level);
+        EXPECT_EQ(fast.count, plain.count);
+        EXPECT_TRUE(fast.lookup == plain.lookup) << "ColorPairLookup differs";
+        ASSERT_EQ(fast.entries.size(), plain.entries.size());
+        for (size_t e = 0; e < plain.entries.size(); ++e) {
+          const PseudoColorEntry& a = fast.entries[e];
+          const PseudoColorEntry& b = plain.entries[e];
+          EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue && a.pair_code == b.pair_code &&
+                      a.flicker == b.flicker)
+              << "entry " << e;
+        }
+        for (size_t c = 0; c < 256; ++c) {
+          const Rgb8& a = fast.mixed[c];
+          const Rgb8& b = plain.mixed[c];
+          EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue) << "mixed colour " << c;
+        }
       }
     }
   }

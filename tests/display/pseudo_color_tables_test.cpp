@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/picture_setup.h"
+#include "display/pseudo_color_tables.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "strip_fixture.h"

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
+#include "driver/kernel_tables.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "scan/sample_conversion.h"
@@ -112,36 +114,42 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
   }
 }
 
-// The fast converters walk the blocks with pointers; they must give exactly
+// The converters of the common samplings (of every kernel table) and the
+// direct luminance one walk the blocks with pointers; they must give exactly
 // what the general converter gives, in the second MCU of the row as well.
 TEST(FastConverters, SameBytesAsTheGeneralOnes) {
+  using Kernel = KernelTable::McuConverter KernelTable::*;
   const struct {
     const char* what;
     Sampling luma;
     Sampling chroma;
-    void (*fast)(RunState&, int32_t);
-    bool colour;
+    Kernel kernel;  // or, when null, the one converter below
+    void (*direct)(RunState&, int32_t);
   } cases[] = {
-      {"h1v1", {1, 1}, {1, 1}, convert_mcu_h1v1, true},
-      {"h2v1", {2, 1}, {1, 1}, convert_mcu_h2v1, true},
-      {"h2v2", {2, 2}, {1, 1}, convert_mcu_h2v2, true},
-      {"luma direct 2x2", {2, 2}, {1, 1}, convert_luma_direct, false},
-      {"luma direct 4x2", {4, 2}, {1, 1}, convert_luma_direct, false},
-      {"luma direct 1x1", {1, 1}, {1, 1}, convert_luma_direct, false},
+      {"h1v1", {1, 1}, {1, 1}, &KernelTable::convert_mcu_h1v1, nullptr},
+      {"h2v1", {2, 1}, {1, 1}, &KernelTable::convert_mcu_h2v1, nullptr},
+      {"h2v2", {2, 2}, {1, 1}, &KernelTable::convert_mcu_h2v2, nullptr},
+      {"luma direct 2x2", {2, 2}, {1, 1}, nullptr, convert_luma_direct},
+      {"luma direct 4x2", {4, 2}, {1, 1}, nullptr, convert_luma_direct},
+      {"luma direct 1x1", {1, 1}, {1, 1}, nullptr, convert_luma_direct},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    set_up_frame(c.luma, c.chroma, c.chroma);
-    const int32_t x0 = 8 * run.decoder.max_h_sampling;
-    fill_random_blocks(11);
-    for (auto& plane : run.strip.planes) std::fill_n(plane.get(), run.strip.rows * run.strip.stride, 0x5A);
-    if (c.colour) convert_mcu(run, x0);
-    else convert_luma(run, x0);
-    std::vector<uint8_t> general[3];
-    for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
-    for (int p = 0; p < 3; ++p) std::fill_n(run.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
-    c.fast(run, x0);
-    for (int p = 0; p < (c.colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
+    const bool colour = c.kernel != nullptr;
+    for (const KernelLevel level : colour ? kernel_levels_here() : std::vector<KernelLevel>{KernelLevel::plain}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << test::level_name(level) << " kernels");
+      set_up_frame(c.luma, c.chroma, c.chroma);
+      const int32_t x0 = 8 * run.decoder.max_h_sampling;
+      fill_random_blocks(11);
+      for (auto& plane : run.strip.planes) std::fill_n(plane.get(), run.strip.rows * run.strip.stride, 0x5A);
+      if (colour) convert_mcu(run, x0);
+      else convert_luma(run, x0);
+      std::vector<uint8_t> general[3];
+      for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
+      for (int p = 0; p < 3; ++p) std::fill_n(run.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
+      const auto converter = colour ? kernel_table(level).*c.kernel : c.direct;
+      converter(run, x0);
+      for (int p = 0; p < (colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
+    }
   }
 }
 

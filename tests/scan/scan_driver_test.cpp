@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "display/strip_output.h"
+#include "driver/kernel_tables.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/decode/block_decoder.h"
@@ -42,48 +43,58 @@ void set_frame(int count, Sampling luma, Sampling cb, Sampling cr) {
   }
 }
 
+// The three common samplings take their converter from the run's kernel
+// table, whichever it is.
 TEST(ScanPlan, EveryRowOfTheInterleavedTable) {
-  const struct {
-    int16_t mode;
-    Sampling luma, chroma_1, chroma_2;
-    Decoder decoder;
-    Converter converter;
-    Output output;
-    StripContent content;
-  } cases[] = {
-      {0, {1, 1}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu_h1v1, display::output_strip_color, StripContent::rgb},
-      {0, {2, 1}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu_h2v1, display::output_strip_color, StripContent::rgb},
-      {0, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu_h2v2, display::output_strip_color, StripContent::rgb},
-      {0, {1, 2}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
-      {0, {2, 1}, {1, 2}, {1, 2}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
-      {0, {2, 2}, {1, 1}, {2, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
-      {2, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu_h2v2, display::output_strip_color_half,
-       StripContent::rgb},
-      {2, {4, 1}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color_half, StripContent::rgb},
-      {1, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu_luma, convert_luma_direct, display::output_strip_mono,
-       StripContent::grey},
-      {1, {1, 1}, {2, 2}, {2, 2}, decode::decode_mcu_luma, convert_luma, display::output_strip_mono,
-       StripContent::grey},
-      {1, {2, 1}, {1, 2}, {1, 1}, decode::decode_mcu_luma, convert_luma, display::output_strip_mono,
-       StripContent::grey},
-      {8, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu_dc, convert_dc_eighth, display::output_strip_eighth,
-       StripContent::eighth_grey},
-      {8, {1, 1}, {1, 1}, {1, 1}, decode::decode_mcu_dc, convert_dc_eighth, display::output_strip_eighth,
-       StripContent::eighth_grey},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", luma " << c.luma.h << "x" << c.luma.v << ", chroma "
-                                    << c.chroma_1.h << "x" << c.chroma_1.v << " " << c.chroma_2.h << "x"
-                                    << c.chroma_2.v);
-    set_frame(3, c.luma, c.chroma_1, c.chroma_2);
-    run.settings.output_mode = c.mode;
-    const ScanPlan plan = interleaved_plan(run);
-    EXPECT_EQ(plan.decoder, c.decoder);
-    EXPECT_EQ(plan.converter, c.converter);
-    EXPECT_EQ(plan.output, c.output);
-    EXPECT_EQ(plan.content, c.content);
-    EXPECT_EQ(plan.mcu_width, 8 * run.decoder.max_h_sampling);
-    EXPECT_EQ(plan.mcu_height, 8 * run.decoder.max_v_sampling);
+  for (const KernelLevel level : kernel_levels_here()) {
+    SCOPED_TRACE(test::level_name(level));
+    const test::KernelsFor kernels(run, level);
+    const KernelTable& k = run.kernels;
+    const struct {
+      int16_t mode;
+      Sampling luma, chroma_1, chroma_2;
+      Decoder decoder;
+      Converter converter;
+      Output output;
+      StripContent content;
+    } cases[] = {
+        {0, {1, 1}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h1v1, display::output_strip_color,
+         StripContent::rgb},
+        {0, {2, 1}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v1, display::output_strip_color,
+         StripContent::rgb},
+        {0, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v2, display::output_strip_color,
+         StripContent::rgb},
+        {0, {1, 2}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
+        {0, {2, 1}, {1, 2}, {1, 2}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
+        {0, {2, 2}, {1, 1}, {2, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
+        {2, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v2, display::output_strip_color_half,
+         StripContent::rgb},
+        {2, {4, 1}, {1, 1}, {1, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color_half, StripContent::rgb},
+        {1, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu_luma, convert_luma_direct, display::output_strip_mono,
+         StripContent::grey},
+        {1, {1, 1}, {2, 2}, {2, 2}, decode::decode_mcu_luma, convert_luma, display::output_strip_mono,
+         StripContent::grey},
+        {1, {2, 1}, {1, 2}, {1, 1}, decode::decode_mcu_luma, convert_luma, display::output_strip_mono,
+         StripContent::grey},
+        {8, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu_dc, convert_dc_eighth, display::output_strip_eighth,
+         StripContent::eighth_grey},
+        {8, {1, 1}, {1, 1}, {1, 1}, decode::decode_mcu_dc, convert_dc_eighth, display::output_strip_eighth,
+         StripContent::eighth_grey},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", luma " << c.luma.h << "x" << c.luma.v << ", chroma "
+                                      << c.chroma_1.h << "x" << c.chroma_1.v << " " << c.chroma_2.h << "x"
+                                      << c.chroma_2.v);
+      set_frame(3, c.luma, c.chroma_1, c.chroma_2);
+      run.settings.output_mode = c.mode;
+      const ScanPlan plan = interleaved_plan(run);
+      EXPECT_EQ(plan.decoder, c.decoder);
+      EXPECT_EQ(plan.converter, c.converter);
+      EXPECT_EQ(plan.output, c.output);
+      EXPECT_EQ(plan.content, c.content);
+      EXPECT_EQ(plan.mcu_width, 8 * run.decoder.max_h_sampling);
+      EXPECT_EQ(plan.mcu_height, 8 * run.decoder.max_v_sampling);
+    }
   }
 }
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/run_sequence.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
-#include "jpeg/decode/fast_paths.h"
 #include "support/entropy_bytes.h"
 #include "support/jpeg_maker.h"
 #include "support/stage_run.h"
@@ -47,7 +47,7 @@ struct Options {
 // Both passes as the viewer runs them after its options, with `between`
 // called once the second pass is prepared.
 Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const std::function<void()>& between = {}) {
-  decode::set_fast_paths(run, fast);
+  const test::KernelsFor kernels(run, fast ? best_kernel_level() : KernelLevel::plain);
   driver::init_settings(run);
   run.settings.output_mode = options.mode;
   run.settings.left_offset = options.offset;
@@ -57,16 +57,15 @@ Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const s
     const test::FedInput input{jpeg};
     o.out = test::printed([&] {
       o.exit_code = test::exit_code_of([&] {
-        jpeg::decode_pass(run);
+        driver::decode_pass(run);
         if (run.decoder.palette_known != 0) return;
         lseek(run.input.handle, 0, SEEK_SET);
         driver::prepare_second_pass(run);
         if (between) between();
-        jpeg::decode_pass(run);
+        driver::decode_pass(run);
       });
     });
   }
-  decode::set_fast_paths(run, true);
   o.taken = run.scan_map.taken;
   for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());

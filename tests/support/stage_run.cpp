@@ -26,3 +26,25 @@ RunState& stage_run() {
 }
 
 }  // namespace taviren::test
+
+namespace taviren::test {
+
+const char* level_name(KernelLevel level) {
+  switch (level) {
+    case KernelLevel::plain:
+      return "plain";
+    case KernelLevel::sse2:
+      return "SSE2";
+    case KernelLevel::avx2:
+      return "AVX2";
+  }
+  return "?";
+}
+
+std::vector<KernelLevel> fast_levels_here() {
+  std::vector<KernelLevel> levels = kernel_levels_here();
+  levels.erase(levels.begin());  // plain comes first
+  return levels;
+}
+
+}  // namespace taviren::test

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "driver/decode_pass.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
 #include "support/entropy_bytes.h"
@@ -56,7 +57,7 @@ StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_
   run.strip_observer = &collector;
   {
     const FedInput input{Bytes(jpeg)};
-    capture.out = printed([&] { capture.exit_code = exit_code_of([] { jpeg::decode_pass(run); }); });
+    capture.out = printed([&] { capture.exit_code = exit_code_of([] { driver::decode_pass(run); }); });
   }
   run.strip_observer = nullptr;
   return capture;

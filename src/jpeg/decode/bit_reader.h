@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "driver/run_state.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 #include "jpeg/decoder_state.h"
 
 namespace taviren::decode {

@@ -13,11 +13,9 @@
 
 #include "driver/run_state.h"
 #include "jpeg/decode/bit_reader.h"
-#include "jpeg/decode/fast_paths.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "jpeg/decode/scan_positions.h"
-#include "jpeg/decode/wide_block_decoder.h"
 
 namespace taviren::decode {
 namespace {
@@ -99,7 +97,7 @@ void decode_block(RunState& run, Block& block, const ScanPosition& pos) {
       break;
     }
   }
-  inverse_dct(run, block.data());
+  run.kernels.inverse_dct(block.data());
 }
 
 void decode_position(RunState& run, int c, const ScanPosition& pos) {
@@ -108,27 +106,15 @@ void decode_position(RunState& run, int c, const ScanPosition& pos) {
     for (int h = 0; h < pos.h_blocks; ++h) decode_block(run, blocks[static_cast<size_t>(h * 4 + v)], pos);
 }
 
+using Positions = std::array<ScanPosition, 3>;
+
 }  // namespace
 
-void decode_mcu(RunState& run) {
-  check_restart(run);
-  std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(run, positions);
-  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
-    decode_mcu_wide(run, positions, count);
-    return;
-  }
+void decode_mcu_plain(RunState& run, const Positions& positions, int count) {
   for (int c = 0; c < count; ++c) decode_position(run, c, positions[static_cast<size_t>(c)]);
 }
 
-void decode_mcu_luma(RunState& run) {
-  check_restart(run);
-  std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(run, positions);
-  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
-    decode_mcu_luma_wide(run, positions, count);
-    return;
-  }
+void decode_mcu_luma_plain(RunState& run, const Positions& positions, int count) {
   if (count == 0) return;
   decode_position(run, 0, positions[0]);
   for (int c = 1; c < count; ++c) {
@@ -137,14 +123,7 @@ void decode_mcu_luma(RunState& run) {
   }
 }
 
-void decode_mcu_luma_dc(RunState& run) {
-  check_restart(run);
-  std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(run, positions);
-  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
-    decode_mcu_luma_dc_wide(run, positions, count);
-    return;
-  }
+void decode_mcu_luma_dc_plain(RunState& run, const Positions& positions, int count) {
   if (count == 0) return;
   const ScanPosition& luma = positions[0];
   auto& blocks = run.mcu.blocks[0];
@@ -160,14 +139,7 @@ void decode_mcu_luma_dc(RunState& run) {
   }
 }
 
-void decode_mcu_dc(RunState& run) {
-  check_restart(run);
-  std::array<ScanPosition, 3> positions;
-  const int count = scan_positions(run, positions);
-  if (fast_paths_enabled(run) && wide_tables_usable(positions, count)) {
-    decode_mcu_dc_wide(run, positions, count);
-    return;
-  }
+void decode_mcu_dc_plain(RunState& run, const Positions& positions, int count) {
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
@@ -181,6 +153,36 @@ void decode_mcu_dc(RunState& run) {
       }
     }
   }
+}
+
+// Each of the four: the restart check, then the table's kernel on the scan
+// positions.
+void decode_mcu(RunState& run) {
+  check_restart(run);
+  Positions positions;
+  const int count = scan_positions(run, positions);
+  run.kernels.decode_mcu(run, positions, count);
+}
+
+void decode_mcu_luma(RunState& run) {
+  check_restart(run);
+  Positions positions;
+  const int count = scan_positions(run, positions);
+  run.kernels.decode_mcu_luma(run, positions, count);
+}
+
+void decode_mcu_luma_dc(RunState& run) {
+  check_restart(run);
+  Positions positions;
+  const int count = scan_positions(run, positions);
+  run.kernels.decode_mcu_luma_dc(run, positions, count);
+}
+
+void decode_mcu_dc(RunState& run) {
+  check_restart(run);
+  Positions positions;
+  const int count = scan_positions(run, positions);
+  run.kernels.decode_mcu_dc(run, positions, count);
 }
 
 }  // namespace taviren::decode

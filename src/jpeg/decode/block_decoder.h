@@ -15,6 +15,10 @@ struct RunState;
 }
 
 namespace taviren::decode {
+struct ScanPosition;
+}
+
+namespace taviren::decode {
 
 // Natural index of the coefficient at each zig-zag position.
 inline constexpr std::array<uint8_t, 64> zigzag_order = {
@@ -37,5 +41,12 @@ void decode_mcu_dc(RunState& run);
 // block stored as decode_mcu_dc does, and no transform. (decode_mcu_dc is
 // the same for decode_mcu.)
 void decode_mcu_luma_dc(RunState& run);
+
+// The plain kernels of the four on the MCU's scan positions (without the
+// restart check); the wide ones are in wide_block_decoder.h.
+void decode_mcu_plain(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_plain(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_dc_plain(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_dc_plain(RunState& run, const std::array<ScanPosition, 3>& positions, int count);
 
 }  // namespace taviren::decode

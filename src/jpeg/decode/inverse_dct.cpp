@@ -11,14 +11,8 @@
 // 1024 / 8): the floors lose the last unit.
 #include "jpeg/decode/inverse_dct.h"
 
-#include "jpeg/decode/fast_paths.h"
-#include "jpeg/decode/fixed16.h"
-#if defined(__SSE2__)
-#include "jpeg/decode/inverse_dct_sse2.h"
-#endif
-#if defined(__x86_64__)
-#include "jpeg/decode/inverse_dct_avx2.h"
-#endif
+#include "common/fixed16.h"
+#include "common/kernel_table.h"
 
 namespace taviren::decode {
 namespace {
@@ -93,25 +87,21 @@ void idct_1d(int16_t* v, int stride) {
   v[4 * stride] = sub(a3, o.b3);
 }
 
-void inverse_dct(RunState& run, int16_t* block) {
-#if defined(__SSE2__)
-  if (fast_paths_enabled(run)) {
-    inverse_dct_sse2(block);
-    return;
-  }
-#endif
+void inverse_dct(int16_t* block) {
   // Rows first: the floors of the products make the order matter.
   for (int r = 0; r < 8; ++r) idct_1d(block + r * 8, 1);
   for (int c = 0; c < 8; ++c) idct_1d(block + c, 8);
 }
 
-void inverse_dct_blocks(RunState& run, int16_t* const* blocks, int count) {
+void inverse_dct_pair(int16_t* first, int16_t* second) {
+  inverse_dct(first);
+  inverse_dct(second);
+}
+
+void inverse_dct_blocks(const KernelTable& kernels, int16_t* const* blocks, int count) {
   int i = 0;
-#if defined(__x86_64__)
-  if (fast_paths_enabled(run) && avx2_enabled(run))
-    for (; i + 1 < count; i += 2) inverse_dct_avx2_pair(blocks[i], blocks[i + 1]);
-#endif
-  for (; i < count; ++i) inverse_dct(run, blocks[i]);
+  for (; i + 1 < count; i += 2) kernels.inverse_dct_pair(blocks[i], blocks[i + 1]);
+  if (i < count) kernels.inverse_dct(blocks[i]);
 }
 
 }  // namespace taviren::decode

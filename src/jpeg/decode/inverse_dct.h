@@ -9,16 +9,19 @@
 #include <cstdint>
 
 namespace taviren {
-struct RunState;
+struct KernelTable;
 }
 
 namespace taviren::decode {
 
 // In-place 1-D transform of the 8 values v[0], v[stride], ... v[7 * stride].
 void idct_1d(int16_t* v, int stride);
-// In-place 2-D transform of one block (64 values, row-major).
-void inverse_dct(RunState& run, int16_t* block);
-// inverse_dct on each of `count` blocks; with AVX2, two at a time.
-void inverse_dct_blocks(RunState& run, int16_t* const* blocks, int count);
+// In-place 2-D transform of one block (64 values, row-major): the plain
+// kernel, which the vector ones match bit for bit.
+void inverse_dct(int16_t* block);
+// inverse_dct of two blocks (the plain table's pair kernel).
+void inverse_dct_pair(int16_t* first, int16_t* second);
+// The table's transform of each of `count` blocks, two at a time.
+void inverse_dct_blocks(const KernelTable& kernels, int16_t* const* blocks, int count);
 
 }  // namespace taviren::decode

@@ -4,21 +4,15 @@
 // its high half; every instruction is the SSE2 one on both halves, and the
 // unpacks of the transpose work within each half, so the two blocks never
 // mix and each gets the bits of the one-block transform.
-//
-// Only this file is built for AVX2; the callers run it only where the
-// processor has AVX2.
 #if defined(__x86_64__)
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
 
 #include "jpeg/decode/inverse_dct_avx2.h"
 
 #include <immintrin.h>
+
+#include "common/avx2_target.h"
+
+TAVIREN_AVX2_BEGIN
 
 #include "jpeg/decode/idct_lanes_kernel.h"
 
@@ -57,10 +51,6 @@ void inverse_dct_avx2_pair(int16_t* first, int16_t* second) {
 
 }  // namespace taviren::decode
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TAVIREN_AVX2_END
 
 #endif

@@ -1,5 +1,6 @@
 // The inverse DCT with AVX2: two blocks side by side, one in each 128-bit
-// half of a register. Only built for x86-64; callers check avx2_enabled.
+// half of a register. Only built for x86-64; only the AVX2 kernel table
+// holds it.
 #pragma once
 
 #include <cstdint>

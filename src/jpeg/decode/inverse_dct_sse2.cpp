@@ -35,5 +35,10 @@ void inverse_dct_sse2(int16_t* block) {
   for (int r = 0; r < 8; ++r) _mm_storeu_si128(rows + r, v.x[r]);
 }
 
+void inverse_dct_sse2_pair(int16_t* first, int16_t* second) {
+  inverse_dct_sse2(first);
+  inverse_dct_sse2(second);
+}
+
 }  // namespace taviren::decode
 #endif

@@ -8,5 +8,7 @@ namespace taviren::decode {
 
 // Same result as inverse_dct, bit for bit.
 void inverse_dct_sse2(int16_t* block);
+// inverse_dct_sse2 of two blocks (the SSE2 table's pair kernel).
+void inverse_dct_sse2_pair(int16_t* first, int16_t* second);
 
 }  // namespace taviren::decode

@@ -7,8 +7,8 @@
 // - a short code and its extra bits come from one look-up of the next eleven
 //   bits (the same bits taken, the same value as extend gives), longer codes
 //   from the nine-bit length look-up and the search of decode_huffman;
-// - the blocks of an MCU are transformed two at a time (AVX2, where the
-//   processor has it), each pair once both are decoded, and the last one
+// - the blocks of an MCU are transformed two at a time (by one AVX2
+//   kernel, where the table has it), each pair once both are decoded, and the last one
 //   when the MCU is: a block's transform does not depend on the others, and
 //   nothing reads the blocks before decode_mcu returns.
 //
@@ -21,9 +21,10 @@
 #include <cstring>
 
 #include "jpeg/decode/block_decoder.h"
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "jpeg/decode/wide_reader.h"
+#include "driver/run_state.h"
 
 namespace taviren::decode {
 namespace {
@@ -244,7 +245,7 @@ struct Pending {
 inline void add_pending(RunState& run, Pending& pending, int16_t* block) {
   pending.blocks[static_cast<size_t>(pending.count++)] = block;
   if (pending.count == 2) {
-    inverse_dct_blocks(run, pending.blocks.data(), 2);
+    inverse_dct_blocks(run.kernels, pending.blocks.data(), 2);
     pending.count = 0;
   }
 }
@@ -291,6 +292,7 @@ inline void add_pending(RunState& run, Pending& pending, int16_t* block) {
 }  // namespace
 
 void decode_mcu_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  if (!wide_tables_usable(positions, count)) return decode_mcu_plain(run, positions, count);
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
   resume(run, r);
@@ -300,10 +302,11 @@ void decode_mcu_wide(RunState& run, const std::array<ScanPosition, 3>& positions
     decode_position(run, r, h, c, positions[static_cast<size_t>(c)], t[static_cast<size_t>(c)], pending);
   put(r, h);
   sync(run, r);
-  inverse_dct_blocks(run, pending.blocks.data(), pending.count);
+  inverse_dct_blocks(run.kernels, pending.blocks.data(), pending.count);
 }
 
 void decode_mcu_luma_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  if (!wide_tables_usable(positions, count)) return decode_mcu_luma_plain(run, positions, count);
   if (count == 0) return;
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
@@ -314,10 +317,11 @@ void decode_mcu_luma_wide(RunState& run, const std::array<ScanPosition, 3>& posi
   skip_chroma_positions(run, r, h, positions, t, count);
   put(r, h);
   sync(run, r);
-  inverse_dct_blocks(run, pending.blocks.data(), pending.count);
+  inverse_dct_blocks(run.kernels, pending.blocks.data(), pending.count);
 }
 
 void decode_mcu_luma_dc_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  if (!wide_tables_usable(positions, count)) return decode_mcu_luma_dc_plain(run, positions, count);
   if (count == 0) return;
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
@@ -330,6 +334,7 @@ void decode_mcu_luma_dc_wide(RunState& run, const std::array<ScanPosition, 3>& p
 }
 
 void decode_mcu_dc_wide(RunState& run, const std::array<ScanPosition, 3>& positions, int count) {
+  if (!wide_tables_usable(positions, count)) return decode_mcu_dc_plain(run, positions, count);
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
   resume(run, r);

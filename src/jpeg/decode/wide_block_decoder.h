@@ -1,6 +1,7 @@
-// The block decoders on the wide bit reader: the same three operations as
-// block_decoder.h, called by them after check_restart when the fast paths
-// are on, with the same results in McuBlocks, DecoderState and InputBuffer.
+// The block decoders on the wide bit reader: the fast tables' kernels of the
+// four operations of block_decoder.h, with the same results in McuBlocks,
+// DecoderState and InputBuffer. Each falls back to the plain kernel for an
+// MCU whose tables the wide look-ups do not cover.
 #pragma once
 
 #include <array>
@@ -15,7 +16,7 @@ namespace taviren::decode {
 
 // Whether every table the positions use has a code length the wide reader's
 // look-ups cover (1..16, as the scan header ensures). In line: asked for
-// every MCU.
+// every MCU, since it is a question about the data, not the processor.
 inline bool wide_tables_usable(const std::array<ScanPosition, 3>& positions, int count) {
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];

@@ -7,7 +7,7 @@
 // greyscale, files of several input blocks, hand-made tables whose codes
 // run to 16 bits (fed with random bits), and damaged data: bytes changed
 // into 0xFF or into markers, and files cut short inside the scan. The fast
-// paths run with AVX2 (where the processor has it) and with SSE2 alone.
+// paths run on every fast kernel table this processor has (SSE2, AVX2).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"
-#include "jpeg/decode/fast_paths.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "support/entropy_bytes.h"
 #include "support/header_bytes.h"
@@ -93,8 +93,7 @@ class StripRecorder final : public Observer {
 struct Pass {
   int16_t mode;
   bool prescan;  // the palette is not known, so a colour picture is prescanned
-  bool fast;
-  bool avx2 = true;
+  KernelLevel level;
   int16_t offset = 0;
   // Strips recorded: every MCU is then converted. Without, the fast paths
   // skip the MCUs that are not shown.
@@ -103,8 +102,7 @@ struct Pass {
 
 // One pass over the file at detail level 5 (every restart marker reported).
 Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
-  decode::set_fast_paths(run, pass.fast);
-  decode::set_avx2(run, pass.avx2);
+  const test::KernelsFor kernels(run, pass.level);
   driver::init_settings(run);
   run.settings.output_mode = pass.mode;
   run.settings.left_offset = pass.offset;
@@ -115,12 +113,10 @@ Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
   run.strip_observer = pass.strips ? &recorder : nullptr;
   {
     const test::FedInput input{jpeg};
-    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { jpeg::decode_pass(run); }); });
+    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { driver::decode_pass(run); }); });
     o.states.push_back(reader_state());
   }
   run.strip_observer = nullptr;
-  decode::set_fast_paths(run, true);
-  decode::set_avx2(run, true);
   for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   for (const Rgb8& c : run.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
@@ -142,10 +138,10 @@ void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
   if (!grey) kinds.push_back({0, true});
   for (const Kind& k : kinds) {
     SCOPED_TRACE(what + ", mode " + std::to_string(k.mode) + (k.prescan ? ", prescan" : ""));
-    const Outcome scalar = run_pass(jpeg, {k.mode, k.prescan, false});
-    for (const bool avx2 : {true, false}) {
-      SCOPED_TRACE(avx2 ? "AVX2 allowed" : "SSE2 only");
-      const Outcome fast = run_pass(jpeg, {k.mode, k.prescan, true, avx2});
+    const Outcome scalar = run_pass(jpeg, {k.mode, k.prescan, KernelLevel::plain});
+    for (const KernelLevel level : test::fast_levels_here()) {
+      SCOPED_TRACE(test::level_name(level));
+      const Outcome fast = run_pass(jpeg, {k.mode, k.prescan, level});
       EXPECT_EQ(fast.exit_code, scalar.exit_code);
       EXPECT_EQ(fast.out, scalar.out);
       EXPECT_TRUE(fast.strips == scalar.strips) << "strips differ";
@@ -311,8 +307,8 @@ TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
     for (const int16_t mode : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{8}}) {
       for (const int16_t offset : {int16_t{0}, int16_t{13}, int16_t{300}, int16_t{-1}}) {
         SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + ", -o" + std::to_string(offset));
-        const Outcome plain = run_pass(c.jpeg, {mode, false, false, true, offset, false});
-        const Outcome fast = run_pass(c.jpeg, {mode, false, true, true, offset, false});
+        const Outcome plain = run_pass(c.jpeg, {mode, false, KernelLevel::plain, offset, false});
+        const Outcome fast = run_pass(c.jpeg, {mode, false, best_kernel_level(), offset, false});
         EXPECT_EQ(fast.exit_code, plain.exit_code);
         EXPECT_EQ(fast.out, plain.out);
         EXPECT_TRUE(fast.states == plain.states) << "reader state differs";
@@ -342,18 +338,14 @@ TEST(FastPaths, VectorInverseDctMatchesTheScalarOne) {
       }
     }
     std::array<Block, 3> scalar = blocks;
-    decode::set_fast_paths(run, false);
-    for (Block& block : scalar) decode::inverse_dct(run, block.data());
-    decode::set_fast_paths(run, true);
-    for (const bool avx2 : {true, false}) {
-      decode::set_avx2(run, avx2);
+    for (Block& block : scalar) decode::inverse_dct(block.data());
+    for (const KernelLevel level : test::fast_levels_here()) {
       std::array<Block, 3> fast = blocks;
       int16_t* pointers[3] = {fast[0].data(), fast[1].data(), fast[2].data()};
-      decode::inverse_dct_blocks(run, pointers, 3);
+      decode::inverse_dct_blocks(kernel_table(level), pointers, 3);
       for (size_t b = 0; b < 3; ++b)
-        ASSERT_EQ(fast[b], scalar[b]) << "trial " << trial << ", block " << b << (avx2 ? ", AVX2" : ", SSE2");
+        ASSERT_EQ(fast[b], scalar[b]) << "trial " << trial << ", block " << b << ", " << test::level_name(level);
     }
-    decode::set_avx2(run, true);
   }
 }
 

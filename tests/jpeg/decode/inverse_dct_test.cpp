@@ -1,7 +1,7 @@
 // The fixed-point inverse DCT: the worked values, random blocks against the
-// plain formula (bit for bit) and against the exact transform.
+// plain formula (bit for bit) and against the exact transform, each on the
+// transforms of every kernel table this processor runs.
 #include "jpeg/decode/inverse_dct.h"
-#include "support/stage_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,41 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
-#include "jpeg/decode/fixed16.h"
+#include "common/fixed16.h"
+#include "driver/kernel_tables.h"
+#include "support/stage_run.h"
 
 namespace taviren::decode {
 namespace {
 
 using Block = std::array<int16_t, 64>;
+
+// The block transformed by a table's kernels: alone, and as the first and
+// as the second block of a pair whose other block differs.
+std::vector<Block> transformed_by(const KernelTable& kernels, const Block& block) {
+  Block other = block;
+  std::reverse(other.begin(), other.end());
+  other[0] = static_cast<int16_t>(other[0] + 160);
+  Block alone = block, first = block, second = block, spare = other;
+  kernels.inverse_dct(alone.data());
+  kernels.inverse_dct_pair(first.data(), other.data());
+  kernels.inverse_dct_pair(spare.data(), second.data());
+  return {alone, first, second};
+}
+
+// Every table this processor runs, and how each of its kernels transformed
+// the block.
+struct Transformed {
+  KernelLevel level;
+  std::vector<Block> results;
+};
+std::vector<Transformed> transformed_everywhere(const Block& block) {
+  std::vector<Transformed> out;
+  for (const KernelLevel level : kernel_levels_here()) out.push_back({level, transformed_by(kernel_table(level), block)});
+  return out;
+}
 
 TEST(InverseDct, WorkedBlocks) {
   struct Case {
@@ -36,9 +64,14 @@ TEST(InverseDct, WorkedBlocks) {
     SCOPED_TRACE(c.what);
     Block block{};
     block[static_cast<size_t>(c.position)] = c.value;
-    inverse_dct(run, block.data());
-    for (int r = 0; r < 8; ++r)
-      for (int x = 0; x < 8; ++x) EXPECT_EQ(block[static_cast<size_t>(r * 8 + x)], c.row[static_cast<size_t>(x)]) << r;
+    for (const Transformed& t : transformed_everywhere(block)) {
+      for (size_t k = 0; k < t.results.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << test::level_name(t.level) << " kernels, way " << k);
+        for (int r = 0; r < 8; ++r)
+          for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(t.results[k][static_cast<size_t>(r * 8 + x)], c.row[static_cast<size_t>(x)]) << r;
+      }
+    }
   }
 }
 
@@ -88,8 +121,9 @@ TEST(InverseDct, ZeroInputShortcutsGiveTheFullFormula) {
     for (int16_t& v : block)
       if (random() % 2 != 0) v = static_cast<int16_t>(static_cast<int>(random() % 65536) - 32768);
     const Block expected = transformed_plainly(block);
-    inverse_dct(run, block.data());
-    ASSERT_EQ(block, expected) << "trial " << trial;
+    for (const Transformed& t : transformed_everywhere(block))
+      for (size_t k = 0; k < t.results.size(); ++k)
+        ASSERT_EQ(t.results[k], expected) << "trial " << trial << ", " << test::level_name(t.level) << " kernels, way " << k;
   }
 }
 
@@ -108,8 +142,8 @@ TEST(InverseDct, RandomBlocksStayNearTheExactTransform) {
     for (int i = 0; i < count; ++i) coefficients[random() % 64] = static_cast<int>(random() % 201) - 100;
     Block block{};
     for (size_t i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(coefficients[i] * 16);
-
-    inverse_dct(run, block.data());
+    // The kernels agree bit for bit (above), so the plain one stands for all.
+    inverse_dct(block.data());
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         double exact = 0;

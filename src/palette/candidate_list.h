@@ -1,17 +1,13 @@
-// The prescan's colour histogram and the optimiser's candidate list, both
-// indexed or keyed by the 12-bit color_code R4 * 256 + G4 * 16 + B4 (red in
-// bits 8 to 11, blue in bits 0 to 3).
+// The optimiser's candidate list, keyed by the 12-bit color_code of the
+// histogram (common/color_histogram.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace taviren {
+#include "common/color_histogram.h"
 
-// 4096 wrapping 16-bit counters indexed by color_code. The optimiser reads a
-// cell as signed, so a count that passed 32767 looks negative and belongs to
-// no colour class.
-using ColorHistogram = std::array<uint16_t, 4096>;
+namespace taviren {
 
 struct Candidate {
   uint16_t color_code;

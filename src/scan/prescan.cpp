@@ -1,13 +1,13 @@
-// prescan_picture: the first pass of a colour picture whose palette is not
-// known. Every MCU is decoded for its DC values only; the mean colour of
-// each luminance-sized block is counted in the ColorHistogram, and the
-// optimiser then chooses the 16 palette colours for the displaying pass.
+// run_prescan: the scan of the first pass of a colour picture whose palette
+// is not known. Every MCU is decoded for its DC values only; the mean colour
+// of each luminance-sized block is counted in the ColorHistogram, from which
+// the optimiser then chooses the 16 palette colours for the displaying pass.
 //
 // Worked example: 640 x 400 pixels sampled 2x2, 1x1, 1x1 are 40 x 25 MCUs of
 // 16 x 16 pixels; each MCU adds 4 samples, one per luminance block, all four
 // with the MCU's one Cb and one Cr block. A width that is not a multiple of
 // 16 still counts the last MCU column whole, blocks past the edge included.
-#include "palette/prescan.h"
+#include "scan/prescan.h"
 
 #include <algorithm>
 
@@ -16,13 +16,12 @@
 #include "driver/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/decode/block_decoder.h"
-#include "palette/optimizer.h"
 #include "scan/sample_conversion.h"
 #include "scan/scan_drivers.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
 
-namespace taviren::palette {
+namespace taviren::scan {
 namespace {
 
 // Block column or row of a component for luminance-sized block i of the MCU:
@@ -36,7 +35,7 @@ int block_index(int i, int16_t factor, int16_t max_factor) {
 
 }  // namespace
 
-void prescan_picture(RunState& run) {
+void run_prescan(RunState& run, ColorHistogram& histogram) {
   const DecoderState& d = run.decoder;
   if (d.component_count != 3) fail(run, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
   console::put(run.console, msg::prescan_start);
@@ -45,40 +44,36 @@ void prescan_picture(RunState& run) {
     // Allocated like the displaying driver's strip, though nothing is written
     // into it: a picture too large for memory ends here, before any MCU is
     // decoded, as it would in the displaying pass.
-    const scan::PlanesReleased release{run};
+    const PlanesReleased release{run};
     for (int p = 0; p < 3; ++p)
-      if (!scan::allocate_plane(run, p)) fail(run, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+      if (!allocate_plane(run, p)) fail(run, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
     const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
     const int32_t mcu_height = 8 * int32_t{d.max_v_sampling};
     // The reader's state where the displaying pass's shown MCUs of each row
     // begin and end, so that it can skip the others.
-    const scan::ScanPlan plan = scan::interleaved_plan(run);
-    scan::begin_map(run, plan);
-    const scan::McuSpan span = run.scan_map.span;
-    const McuSamples samples = mcu_samples(run);
+    const ScanPlan plan = interleaved_plan(run);
+    begin_map(run, plan);
+    const McuSpan span = run.scan_map.span;
+    const McuSamples samples = mcu_samples(d);
     // 32-bit positions: the last MCU may start near 32767 and end past it.
     for (int32_t y = 0; y < d.image_height; y += mcu_height) {
-      scan::poll_break(run);
+      poll_break(run);
       for (int32_t x = 0;; x += mcu_width) {
-        if (x == span.first) scan::note_enter(run);
-        if (x == span.end) scan::note_leave(run);
+        if (x == span.first) note_enter(run);
+        if (x == span.end) note_leave(run);
         if (x >= d.image_width) break;
         decode::decode_mcu_dc(run);
-        count_mcu_colors(run, samples);
+        count_mcu_colors(run.mcu, samples, histogram);
       }
     }
-    scan::finish_map(run);
+    finish_map(run);
   }
-
-  console::put(run.console, msg::optimize_start);
-  optimize_palette(run);
 }
 
 // One sample per luminance-sized block, block row i outer, column j inner.
 // Scan positions 0, 1, 2 are Y, Cb and Cr with the sampling of frame
 // components 0, 1 and 2.
-McuSamples mcu_samples(RunState& run) {
-  const DecoderState& d = run.decoder;
+McuSamples mcu_samples(const DecoderState& d) {
   McuSamples m{};
   for (int i = 0; i < d.max_v_sampling && i < 4; ++i) {
     for (int j = 0; j < d.max_h_sampling && j < 4; ++j) {
@@ -99,16 +94,13 @@ McuSamples mcu_samples(RunState& run) {
 // but they never get there: L is within -8190..8193 and the products' upper
 // halves within -14516..14515, so it clamps exactly as the unwrapped sums
 // would. A cell counts on past 65535 to 0.
-void count_mcu_colors(RunState& run, const McuSamples& samples) {
+void count_mcu_colors(const McuBlocks& mcu, const McuSamples& samples, ColorHistogram& histogram) {
   for (int k = 0; k < samples.count; ++k) {
     const auto& b = samples.blocks[static_cast<size_t>(k)];
-    const scan::RgbBytes rgb =
-        scan::convert_pixel(run.mcu.blocks[0][b[0]][0], run.mcu.blocks[1][b[1]][0], run.mcu.blocks[2][b[2]][0]);
+    const RgbBytes rgb = convert_pixel(mcu.blocks[0][b[0]][0], mcu.blocks[1][b[1]][0], mcu.blocks[2][b[2]][0]);
     const size_t code = static_cast<size_t>((rgb.red >> 4) * 256 + (rgb.green >> 4) * 16 + (rgb.blue >> 4));
-    run.histogram[code] = static_cast<uint16_t>(run.histogram[code] + 1);
+    histogram[code] = static_cast<uint16_t>(histogram[code] + 1);
   }
 }
 
-void count_mcu_colors(RunState& run) { count_mcu_colors(run, mcu_samples(run)); }
-
-}  // namespace taviren::palette
+}  // namespace taviren::scan

@@ -1,0 +1,44 @@
+// The pass: the jpeg stage reads up to a ready scan, and the pass gives it
+// to a scan driver or to the prescan and the optimiser.
+#include "driver/decode_pass.h"
+
+#include "driver/console.h"
+#include "driver/messages.h"
+#include "driver/run_state.h"
+#include "jpeg/marker_walk.h"
+#include "palette/optimizer.h"
+#include "scan/prescan.h"
+#include "scan/scan_drivers.h"
+
+namespace taviren::driver {
+
+bool needs_prescan(const RunState& run) {
+  const int16_t mode = run.settings.output_mode;
+  return mode != 1 && mode != 8 && run.decoder.palette_known == 0;
+}
+
+void run_scan(RunState& run, jpeg::ReadyScan scan) {
+  switch (scan) {
+    case jpeg::ReadyScan::interleaved:
+      if (needs_prescan(run)) {
+        scan::run_prescan(run, run.histogram);
+        console::put(run.console, msg::optimize_start);
+        palette::optimize_palette(run);
+      } else {
+        scan::run_interleaved_scan(run);
+      }
+      break;
+    case jpeg::ReadyScan::single:
+      scan::run_single_scan(run);
+      break;
+    case jpeg::ReadyScan::none:
+      break;
+  }
+}
+
+void decode_pass(RunState& run) {
+  run_scan(run, jpeg::start_pass(run));
+  jpeg::end_pass(run);
+}
+
+}  // namespace taviren::driver

@@ -1,0 +1,118 @@
+// The three kernel tables. The fast ones differ from the plain one in every
+// entry: the wide block decoders, the vector transforms and converters, the
+// group reductions of the strip output and the vector pair search, and the
+// displaying pass's leaving out of hidden columns.
+#include "driver/kernel_tables.h"
+
+#include "display/color_tables.h"
+#include "display/fast_color_lines.h"
+#include "display/fast_grey_lines.h"
+#include "display/fast_pair_lookup.h"
+#include "display/pseudo_color_tables.h"
+#include "jpeg/decode/block_decoder.h"
+#include "jpeg/decode/inverse_dct.h"
+#include "jpeg/decode/inverse_dct_avx2.h"
+#include "jpeg/decode/inverse_dct_sse2.h"
+#include "jpeg/decode/wide_block_decoder.h"
+#include "scan/color_convert_avx2.h"
+#include "scan/color_convert_sse2.h"
+#include "scan/sample_conversion.h"
+
+namespace taviren {
+namespace {
+
+constexpr KernelTable kPlain{
+    KernelLevel::plain,
+    decode::decode_mcu_plain,
+    decode::decode_mcu_luma_plain,
+    decode::decode_mcu_dc_plain,
+    decode::decode_mcu_luma_dc_plain,
+    decode::inverse_dct,
+    decode::inverse_dct_pair,
+    scan::convert_mcu_h1v1,
+    scan::convert_mcu_h2v1,
+    scan::convert_mcu_h2v2,
+    false,
+    nullptr,
+    nullptr,
+    display::make_pair_lookup,
+};
+
+#if defined(__SSE2__)
+constexpr KernelTable kSse2{
+    KernelLevel::sse2,
+    decode::decode_mcu_wide,
+    decode::decode_mcu_luma_wide,
+    decode::decode_mcu_dc_wide,
+    decode::decode_mcu_luma_dc_wide,
+    decode::inverse_dct_sse2,
+    decode::inverse_dct_sse2_pair,
+    scan::convert_mcu_h1v1_sse2,
+    scan::convert_mcu_h2v1_sse2,
+    scan::convert_mcu_h2v2_sse2,
+    true,
+    display::reduce_color_line_group_sse2,
+    display::reduce_grey_line_group_sse2,
+    display::make_pair_lookup_sse2,
+};
+#endif
+
+#if defined(__x86_64__)
+// The pair search has no AVX2 build: it runs once a picture.
+constexpr KernelTable kAvx2{
+    KernelLevel::avx2,
+    decode::decode_mcu_wide,
+    decode::decode_mcu_luma_wide,
+    decode::decode_mcu_dc_wide,
+    decode::decode_mcu_luma_dc_wide,
+    decode::inverse_dct_sse2,
+    decode::inverse_dct_avx2_pair,
+    scan::convert_mcu_h1v1_avx2,
+    scan::convert_mcu_h2v1_avx2,
+    scan::convert_mcu_h2v2_avx2,
+    true,
+    display::reduce_color_line_group_avx2,
+    display::reduce_grey_line_group_avx2,
+    display::make_pair_lookup_sse2,
+};
+#endif
+
+}  // namespace
+
+KernelLevel best_kernel_level() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) return KernelLevel::avx2;
+#endif
+#if defined(__SSE2__)
+  return KernelLevel::sse2;
+#else
+  return KernelLevel::plain;
+#endif
+}
+
+std::vector<KernelLevel> kernel_levels_here() {
+  std::vector<KernelLevel> levels;
+  for (KernelLevel level : {KernelLevel::plain, KernelLevel::sse2, KernelLevel::avx2})
+    if (level <= best_kernel_level()) levels.push_back(level);
+  return levels;
+}
+
+KernelTable kernel_table(KernelLevel level) {
+  const KernelLevel best = best_kernel_level();
+  if (level > best) level = best;
+  switch (level) {
+#if defined(__x86_64__)
+    case KernelLevel::avx2:
+      return kAvx2;
+#endif
+#if defined(__SSE2__)
+    case KernelLevel::sse2:
+      return kSse2;
+#endif
+    default:
+      return kPlain;
+  }
+}
+
+}  // namespace taviren

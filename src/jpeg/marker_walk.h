@@ -1,0 +1,34 @@
+// The marker walk: finds the markers of the stream and hands each segment
+// to its parser. A pass over the file is the walk from SOI to the scan
+// header (start_pass), the scan, which the caller runs with the driver it
+// chooses, and the walk to EOI (end_pass).
+#pragma once
+
+#include <cstdint>
+
+#include "jpeg/frame_header.h"
+
+namespace taviren {
+struct RunState;
+}
+
+namespace taviren::jpeg {
+
+// Reads a segment of any length: its first 4096 payload bytes go to scratch
+// and the rest is dropped. Returns the payload length (16-bit: a length field
+// of 0 or 1 gives 65534 or 65535).
+uint16_t read_segment_any_length(RunState& run);
+// Consumes a segment that nothing interprets.
+void skip_segment(RunState& run);
+// Finds the next marker, handling table, application and comment segments on
+// the way; returns the first other marker code.
+uint16_t next_marker(RunState& run);
+
+// From the start of the file to the end of the scan header (or to an EOI
+// before any scan): what the pass has to run next.
+ReadyScan start_pass(RunState& run);
+// After the scan: the EOI step, which looks only at what the input buffer
+// still holds.
+void end_pass(RunState& run);
+
+}  // namespace taviren::jpeg

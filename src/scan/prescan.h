@@ -1,0 +1,33 @@
+// The prescan's scan: every MCU decoded for its DC values, one colour per
+// luminance-sized block counted in a histogram. The optimiser then makes the
+// palette from the histogram.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/color_histogram.h"
+#include "jpeg/decode/mcu_blocks.h"
+
+namespace taviren {
+struct DecoderState;
+struct RunState;
+}
+
+namespace taviren::scan {
+
+// Runs the prescan of the scan whose header was just read, counting into
+// histogram; also maps the scan for the displaying pass (scan_map.h).
+void run_prescan(RunState& run, ColorHistogram& histogram);
+
+// For each luminance-sized block of an MCU, the block of each of the three
+// components whose DC value gives its colour (h * 4 + v in McuBlocks).
+struct McuSamples {
+  int count;
+  std::array<std::array<uint8_t, 3>, 16> blocks;
+};
+McuSamples mcu_samples(const DecoderState& decoder);
+// Counts the colours of the decoded MCU into histogram.
+void count_mcu_colors(const McuBlocks& mcu, const McuSamples& samples, ColorHistogram& histogram);
+
+}  // namespace taviren::scan
