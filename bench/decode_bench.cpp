@@ -34,7 +34,7 @@
 #include <jpeglib.h>
 
 #include "driver/decode_pass.h"
-#include "driver/end_run.h"
+#include "common/end_run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/byte_reader.h"

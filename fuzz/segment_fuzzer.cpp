@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "driver/decode_pass.h"
-#include "driver/end_run.h"
+#include "common/end_run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/app_segments.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/driver/messages.h: every text the viewer prints, as the exact
+"""Writes src/common/messages.h: every text the viewer prints, as the exact
 Shift-JIS bytes it sends, with the readable text beside each one.
 
 Run it again after changing the table below; the header is checked in so that
@@ -180,7 +180,7 @@ def main() -> None:
     for name, text in MESSAGES:
         lines.append(f'    {{"{name}", {name}, "{text}"}},')
     lines += ["};", "", "}  // namespace taviren::msg", ""]
-    (root / "src/driver/messages.h").write_text("\n".join(lines), encoding="utf-8")
+    (root / "src/common/messages.h").write_text("\n".join(lines), encoding="utf-8")
 
 
 if __name__ == "__main__":

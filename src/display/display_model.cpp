@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "driver/end_run.h"
+#include "common/end_run.h"
 #include "driver/run_state.h"
 
 namespace taviren::display {

@@ -9,8 +9,8 @@
 
 #include "display/color_tables.h"
 #include "display/picture_setup.h"
-#include "driver/console.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 
 namespace taviren::display {

@@ -2,8 +2,8 @@
 // to a scan driver or to the prescan and the optimiser.
 #include "driver/decode_pass.h"
 
-#include "driver/console.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/marker_walk.h"
 #include "palette/optimizer.h"

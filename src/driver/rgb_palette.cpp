@@ -18,8 +18,8 @@
 #include <string>
 
 #include "display/display_model.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 #include "driver/run_sequence.h"
 
@@ -93,13 +93,13 @@ void read_rgb_palette(RunState& run) {
   // A folder of that name opens on Linux but is no palette file.
   std::FILE* file = nullptr;
   if (form_rgb_name(run) && !is_folder(run.scratch.data())) file = std::fopen(run.scratch.data(), "rb");
-  if (file == nullptr) fail(run, DisplayStep::text_on, kExitData, msg::cannot_open_rgb);
+  if (file == nullptr) fail(run.end, DisplayStep::text_on, kExitData, msg::cannot_open_rgb);
   auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   for (int i = 0; i < kRgbFileSize; ++i) {
     const int v = std::fgetc(file);
     if (v == EOF) {
       std::fclose(file);
-      fail(run, DisplayStep::text_on, kExitData, msg::rgb_too_short);
+      fail(run.end, DisplayStep::text_on, kExitData, msg::rgb_too_short);
     }
     // 17 * v kept to 8 bits: 0..15 give 0, 17, ..., 255; 16 gives 272 - 256 = 16.
     bytes[i] = static_cast<uint8_t>(17 * v);
@@ -111,7 +111,7 @@ void read_rgb_palette(RunState& run) {
 void write_rgb_palette(RunState& run) {
   // Creating a file is a point where MS-DOS notices Ctrl-C; honouring it
   // here, before anything exists, leaves no temporary file behind.
-  honour_break(run);
+  honour_break(run.end);
   int fd = -1;
   std::string target;
   std::string temporary;
@@ -121,7 +121,7 @@ void write_rgb_palette(RunState& run) {
     if (may_replace(target)) fd = mkstemp(temporary.data());
   }
   // The picture is still on the screen and the page flip installed.
-  if (fd < 0) fail(run, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+  if (fd < 0) fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
 
   uint8_t bytes[kRgbFileSize];
   const auto* palette = reinterpret_cast<const uint8_t*>(run.palette.data());

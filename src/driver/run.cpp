@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "display/display_model.h"
-#include "driver/end_run.h"
+#include "common/end_run.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "taviren/viewer.h"

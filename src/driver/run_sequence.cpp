@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "display/display_model.h"
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
+#include "driver/settings.h"
 #include "driver/rgb_palette.h"
 #include "driver/decode_pass.h"
 
@@ -28,7 +29,7 @@ void open_jpeg_file(RunState& run) {
     return;
   }
   run.input.handle = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
-  if (run.input.handle < 0) fail(run, DisplayStep::none, kExitArguments, msg::cannot_open_jpeg);
+  if (run.input.handle < 0) fail(run.end, DisplayStep::none, kExitArguments, msg::cannot_open_jpeg);
 }
 
 void close_jpeg_file(RunState& run) {
@@ -80,7 +81,7 @@ void wait_at_end(RunState& run) {
   while (console::key_waiting(run.console)) console::read_key(run.console);
   console::bell(run.console);
   console::read_key(run.console);
-  honour_break(run);
+  honour_break(run.end);
   display::graphics_off(run);
   display::text_on(run);
 }
@@ -104,9 +105,9 @@ int viewer_main(RunState& run, int argc, char** argv) {
       print_usage(run.console);
       return kExitUsage;
     case ArgumentsResult::invalid:
-      fail(run, DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending);
+      fail(run.end, DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending);
     case ArgumentsResult::no_file_name:
-      fail(run, DisplayStep::none, kExitArguments, msg::no_file_name);
+      fail(run.end, DisplayStep::none, kExitArguments, msg::no_file_name);
     case ArgumentsResult::ok:
       break;
   }

@@ -1,7 +1,14 @@
 // The reset of a run's state.
 #include "driver/run_state.h"
 
+#include "display/display_model.h"
+
 namespace taviren {
+
+void RunDisplayRestore::take_step(DisplayStep step) {
+  if (step == DisplayStep::text_on) display::text_on(run_);
+  if (step == DisplayStep::restore_display) display::restore_display(run_);
+}
 
 void reset_run_state(RunState& run) {
   run.settings = Settings{};

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
-#include "driver/console.h"
-#include "driver/settings.h"
 #include "driver/kernel_tables.h"
 #include "jpeg/decode/mcu_blocks.h"
 #include "jpeg/decoder_state.h"
@@ -37,7 +38,24 @@ struct ShownCells;
 
 inline constexpr size_t kMaxFileName = kScratchSize;
 
+struct RunState;
+
+// The display's way back at the run's end: the display model's text_on and
+// restore_display on the run's screen.
+class RunDisplayRestore final : public DisplayRestore {
+ public:
+  explicit RunDisplayRestore(RunState& run) : run_(run) {}
+  void take_step(DisplayStep step) override;
+
+ private:
+  RunState& run_;
+};
+
 struct RunState {
+  RunState() = default;
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
   Settings settings;
   DecoderState decoder;
   InputBuffer input;
@@ -81,6 +99,9 @@ struct RunState {
   uint64_t table_stamps;
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
+  // How the stages end the run: through its console and display.
+  RunDisplayRestore display_restore{*this};
+  RunEnd end{&console, &display_restore, &in_eoi_step};
 };
 
 // Zeroes every field; observers are kept, since they belong to the port.

@@ -1,31 +1,16 @@
-// The twelve option values of the command line, with their defaults, and the
-// option parser that fills them.
+// The defaults of the option values (common/settings.h) and the option
+// parser that fills them.
 #pragma once
 
 #include <cstdint>
+
+#include "common/settings.h"
 
 namespace taviren {
 struct RunState;
 }
 
-namespace taviren {
-
-struct Settings {
-  int16_t left_offset;          // -o: picture column at the screen's left edge
-  int16_t palette_source;       // -p: 0 .rgb file, 1..6 optimiser routine
-  int16_t reduction_algorithm;  // -s: 0 high fidelity, other values high S/N
-  int16_t output_file;          // -f: 1 writes the final palette as .rgb
-  int16_t cutoff_rate;          // -v
-  int16_t region_selection;     // -j
-  int16_t error_limit;          // -e
-  int16_t flicker_limit;        // -w
-  int16_t chroma_weight;        // no option; always 1
-  int16_t output_mode;          // -m: 0 colour, 1 mono, 2 half, 8 one-eighth
-  int16_t detail_level;         // -i
-  int16_t clear_mode;           // -c
-};
-
-namespace driver {
+namespace taviren::driver {
 
 // Zeroes all program state, then stores the defaults.
 void init_settings(RunState& run);
@@ -47,5 +32,4 @@ ParsedArguments parse_arguments(RunState& run, int argc, char** argv);
 // (end of input), which makes the option's value missing.
 bool scan_decimal(const char* text, int16_t& setting);
 
-}  // namespace driver
-}  // namespace taviren
+}  // namespace taviren::driver

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/marker_walk.h"
@@ -111,7 +111,7 @@ void parse_app0(RunState& run) {
 void parse_app9(RunState& run) {
   const auto length = static_cast<uint16_t>(read_u16(run) - 2);
   if (length > kScratchSize)
-    fail(run, DisplayStep::for_segment, kExitData, msg::app9_too_long, static_cast<unsigned>(length));
+    fail(run.end, DisplayStep::for_segment, kExitData, msg::app9_too_long, static_cast<unsigned>(length));
   read_bytes(run, length);
   if (!first_pass(run)) return;
   uint8_t* p = payload(run);

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/marker_walk.h"
 
@@ -33,7 +33,7 @@ const uint8_t* payload(RunState& run) { return reinterpret_cast<const uint8_t*>(
 // refuse: precision 0, size 0, sampling 0), never bytes of an earlier segment.
 void read_header_payload(RunState& run, const char* too_long_message) {
   const auto length = static_cast<uint16_t>(read_u16(run) - 2);
-  if (length > kScratchSize) fail(run, DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
+  if (length > kScratchSize) fail(run.end, DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
   std::fill_n(run.scratch.begin(), kHeaderBytes, '\0');
   read_bytes(run, length);
 }
@@ -44,28 +44,28 @@ void check_frame(RunState& run, FrameKind kind) {
 
   const int precision = p[0];
   if (precision != 8) {
-    if (kind == FrameKind::baseline) fail(run, DisplayStep::text_on, kExitData, msg::bad_precision, precision);
-    fail(run, DisplayStep::text_on, kExitData, msg::no_12_bit);
+    if (kind == FrameKind::baseline) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_precision, precision);
+    fail(run.end, DisplayStep::text_on, kExitData, msg::no_12_bit);
   }
 
   // Signed 16-bit, so 32768 and above read as negative: 40000 shows as -25536.
   const auto height = static_cast<int16_t>(get_be16(p + 1));
   const auto width = static_cast<int16_t>(get_be16(p + 3));
-  if (width <= 0 || height <= 0) fail(run, DisplayStep::text_on, kExitData, msg::bad_image_size, width, height);
+  if (width <= 0 || height <= 0) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_image_size, width, height);
   d.image_height = height;
   d.image_width = width;
 
   // Zero components pass here; the scan header then names none that exists.
   const int count = p[5];
-  if (count > 4) fail(run, DisplayStep::text_on, kExitData, msg::too_many_components, count);
+  if (count > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::too_many_components, count);
 
   int16_t max_h = 0, max_v = 0;
   for (int j = 0; j < count; ++j) {
     const uint8_t* c = p + 6 + 3 * j;
     const int16_t h = c[1] >> 4, v = c[1] & 15, q = c[2];
-    if (h < 1 || h > 4) fail(run, DisplayStep::text_on, kExitData, msg::bad_h_sampling, h);
-    if (v < 1 || v > 4) fail(run, DisplayStep::text_on, kExitData, msg::bad_v_sampling, v);
-    if (q > 3) fail(run, DisplayStep::text_on, kExitData, msg::bad_quant_table_id, q);
+    if (h < 1 || h > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_h_sampling, h);
+    if (v < 1 || v > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_v_sampling, v);
+    if (q > 3) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_quant_table_id, q);
     d.components[static_cast<size_t>(j)] = {c[0], h, v, q, 0};
     max_h = std::max(max_h, h);
     max_v = std::max(max_v, v);
@@ -95,7 +95,7 @@ void report_frame(RunState& run, FrameKind kind) {
 
 void check_scan(RunState& run, int count) {
   DecoderState& d = run.decoder;
-  if (count > 4) fail(run, DisplayStep::text_on, kExitData, msg::too_many_scan_components, count);
+  if (count > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::too_many_scan_components, count);
   const uint8_t* p = payload(run);
   for (int k = 0; k < 4; ++k) {
     ScanComponent& s = d.scan_components[static_cast<size_t>(k)];
@@ -107,14 +107,14 @@ void check_scan(RunState& run, int count) {
     }
     const int16_t id = p[1 + 2 * k], dc = p[2 + 2 * k] >> 4, ac = p[2 + 2 * k] & 15;
     if (dc > 1 || !d.dc_tables[static_cast<size_t>(dc)].defined)
-      fail(run, DisplayStep::text_on, kExitData, msg::undefined_dc_table, dc);
+      fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_dc_table, dc);
     if (ac > 1 || !d.ac_tables[static_cast<size_t>(ac)].defined)
-      fail(run, DisplayStep::text_on, kExitData, msg::undefined_ac_table, ac);
+      fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_ac_table, ac);
     const int16_t j = find_component(run, id);
-    if (j < 0) fail(run, DisplayStep::text_on, kExitData, msg::undefined_component, id);
+    if (j < 0) fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_component, id);
     const int16_t q = d.components[static_cast<size_t>(j)].quant_table;
     if (!d.quant_tables[static_cast<size_t>(q)].defined)
-      fail(run, DisplayStep::text_on, kExitData, msg::undefined_quant_table, q);
+      fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_quant_table, q);
     s = {id, dc, ac, j};
   }
 }
@@ -153,7 +153,7 @@ ReadyScan parse_sof(RunState& run, FrameKind kind) {
     console::put(run.console, msg::no_sos);
     return ReadyScan::none;
   }
-  if (m != kSos) fail(run, DisplayStep::text_on, kExitData, msg::unexpected_marker, m);
+  if (m != kSos) fail(run.end, DisplayStep::text_on, kExitData, msg::unexpected_marker, m);
   return parse_sos(run);
 }
 

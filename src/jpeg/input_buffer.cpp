@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "display/display_model.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "jpeg/byte_reader.h"
 
 namespace taviren::jpeg {
@@ -16,7 +16,7 @@ uint8_t refill_input(RunState& run) {
   ssize_t count = 0;
   for (;;) {
     // Every read of the file is a point where MS-DOS notices Ctrl-C.
-    honour_break(run);
+    honour_break(run.end);
     if (in.memory != nullptr) {
       const int64_t rest = in.memory_size - in.memory_at;
       count = static_cast<ssize_t>(rest < kInputBlockSize ? rest : kInputBlockSize);
@@ -27,8 +27,8 @@ uint8_t refill_input(RunState& run) {
     count = read(in.handle, in.data.data(), kInputBlockSize);
     if (count >= 0 || errno != EINTR) break;
   }
-  if (count == 0) fail(run, DisplayStep::restore_display, kExitData, msg::jpeg_ended_early);
-  if (count < 0) fail(run, DisplayStep::restore_display, kExitData, msg::jpeg_read_error);
+  if (count == 0) fail(run.end, DisplayStep::restore_display, kExitData, msg::jpeg_ended_early);
+  if (count < 0) fail(run.end, DisplayStep::restore_display, kExitData, msg::jpeg_read_error);
   in.bytes_left = static_cast<int16_t>(count - 1);
   in.next = 1;
   return in.data[0];

@@ -4,9 +4,9 @@
 #include "jpeg/marker_walk.h"
 
 #include "display/display_model.h"
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "jpeg/app_segments.h"
 #include "jpeg/byte_reader.h"
 #include "jpeg/frame_header.h"
@@ -67,7 +67,7 @@ uint16_t next_marker(RunState& run) {
       continue;
     }
     // 0x01..0xBF, JPG, DAC, DHP, EXP, 0xF0..0xFD: nothing this viewer reads.
-    fail(run, DisplayStep::for_segment, kExitData, msg::bad_marker, code);
+    fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_marker, code);
   }
 }
 
@@ -81,8 +81,8 @@ ReadyScan start_pass(RunState& run) {
   if (m == kSof0) return parse_sof(run, FrameKind::baseline);
   if (m == kSof1) return parse_sof(run, FrameKind::extended);
   if (m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7))
-    fail(run, DisplayStep::text_on, kExitData, msg::unsupported_format, m);
-  if (m != kEoi) fail(run, DisplayStep::text_on, kExitData, msg::frame_not_found, m);
+    fail(run.end, DisplayStep::text_on, kExitData, msg::unsupported_format, m);
+  if (m != kEoi) fail(run.end, DisplayStep::text_on, kExitData, msg::frame_not_found, m);
   console::put(run.console, msg::no_picture);
   return ReadyScan::none;
 }

@@ -17,9 +17,9 @@
 
 #include <algorithm>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/byte_reader.h"
 #include "common/fixed16.h"
@@ -54,7 +54,7 @@ uint16_t word_at(RunState& run, Payload payload, int32_t i) {
 // into scratch.
 Payload read_payload(RunState& run, const char* too_long_message) {
   const auto length = static_cast<uint16_t>(read_u16(run) - 2);
-  if (length > kScratchSize) fail(run, DisplayStep::for_segment, kExitData, too_long_message, static_cast<unsigned>(length));
+  if (length > kScratchSize) fail(run.end, DisplayStep::for_segment, kExitData, too_long_message, static_cast<unsigned>(length));
   read_bytes(run, length);
   return Payload{length};
 }
@@ -127,12 +127,12 @@ void parse_dht(RunState& run) {
     HuffmanTable* table = nullptr;
     int32_t room = 0;
     if (id < 0x10) {
-      if (id > 1) fail(run, DisplayStep::for_segment, kExitData, msg::bad_dc_table_number, static_cast<int>(id));
+      if (id > 1) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_dc_table_number, static_cast<int>(id));
       table = &d.dc_tables[id];
       room = kDcSymbolRoom;
     } else {
       // The whole byte is shown: 0x12 prints as 18.
-      if (id > 0x11) fail(run, DisplayStep::for_segment, kExitData, msg::bad_ac_table_number, static_cast<int>(id));
+      if (id > 0x11) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_ac_table_number, static_cast<int>(id));
       table = &d.ac_tables[id - 0x10u];
       room = kAcSymbolRoom;
     }
@@ -162,8 +162,8 @@ void parse_dqt(RunState& run) {
   while (remaining > 64) {
     const uint8_t n = byte_at(run, payload, p) & 0x0F;
     const uint8_t precision = byte_at(run, payload, p) >> 4;
-    if (n > 3) fail(run, DisplayStep::for_segment, kExitData, msg::bad_quant_table_number, static_cast<int>(n));
-    if (precision > 1) fail(run, DisplayStep::for_segment, kExitData, msg::bad_quant_precision, static_cast<int>(precision));
+    if (n > 3) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_quant_table_number, static_cast<int>(n));
+    if (precision > 1) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_quant_precision, static_cast<int>(precision));
 
     // The values as the segment gives them, for the report; a 16-bit table
     // cut short by the segment's end reads its missing bytes as 0.

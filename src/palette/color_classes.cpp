@@ -10,9 +10,9 @@
 // 4000 / 16 = 250.
 #include <algorithm>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 #include "common/fixed16.h"
 #include "palette/optimizer.h"
@@ -125,7 +125,7 @@ void classify_colors(RunState& run) {
   }
   // The list holds 1023 entries; the whole count of target colours decides,
   // before the routine takes any of them into the palette.
-  if (n.target > kMaxCandidates) fail(run, DisplayStep::text_on, kExitNormal, msg::too_many_colors);
+  if (n.target > kMaxCandidates) fail(run.end, DisplayStep::text_on, kExitNormal, msg::too_many_colors);
 
   CandidateList& list = run.candidates;
   list.count = 0;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 #include "palette/optimizer.h"
 

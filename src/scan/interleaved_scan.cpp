@@ -4,8 +4,8 @@
 #include "display/display_model.h"
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
 #include "scan/scan_drivers.h"
@@ -64,10 +64,10 @@ ScanPlan interleaved_plan(RunState& run) {
 }
 
 void run_interleaved_scan(RunState& run) {
-  if (run.decoder.component_count != 3) fail(run, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
+  if (run.decoder.component_count != 3) fail(run.end, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
   const PlanesReleased release{run};
   for (int p = 0; p < 3; ++p)
-    if (!allocate_plane(run, p)) fail(run, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+    if (!allocate_plane(run, p)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
   display::setup_picture_display(run);
   display::text_off(run);
   run_scan_plan(run, interleaved_plan(run));

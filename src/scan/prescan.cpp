@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
@@ -37,7 +37,7 @@ int block_index(int i, int16_t factor, int16_t max_factor) {
 
 void run_prescan(RunState& run, ColorHistogram& histogram) {
   const DecoderState& d = run.decoder;
-  if (d.component_count != 3) fail(run, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
+  if (d.component_count != 3) fail(run.end, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
   console::put(run.console, msg::prescan_start);
 
   {
@@ -46,7 +46,7 @@ void run_prescan(RunState& run, ColorHistogram& histogram) {
     // decoded, as it would in the displaying pass.
     const PlanesReleased release{run};
     for (int p = 0; p < 3; ++p)
-      if (!allocate_plane(run, p)) fail(run, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+      if (!allocate_plane(run, p)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
     const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
     const int32_t mcu_height = 8 * int32_t{d.max_v_sampling};
     // The reader's state where the displaying pass's shown MCUs of each row

@@ -4,8 +4,8 @@
 
 #include "display/display_model.h"
 #include "display/strip_output.h"
-#include "driver/console.h"
-#include "driver/end_run.h"
+#include "common/console.h"
+#include "common/end_run.h"
 #include "scan/scan_drivers.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
@@ -31,7 +31,7 @@ void tell_strip(RunState& run, StripContent content, int32_t y0) {
 void poll_break(RunState& run) {
   // The answer does not matter: asking is what lets a pending Ctrl-C through.
   static_cast<void>(console::key_waiting(run.console));
-  honour_break(run);
+  honour_break(run.end);
 }
 
 Columns columns_read(RunState& run, const ScanPlan& plan, int16_t left_offset) {

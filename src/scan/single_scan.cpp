@@ -4,8 +4,8 @@
 #include "display/display_model.h"
 #include "display/picture_setup.h"
 #include "display/strip_output.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
 #include "scan/scan_drivers.h"
@@ -59,11 +59,11 @@ void run_single_scan(RunState& run) {
   // The scan must hold the frame's one component; an empty scan of a
   // one-component frame holds nothing to show.
   if (d.component_count != 1 || d.scan_components[0].component != 0)
-    fail(run, DisplayStep::text_on, kExitPicture, msg::non_interleave_unsupported);
+    fail(run.end, DisplayStep::text_on, kExitPicture, msg::non_interleave_unsupported);
   d.palette_known = -1;
   use_one_block_mcus(run);
   const PlanesReleased release{run};
-  if (!allocate_plane(run, 0)) fail(run, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+  if (!allocate_plane(run, 0)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
   set_grey_ramp(run);
   display::setup_picture_display(run);
   display::text_off(run);

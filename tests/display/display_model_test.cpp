@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "display/display_model.h"
-#include "driver/end_run.h"
+#include "common/end_run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/stage_run.h"
@@ -122,13 +122,13 @@ TEST_F(DisplayModelTest, BreakIsHonouredOnlyWhereAsked) {
   install_vsync_flip(run);
   EXPECT_TRUE(d.flip_installed.load());  // nothing happens before it is asked
   try {
-    honour_break(run);
+    honour_break(run.end);
     FAIL() << "a pending break must end the run";
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.exit_code, 0);
   }
   EXPECT_FALSE(d.flip_installed.load());
-  honour_break(run);  // nothing pending: returns
+  honour_break(run.end);  // nothing pending: returns
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "driver/messages.h"
+#include "common/messages.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 // glibc's iconv, independently of the generator that wrote the catalogue.
 #include <gtest/gtest.h>
 
-#include "driver/messages.h"
+#include "common/messages.h"
 #include "support/run_binary.h"
 
 namespace taviren {

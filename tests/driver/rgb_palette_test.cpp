@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/end_run.h"
+#include "common/end_run.h"
 #include "driver/run_state.h"
 #include "driver/run_sequence.h"
 #include "driver/settings.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/end_run.h"
+#include "common/end_run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "palette/optimizer.h"

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
+#include "common/console.h"
+#include "common/end_run.h"
 #include "driver/run_state.h"
 #include "support/stage_run.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "driver/messages.h"
+#include "common/messages.h"
 #include "host/host_options.h"
 #include "host/run_outputs.h"
 #include "support/png_read.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "driver/console.h"
-#include "driver/end_run.h"
-#include "driver/messages.h"
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/messages.h"
 #include "jpeg/byte_reader.h"
 
 namespace taviren::decode {
@@ -19,7 +19,7 @@ constexpr uint8_t kRst0 = 0xD0, kRst7 = 0xD7;
 // expected (an early EOI, a restart marker without DRI, ...).
 void drop_stuffed_zero(RunState& run) {
   const uint8_t c = jpeg::next_byte(run);
-  if (c != 0x00) fail(run, DisplayStep::restore_display, kExitData, msg::marker_in_data, static_cast<unsigned>(c));
+  if (c != 0x00) fail(run.end, DisplayStep::restore_display, kExitData, msg::marker_in_data, static_cast<unsigned>(c));
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void process_restart(RunState& run) {
   uint8_t m = jpeg::next_byte(run);
   while (m == 0xFF) m = jpeg::next_byte(run);
   if (m < kRst0 || m > kRst7)
-    fail(run, DisplayStep::restore_display, kExitData, msg::unexpected_marker_in_data, static_cast<unsigned>(m));
+    fail(run.end, DisplayStep::restore_display, kExitData, msg::unexpected_marker_in_data, static_cast<unsigned>(m));
   // The number of the marker is not checked against any sequence.
   if (run.settings.detail_level >= 5) console::print(run.console, msg::report_restart, m - kRst0);
 

@@ -7,9 +7,7 @@
 // on the way out.
 #pragma once
 
-namespace taviren {
-struct RunState;
-}
+#include "common/console.h"
 
 namespace taviren {
 
@@ -33,16 +31,35 @@ struct RunEnded {
   int exit_code;
 };
 
+// The display's way back, which the run supplies: text_on or
+// restore_display (never none or for_segment).
+class DisplayRestore {
+ public:
+  virtual void take_step(DisplayStep step) = 0;
+
+ protected:
+  ~DisplayRestore() = default;
+};
+
+// What any stage reaches to end its run: the run's console, its display's
+// way back, and whether the pass is in its EOI step (where a refused
+// segment comes after a picture may have been drawn).
+struct RunEnd {
+  Console* console;
+  DisplayRestore* display;
+  const bool* in_eoi_step;
+};
+
 // Ends the run with this code (throws RunEnded).
 [[noreturn]] void end_run(int exit_code);
 
 // Prints the message (a printf format of Shift-JIS bytes), takes the display
 // step and ends the run.
-[[noreturn]] void fail(RunState& run, DisplayStep step, int exit_code, const char* format, ...);
+[[noreturn]] void fail(const RunEnd& end, DisplayStep step, int exit_code, const char* format, ...);
 
 // Where MS-DOS would notice Ctrl-C (console polls, file reads, the key
 // wait): when the observer says it was pressed, the display is restored and
 // the run ends with exit code 0. The host's signal handler only records it.
-void honour_break(RunState& run);
+void honour_break(const RunEnd& end);
 
 }  // namespace taviren

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace taviren::driver {
+namespace taviren {
 
 // A converter of one run: glibc's iconv keeps a state per descriptor, so
 // each run opens its own.
@@ -25,4 +25,4 @@ class SjisToUtf8 {
   iconv_t cd_;
 };
 
-}  // namespace taviren::driver
+}  // namespace taviren

@@ -1,5 +1,5 @@
 // The run's console on its observer.
-#include "driver/console.h"
+#include "common/console.h"
 
 #include <cstdio>
 #include <vector>
@@ -7,8 +7,8 @@
 namespace taviren::console {
 namespace {
 
-driver::SjisToUtf8& converter(Console& c) {
-  if (c.to_utf8 == nullptr) c.to_utf8 = std::make_unique<driver::SjisToUtf8>();
+SjisToUtf8& converter(Console& c) {
+  if (c.to_utf8 == nullptr) c.to_utf8 = std::make_unique<SjisToUtf8>();
   return *c.to_utf8;
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/sjis_text.h"
+#include "common/sjis_text.h"
 #include "taviren/viewer.h"
 
 namespace taviren {
@@ -20,7 +20,7 @@ struct Console {
   // UTF-8 forms of the catalogue's formats, by address (each is converted
   // once), and the converter; made on first use.
   std::map<const char*, std::string> utf8_formats;
-  std::unique_ptr<driver::SjisToUtf8> to_utf8;
+  std::unique_ptr<SjisToUtf8> to_utf8;
   std::string text;  // the last file_text
 };
 

@@ -1,9 +1,9 @@
 // Shift-JIS to UTF-8 with glibc's iconv.
-#include "driver/sjis_text.h"
+#include "common/sjis_text.h"
 
 #include <cerrno>
 
-namespace taviren::driver {
+namespace taviren {
 
 SjisToUtf8::SjisToUtf8() : cd_(iconv_open("UTF-8", "CP932")) {}
 
@@ -34,4 +34,4 @@ std::string SjisToUtf8::operator()(const std::string& sjis) {
   return out;
 }
 
-}  // namespace taviren::driver
+}  // namespace taviren
