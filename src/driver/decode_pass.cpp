@@ -3,6 +3,7 @@
 #include "driver/decode_pass.h"
 
 #include "common/console.h"
+#include "common/end_run.h"
 #include "common/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/marker_walk.h"
@@ -17,13 +18,25 @@ bool needs_prescan(const RunState& run) {
   return mode != 1 && mode != 8 && run.decoder.palette_known == 0;
 }
 
+palette::Optimizer optimizer_of(RunState& run) {
+  return {run.histogram, run.decoder.image_width, run.decoder.image_height, run.settings, run.candidates, run.palette,
+          run.console};
+}
+
+void make_palette(RunState& run) {
+  console::put(run.console, msg::optimize_start);
+  // The list holds 1023 entries; the whole count of target colours decides,
+  // before the routine takes any of them into the palette.
+  if (!palette::optimize_palette(optimizer_of(run)))
+    fail(run.end, DisplayStep::text_on, kExitNormal, msg::too_many_colors);
+}
+
 void run_scan(RunState& run, jpeg::ReadyScan scan) {
   switch (scan) {
     case jpeg::ReadyScan::interleaved:
       if (needs_prescan(run)) {
         scan::run_prescan(run, run.histogram);
-        console::put(run.console, msg::optimize_start);
-        palette::optimize_palette(run);
+        make_palette(run);
       } else {
         scan::run_interleaved_scan(run);
       }

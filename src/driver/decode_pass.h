@@ -3,6 +3,7 @@
 #pragma once
 
 #include "jpeg/frame_header.h"
+#include "palette/optimizer.h"
 
 namespace taviren {
 struct RunState;
@@ -13,6 +14,14 @@ namespace taviren::driver {
 // Whether the displaying pass must wait for a prescan: a colour mode whose
 // palette neither the file, the .rgb file nor an earlier prescan settled.
 bool needs_prescan(const RunState& run);
+
+// The optimiser's view of the run: its histogram, picture size, options,
+// candidate list, palette and console.
+palette::Optimizer optimizer_of(RunState& run);
+
+// After the prescan: the palette from the histogram, or the end of the run
+// when the picture has too many colours for the optimiser.
+void make_palette(RunState& run);
 
 // Runs the scan the headers made ready: a colour picture whose palette is
 // not known is prescanned and the palette optimised from what the prescan

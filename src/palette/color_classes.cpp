@@ -11,9 +11,7 @@
 #include <algorithm>
 
 #include "common/console.h"
-#include "common/end_run.h"
 #include "common/messages.h"
-#include "driver/run_state.h"
 #include "common/fixed16.h"
 #include "palette/optimizer.h"
 
@@ -49,19 +47,19 @@ Destination destination(int16_t routine, int16_t c, const ColorThresholds& t) {
   return Destination::none;
 }
 
-int16_t weight(RunState& run, int16_t routine, uint16_t code) {
+int16_t weight(const Optimizer& o, int16_t routine, uint16_t code) {
   const int16_t r = code_red(code), gr = code_green(code), b = code_blue(code);
   // Routines 3 and 5 rank by the distance from dark grey, 4 and 6 by the
   // distance from the grey axis.
-  return routine == 3 || routine == 5 ? dark_distance_weight(run, r, gr, b) : grey_distance_weight(r, gr, b);
+  return routine == 3 || routine == 5 ? dark_distance_weight(o.settings, r, gr, b) : grey_distance_weight(r, gr, b);
 }
 
-int16_t cell(RunState& run, uint16_t code) { return static_cast<int16_t>(run.histogram[code]); }
+int16_t cell(const Optimizer& o, uint16_t code) { return static_cast<int16_t>(o.histogram[code]); }
 
-ClassCounts count_classes(RunState& run, const ColorThresholds& t) {
+ClassCounts count_classes(const Optimizer& o, const ColorThresholds& t) {
   ClassCounts n{};
   for (uint16_t code = 0; code < 4096; ++code) {
-    const int16_t c = cell(run, code);
+    const int16_t c = cell(o, code);
     n.used += c > 0;
     n.target += c > t.target;
     n.main += c > t.main;
@@ -74,14 +72,14 @@ ClassCounts count_classes(RunState& run, const ColorThresholds& t) {
 // sorts that part. The list never takes more than kMaxCandidates entries:
 // only thresholds that wrapped at 16 bits (pictures of millions of blocks)
 // could offer more cells than there are target colours.
-void fill_part(RunState& run, Destination part, const ColorThresholds& t) {
-  CandidateList& list = run.candidates;
-  const int16_t routine = run.settings.palette_source;
+void fill_part(const Optimizer& o, Destination part, const ColorThresholds& t) {
+  CandidateList& list = o.candidates;
+  const int16_t routine = o.settings.palette_source;
   const int begin = list.count;
   for (uint16_t code = 0; code < 4096 && list.count < kMaxCandidates; ++code) {
-    const int16_t c = cell(run, code);
+    const int16_t c = cell(o, code);
     if (destination(routine, c, t) != part) continue;
-    list.entries[static_cast<size_t>(list.count)] = {code, part == Destination::by_count ? c : weight(run, routine, code)};
+    list.entries[static_cast<size_t>(list.count)] = {code, part == Destination::by_count ? c : weight(o, routine, code)};
     ++list.count;
   }
   // Stable, so that equal keys keep the walking order on every library.
@@ -92,12 +90,12 @@ void fill_part(RunState& run, Destination part, const ColorThresholds& t) {
 // The high-frequency colours go into the Palette as 4-bit components, the
 // first 16 in walking order; more exist only when the histogram holds more
 // samples than N (the blocks of partly outside MCUs), and are dropped.
-void fix_frequent_colors(RunState& run, const ColorThresholds& t) {
-  CandidateList& list = run.candidates;
-  const int16_t routine = run.settings.palette_source;
+void fix_frequent_colors(const Optimizer& o, const ColorThresholds& t) {
+  CandidateList& list = o.candidates;
+  const int16_t routine = o.settings.palette_source;
   for (uint16_t code = 0; code < 4096 && list.fixed_count < kMaxFixed; ++code) {
-    if (destination(routine, cell(run, code), t) != Destination::palette) continue;
-    run.palette[static_cast<size_t>(list.fixed_count)] = {static_cast<uint8_t>(code_red(code)),
+    if (destination(routine, cell(o, code), t) != Destination::palette) continue;
+    o.palette[static_cast<size_t>(list.fixed_count)] = {static_cast<uint8_t>(code_red(code)),
                                                         static_cast<uint8_t>(code_green(code)),
                                                         static_cast<uint8_t>(code_blue(code))};
     ++list.fixed_count;
@@ -106,9 +104,9 @@ void fix_frequent_colors(RunState& run, const ColorThresholds& t) {
 
 }  // namespace
 
-ColorThresholds color_thresholds(RunState& run) {
-  Settings& s = run.settings;
-  const int32_t n = ((int32_t{run.decoder.image_width} + 7) / 8) * ((int32_t{run.decoder.image_height} + 7) / 8);
+ColorThresholds color_thresholds(const Optimizer& o) {
+  Settings& s = o.settings;
+  const int32_t n = ((o.image_width + 7) / 8) * ((o.image_height + 7) / 8);
   const int16_t rate = s.cutoff_rate < kSmallCutoffRate ? kCutoffRateFallback : s.cutoff_rate;
   if (s.region_selection > rate) s.region_selection = rate;
   // Each threshold keeps the low 16 bits of its quotient: beyond 524287
@@ -116,25 +114,26 @@ ColorThresholds color_thresholds(RunState& run) {
   return {n, fixed16::wrap(n / rate), fixed16::wrap(n / s.region_selection), fixed16::wrap(n / kFrequentDivisor)};
 }
 
-void classify_colors(RunState& run) {
-  const ColorThresholds t = color_thresholds(run);
-  const ClassCounts n = count_classes(run, t);
-  if (run.settings.detail_level >= 4) {
-    console::print(run.console, msg::report_classes_1, n.used, n.target);
-    console::print(run.console, msg::report_classes_2, n.frequent, n.main);
+bool classify_colors(const Optimizer& o) {
+  const ColorThresholds t = color_thresholds(o);
+  const ClassCounts n = count_classes(o, t);
+  if (o.settings.detail_level >= 4) {
+    console::print(o.console, msg::report_classes_1, n.used, n.target);
+    console::print(o.console, msg::report_classes_2, n.frequent, n.main);
   }
-  // The list holds 1023 entries; the whole count of target colours decides,
-  // before the routine takes any of them into the palette.
-  if (n.target > kMaxCandidates) fail(run.end, DisplayStep::text_on, kExitNormal, msg::too_many_colors);
+  // The whole count of target colours decides, before the routine takes any
+  // of them into the palette.
+  if (n.target > kMaxCandidates) return false;
 
-  CandidateList& list = run.candidates;
+  CandidateList& list = o.candidates;
   list.count = 0;
   list.fixed_count = 0;
-  fix_frequent_colors(run, t);
+  fix_frequent_colors(o, t);
   // The parts are sorted separately: every count-keyed entry stays ahead of
   // every weight-keyed one.
-  fill_part(run, Destination::by_count, t);
-  fill_part(run, Destination::by_weight, t);
+  fill_part(o, Destination::by_count, t);
+  fill_part(o, Destination::by_weight, t);
+  return true;
 }
 
 int compare_key_descending(const Candidate& a, const Candidate& b) {
@@ -151,12 +150,12 @@ int compare_key_descending(const Candidate& a, const Candidate& b) {
 // axis' weight sum 10) and the two colour-difference axes of color_distance.
 // At most 20164 + 5625 + 5625, so the 16-bit sum never wraps for a weight of
 // 1. Examples: (1, 1, 1) gives 4 + 0 + 0 = 4, black (-8)^2 = 64.
-int16_t dark_distance_weight(RunState& run, int16_t red, int16_t green, int16_t blue) {
+int16_t dark_distance_weight(const Settings& settings, int16_t red, int16_t green, int16_t blue) {
   const int32_t y = 3 * red + 6 * green + blue - 8;
   const int32_t u = -2 * red - 3 * green + 5 * blue;
   const int32_t v = 5 * red - 4 * green - blue;
   // chroma_weight is 1 from start-up on; no option changes it.
-  return fixed16::add(fixed16::wrap(y * y / run.settings.chroma_weight), fixed16::wrap(u * u + v * v));
+  return fixed16::add(fixed16::wrap(y * y / settings.chroma_weight), fixed16::wrap(u * u + v * v));
 }
 
 int16_t grey_distance_weight(int16_t red, int16_t green, int16_t blue) {

@@ -4,9 +4,10 @@
 
 namespace taviren::palette {
 
-void optimize_palette(RunState& run) {
-  classify_colors(run);
-  select_spaced_colors(run);
+bool optimize_palette(const Optimizer& o) {
+  if (!classify_colors(o)) return false;
+  select_spaced_colors(o);
+  return true;
 }
 
 }  // namespace taviren::palette

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/end_run.h"
+#include "common/messages.h"
+#include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "palette/optimizer.h"
@@ -70,7 +72,7 @@ TEST(ColorClasses, Thresholds) {
     start(c.width, c.height);
     run.settings.cutoff_rate = c.cutoff_rate;
     run.settings.region_selection = c.region_selection;
-    const palette::ColorThresholds t = palette::color_thresholds(run);
+    const palette::ColorThresholds t = palette::color_thresholds(driver::optimizer_of(run));
     EXPECT_EQ(t.block_count, c.block_count);
     EXPECT_EQ(t.target, c.target);
     EXPECT_EQ(t.main, c.main);
@@ -119,7 +121,7 @@ TEST(ColorClasses, RoutinesFixAndRankTheColors) {
     start(640, 400);
     run.settings.palette_source = c.routine;
     fill_mixed_histogram();
-    classify_colors(run);
+    classify_colors(driver::optimizer_of(run));
     EXPECT_EQ(fixed_codes(), c.fixed);
     EXPECT_EQ(listed(), c.list);
   }
@@ -133,7 +135,7 @@ TEST(ColorClasses, ClassCountsReportedAtDetailLevelFour) {
     run.settings.detail_level = level;
     fill_mixed_histogram();
     testing::internal::CaptureStdout();
-    classify_colors(run);
+    classify_colors(driver::optimizer_of(run));
     const std::string line = level >= 4 ? "4096色中9色使用。うち対象8色、多頻度2色、主構成5色。\n" : "";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis(line));
   }
@@ -154,24 +156,28 @@ TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
     start(640, 400);
     run.settings.palette_source = routine;
     fill_targets(1023, 10);
-    classify_colors(run);
+    classify_colors(driver::optimizer_of(run));
     EXPECT_EQ(run.candidates.fixed_count, fixes ? 10 : 0);
     EXPECT_EQ(run.candidates.count, fixes ? 1013 : 1023);
 
     // The routine's fixed colours do not count off: 1024 is refused even
-    // where only 1014 would be listed. The message shows at every level.
+    // where only 1014 would be listed, and nothing is listed. The message
+    // shows at every level.
     start(640, 400);
     run.settings.palette_source = routine;
     run.settings.detail_level = 0;
     fill_targets(1024, 10);
+    run.candidates.count = 7;
     testing::internal::CaptureStdout();
+    EXPECT_FALSE(classify_colors(driver::optimizer_of(run)));
+    EXPECT_EQ(run.candidates.count, 7);
     int exit_code = -1;
     try {
-      classify_colors(run);
+      driver::make_palette(run);
     } catch (const RunEnded& e) {
       exit_code = e.exit_code;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis("このデータはパスなの。\n"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(msg::optimize_start) + test::sjis("このデータはパスなの。\n"));
     EXPECT_EQ(exit_code, kExitNormal);
   }
 }
@@ -190,7 +196,7 @@ TEST(ColorClasses, WrappedThresholdsStayInsideTheList) {
     run.settings.region_selection = 17;
     run.settings.palette_source = c.routine;
     run.histogram.fill(4000);  // above main, below target: no target colour
-    classify_colors(run);
+    classify_colors(driver::optimizer_of(run));
     EXPECT_EQ(run.candidates.fixed_count, c.fixed);
     ASSERT_EQ(run.candidates.count, c.listed);
     // Equal keys keep the walking order.
@@ -212,7 +218,7 @@ TEST(ColorClasses, Weights) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
-    EXPECT_EQ(palette::dark_distance_weight(run, c.r, c.g, c.b), c.dark);
+    EXPECT_EQ(palette::dark_distance_weight(run.settings, c.r, c.g, c.b), c.dark);
     EXPECT_EQ(palette::grey_distance_weight(c.r, c.g, c.b), c.grey);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "palette/optimizer.h"
@@ -57,7 +58,7 @@ std::vector<Rgb4> operator+(std::vector<Rgb4> a, const std::vector<Rgb4>& b) {
 Rgb4 grey(int v) { return {v, v, v}; }
 
 int32_t distance(const Rgb4& p, const Rgb4& q) {
-  return palette::color_distance(run, static_cast<int16_t>(p.r), static_cast<int16_t>(q.r), static_cast<int16_t>(p.g),
+  return palette::color_distance(run.settings, static_cast<int16_t>(p.r), static_cast<int16_t>(q.r), static_cast<int16_t>(p.g),
                                  static_cast<int16_t>(q.g), static_cast<int16_t>(p.b), static_cast<int16_t>(q.b));
 }
 
@@ -102,7 +103,7 @@ TEST(SpacedSelection, OneColorFillsTheWholePalette) {
     run.decoder.image_height = 400;
     run.settings.palette_source = routine;
     run.histogram[0x492] = 4000;
-    palette::optimize_palette(run);
+    palette::optimize_palette(driver::optimizer_of(run));
     EXPECT_EQ(chosen(), repeated({4, 9, 2}, 16));
   }
 }
@@ -114,7 +115,7 @@ TEST(SpacedSelection, BlackAndWhite) {
   offer({grey(0), grey(15)});
   run.settings.detail_level = 3;
   testing::internal::CaptureStdout();
-  palette::select_spaced_colors(run);
+  palette::select_spaced_colors(driver::optimizer_of(run));
   std::string expected;
   for (int i = 0; i < 15; ++i)
     expected += "Palette " + std::string(i < 10 ? " " : "") + std::to_string(i) + " = (  0,  0,  0)\n";
@@ -127,7 +128,7 @@ TEST(SpacedSelection, NoReportBelowDetailLevelThree) {
   offer({grey(0), grey(15)});
   run.settings.detail_level = 2;
   testing::internal::CaptureStdout();
-  palette::select_spaced_colors(run);
+  palette::select_spaced_colors(driver::optimizer_of(run));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -142,7 +143,7 @@ TEST(SpacedSelection, PassesRaiseTheSeparationUntilOneFallsShort) {
   for (int v = 0; v < 16; ++v) list.push_back(grey(v));
   const Rgb4 red{15, 0, 0}, green{0, 15, 0}, blue{0, 0, 15}, cyan{0, 15, 15}, magenta{15, 0, 15};
   offer(list + std::vector<Rgb4>{red, green, blue, cyan, magenta});
-  palette::select_spaced_colors(run);
+  palette::select_spaced_colors(driver::optimizer_of(run));
   // Sorted by 3R^2 + 6G^2 + B^2: a grey v weighs 10 v^2.
   const std::vector<Rgb4> expected = {grey(0),  grey(2),  grey(4), blue,     grey(6), grey(8),  red,      magenta,
                                       grey(10), grey(11), green,   grey(12), cyan,    grey(13), grey(14), grey(15)};
@@ -172,7 +173,7 @@ TEST(SpacedSelection, FixedPairsAreNotMeasured) {
          {8, 8, 0},
          {0, 8, 8}},
         {grey(0), grey(1)});
-  palette::select_spaced_colors(run);
+  palette::select_spaced_colors(driver::optimizer_of(run));
   const std::vector<Rgb4> expected = {grey(0),    grey(1),     {0, 0, 8},   {8, 0, 0},  {0, 0, 15},  {0, 8, 0},
                                       {0, 8, 8},  grey(7),     {8, 8, 0},   {15, 0, 0}, {15, 0, 15}, grey(11),
                                       {0, 15, 0}, {0, 15, 15}, {15, 15, 0}, grey(15)};
@@ -188,7 +189,7 @@ TEST(SpacedSelection, SixteenFixedColorsStay) {
   run.settings.palette_source = 5;
   for (int i = 0; i < 20; ++i) run.histogram[static_cast<size_t>(0xFFF - 200 * i)] = 300;
   run.histogram[0x00F] = 10;  // a main colour, never used
-  palette::optimize_palette(run);
+  palette::optimize_palette(driver::optimizer_of(run));
   EXPECT_EQ(run.candidates.fixed_count, 16);
   std::vector<Rgb4> expected;
   for (int i = 19; i >= 4; --i) {
@@ -205,11 +206,11 @@ TEST(SpacedSelection, SixteenFixedColorsStay) {
 // nothing fixed either, the palette is a grey ramp.
 TEST(SpacedSelection, EmptyCandidateList) {
   offer({}, {{9, 0, 0}, {0, 3, 3}});
-  palette::select_spaced_colors(run);
+  palette::select_spaced_colors(driver::optimizer_of(run));
   EXPECT_EQ(chosen(), (std::vector<Rgb4>{{0, 3, 3}} + repeated({9, 0, 0}, 15)));
 
   offer({});
-  palette::select_spaced_colors(run);
+  palette::select_spaced_colors(driver::optimizer_of(run));
   std::vector<Rgb4> ramp;
   for (int v = 0; v < 16; ++v) ramp.push_back(grey(v));
   EXPECT_EQ(chosen(), ramp);
