@@ -23,7 +23,7 @@ using namespace taviren;
 
 struct OutputCase {
   int16_t mode;        // 0 colour, 2 half size (colour or grey), 1 monochrome
-  void (*output)(RunState&, int32_t);
+  void (*output)(display::ScreenRun&, int32_t);
   bool grey_palette = false;  // a colour picture on the 16 greys: large errors, often past -e
 };
 
@@ -61,7 +61,7 @@ void start(const OutputCase& c, int width, int height) {
         c.grey_palette ? Rgb8{static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i)}
                        : Rgb8{static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
                               static_cast<uint8_t>(17 * ((i * 7) % 16))};
-  display::setup_picture_display(run);
+  display::setup_picture_display(run.screen_run);
 }
 
 void BM_StripOutput(benchmark::State& state, OutputCase c) {
@@ -79,7 +79,7 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
     for (size_t k = 0; k < strips.size(); ++k) {
       for (size_t p = 0; p < 3; ++p)
         for (size_t r = 0; r < kStripRows; ++r) run.strip.row_pointers[p][r] = strips[k].rows[p][r].data();
-      c.output(run, static_cast<int32_t>(k) * kStripRows);
+      c.output(run.screen_run, static_cast<int32_t>(k) * kStripRows);
     }
     benchmark::DoNotOptimize(run.display.planes[0][0].data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

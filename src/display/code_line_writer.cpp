@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "display/display_model.h"
-#include "driver/run_state.h"
+#include "display/screen_run.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,7 +48,7 @@ void pack_planes(int32_t cols, uint8_t* codes, LinePlanes& planes) {
 
 }  // namespace
 
-void draw_codes(RunState& run, const OutputLine& line, int32_t cols, uint8_t* codes) {
+void draw_codes(ScreenRun& run, const OutputLine& line, int32_t cols, uint8_t* codes) {
   LinePlanes planes;
   pack_planes(cols, codes, planes);
   const int32_t bytes = (cols + 7) / 8;
@@ -74,7 +74,7 @@ void draw_codes(RunState& run, const OutputLine& line, int32_t cols, uint8_t* co
 
 #else
 
-void draw_codes(RunState& run, const OutputLine&, int32_t, uint8_t*) {}
+void draw_codes(ScreenRun& run, const OutputLine&, int32_t, uint8_t*) {}
 
 #endif
 

@@ -42,11 +42,11 @@ inline uint32_t reduce_grey(int32_t s, const OutputLine& line, int32_t x, bool e
   return static_cast<uint32_t>(b * 16 + a);
 }
 
-bool error_from_sample(RunState& run) { return run.settings.reduction_algorithm != 0; }
+bool error_from_sample(ScreenRun& run) { return run.settings.reduction_algorithm != 0; }
 
-const uint8_t* grey_row(RunState& run, int32_t i) { return run.strip.row_pointers[0][static_cast<size_t>(i)] + run.settings.left_offset; }
+const uint8_t* grey_row(ScreenRun& run, int32_t i) { return run.strip_rows[0][static_cast<size_t>(i)] + run.settings.left_offset; }
 
-bool fast_output(RunState& run) { return run.kernels.reduce_grey_lines != nullptr; }
+bool fast_output(ScreenRun& run) { return run.kernels.reduce_grey_lines != nullptr; }
 
 // Up to kMaxGreyGroupLines output lines from line y on: reduced together,
 // then drawn one after the other, each line scrolled into place as it is
@@ -57,7 +57,7 @@ struct FastGreyGroup {
   std::array<std::array<uint8_t, kScreenWidth + 16>, kMaxGreyGroupLines> codes;
 };
 
-void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, FastGreyGroup& f) {
+void reduce_and_draw(ScreenRun& run, int32_t y, int32_t lines, int32_t cols, FastGreyGroup& f) {
   const OutputLine first = output_line_at(run, y);
   GreyLineGroup group{lines, cols, f.samples, {}, first.cur, first.next, error_from_sample(run)};
   for (size_t j = 0; j < kMaxGreyGroupLines; ++j) group.codes[j] = f.codes[j].data();
@@ -67,8 +67,8 @@ void reduce_and_draw(RunState& run, int32_t y, int32_t lines, int32_t cols, Fast
 
 }  // namespace
 
-void output_strip_mono(RunState& run, int32_t y0) {
-  const int32_t cols = at_most_screen_width(run.decoder.image_width);
+void output_strip_mono(ScreenRun& run, int32_t y0) {
+  const int32_t cols = at_most_screen_width(run.image_width);
   const int32_t rows = strip_picture_rows(run, y0);
   if (fast_output(run)) {
     FastGreyGroup f;
@@ -91,8 +91,8 @@ void output_strip_mono(RunState& run, int32_t y0) {
 
 // As output_strip_color_half: the mean of rows i, i + 1 and columns
 // o + 2x, o + 2x + 1.
-void output_strip_mono_half(RunState& run, int32_t y0) {
-  const int32_t cols = at_most_screen_width(run.decoder.image_width / 2);
+void output_strip_mono_half(ScreenRun& run, int32_t y0) {
+  const int32_t cols = at_most_screen_width(run.image_width / 2);
   const int32_t rows = strip_picture_rows(run, y0);
   if (fast_output(run)) {
     FastGreyGroup f;
@@ -126,10 +126,10 @@ void output_strip_mono_half(RunState& run, int32_t y0) {
 // Vmax rows, one row per block row; each is one output line, picture line
 // y0 / 8 + i. The last strip stops at the block rows the picture has: with
 // H = 20 and Vmax = 2, the strip at y0 = 16 has (20 - 16 + 7) / 8 = 1 line.
-void output_strip_eighth(RunState& run, int32_t y0) {
-  const int32_t w = run.decoder.image_width;
-  const int32_t h = run.decoder.image_height;
-  const int32_t vmax = run.decoder.max_v_sampling;
+void output_strip_eighth(ScreenRun& run, int32_t y0) {
+  const int32_t w = run.image_width;
+  const int32_t h = run.image_height;
+  const int32_t vmax = run.max_v_sampling;
   const int32_t cols = at_most_screen_width((w + 7) / 8);
   const int32_t lines = (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
   const bool from_sample = error_from_sample(run);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "display/display_model.h"
-#include "driver/run_state.h"
+#include "display/screen_run.h"
 
 namespace taviren::display {
 namespace {
@@ -29,7 +29,7 @@ DisplayedSize displayed_size(int16_t mode, int32_t w, int32_t h) {
 
 bool is_grey_mode(int16_t mode) { return mode == 1 || mode == 8; }
 
-void program_palette(RunState& run, int16_t mode) {
+void program_palette(ScreenRun& run, int16_t mode) {
   for (int i = 0; i < 16; ++i) {
     Rgb8& entry = run.palette[static_cast<size_t>(i)];
     if (is_grey_mode(mode)) {
@@ -43,7 +43,7 @@ void program_palette(RunState& run, int16_t mode) {
 // A narrow picture is centred to the byte (the output writes whole plane
 // bytes), so it starts up to 7 columns left of the exact centre: dw = 100
 // gives center_offset (640 - 100) / 16 = 33, columns 264..363.
-void place_horizontally(RunState& run, int32_t dw) {
+void place_horizontally(ScreenRun& run, int32_t dw) {
   run.center_offset = dw < kScreenWidth ? static_cast<int16_t>((kScreenWidth - dw) / 16) : 0;
   run.settings.left_offset = placed_left_offset(dw, run.settings.left_offset);
 }
@@ -64,7 +64,7 @@ int16_t placed_left_offset(int32_t dw, int16_t left_offset) {
 
 int32_t displayed_width(int16_t mode, int32_t w) { return displayed_size(mode, w, 0).width; }
 
-void setup_picture_display(RunState& run) {
+void setup_picture_display(ScreenRun& run) {
   const Settings& s = run.settings;
   const int16_t mode = s.output_mode;
 
@@ -72,7 +72,7 @@ void setup_picture_display(RunState& run) {
   // below, after the tables (which its output does not read) were made.
   if (mode != 1) build_pseudo_color_tables(run);
 
-  const DisplayedSize size = displayed_size(mode, run.decoder.image_width, run.decoder.image_height);
+  const DisplayedSize size = displayed_size(mode, run.image_width, run.image_height);
 
   graphics_on(run);
 

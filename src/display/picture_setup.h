@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-namespace taviren {
-struct RunState;
+namespace taviren::display {
+struct ScreenRun;
 }
 
 namespace taviren::display {
 
 // Called by the scan drivers after the strip planes are allocated and before
 // the first strip; the caller then hides the text screen.
-void setup_picture_display(RunState& run);
+void setup_picture_display(ScreenRun& run);
 
 // The width the picture takes on the screen in an output mode (a half-size
 // picture 1281 wide is 641 wide).

@@ -5,15 +5,15 @@
 
 #include "display/color_tables.h"
 
-namespace taviren {
-struct RunState;
+namespace taviren::display {
+struct ScreenRun;
 }
 
 namespace taviren::display {
 
 // Palette -> MixedColorTable, PseudoColorTable, ColorPairLookup, the last
 // with the run's kernel.
-void build_pseudo_color_tables(RunState& run);
+void build_pseudo_color_tables(ScreenRun& run);
 
 // The plain kernel of the nearest-pair search: every cell of lookup from
 // the table's count entries.

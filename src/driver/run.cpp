@@ -57,7 +57,7 @@ int Run::run() {
 const DisplayModel& Run::screen() const { return state_->display; }
 const char* Run::file_name() const { return state_->file_name.data(); }
 bool Run::picture_set_up() const { return state_->display.picture_set_up; }
-void Run::frame_tick() { display::vsync_handler(*state_); }
+void Run::frame_tick() { display::vsync_handler(state_->screen_run); }
 
 void Run::print_banner(Observer& observer, Charset charset) {
   Console console{&observer, charset, {}, {}, {}};

@@ -82,8 +82,8 @@ void wait_at_end(RunState& run) {
   console::bell(run.console);
   console::read_key(run.console);
   honour_break(run.end);
-  display::graphics_off(run);
-  display::text_on(run);
+  display::graphics_off(run.screen_run);
+  display::text_on(run.screen_run);
 }
 
 void prepare_second_pass(RunState& run) {
@@ -117,7 +117,7 @@ int viewer_main(RunState& run, int argc, char** argv) {
   open_jpeg_file(run);
   if (run.settings.palette_source == 0) read_rgb_palette(run);
   console::print(run.console, msg::file_name_line, run.file_name.data());
-  display::install_break_handler(run);
+  display::install_break_handler(run.screen_run);
 
   decode_pass(run);
   close_jpeg_file(run);
@@ -131,7 +131,7 @@ int viewer_main(RunState& run, int argc, char** argv) {
 
   if (run.settings.output_file == 1) write_rgb_palette(run);
   if (run.settings.detail_level >= 1) wait_at_end(run);
-  display::restore_display(run);
+  display::restore_display(run.screen_run);
   return kExitNormal;
 }
 

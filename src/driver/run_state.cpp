@@ -6,8 +6,8 @@
 namespace taviren {
 
 void RunDisplayRestore::take_step(DisplayStep step) {
-  if (step == DisplayStep::text_on) display::text_on(run_);
-  if (step == DisplayStep::restore_display) display::restore_display(run_);
+  if (step == DisplayStep::text_on) display::text_on(run_.screen_run);
+  if (step == DisplayStep::restore_display) display::restore_display(run_.screen_run);
 }
 
 void reset_run_state(RunState& run) {

@@ -19,6 +19,7 @@
 #include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
+#include "display/screen_run.h"
 #include "driver/kernel_tables.h"
 #include "jpeg/decode/mcu_blocks.h"
 #include "jpeg/decoder_state.h"
@@ -99,6 +100,22 @@ struct RunState {
   uint64_t table_stamps;
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
+  // The parts of the run each stage works on.
+  display::ScreenRun screen_run{display,
+                                settings,
+                                decoder.image_width,
+                                decoder.image_height,
+                                decoder.max_v_sampling,
+                                strip.row_pointers,
+                                palette,
+                                mixed_colors,
+                                pseudo_colors,
+                                pair_lookup,
+                                center_offset,
+                                error_lines,
+                                shown_cells,
+                                kernels,
+                                console};
   // How the stages end the run: through its console and display.
   RunDisplayRestore display_restore{*this};
   RunEnd end{&console, &display_restore, &in_eoi_step};

@@ -68,8 +68,8 @@ void run_interleaved_scan(RunState& run) {
   const PlanesReleased release{run};
   for (int p = 0; p < 3; ++p)
     if (!allocate_plane(run, p)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
-  display::setup_picture_display(run);
-  display::text_off(run);
+  display::setup_picture_display(run.screen_run);
+  display::text_off(run.screen_run);
   run_scan_plan(run, interleaved_plan(run));
 }
 

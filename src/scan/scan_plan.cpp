@@ -71,7 +71,7 @@ void run_scan_plan(RunState& run, const ScanPlan& plan) {
       plan.converter(run, x);
     }
     if (run.strip_observer != nullptr) tell_strip(run, plan.content, y);
-    plan.output(run, y);
+    plan.output(run.screen_run, y);
   }
   if (map.active) go_to(run, map.enter[row]);
   map.active = false;

@@ -14,7 +14,7 @@ struct ScanPlan {
   void (*converter)(RunState& run, int32_t x0);
   int16_t mcu_width;   // pixels
   int16_t mcu_height;  // pixels
-  void (*output)(RunState& run, int32_t y0);
+  void (*output)(display::ScreenRun& run, int32_t y0);
   StripContent content;  // what the strip holds, for the strip observer
   // For the fast paths: an MCU with no column on the screen is read by this
   // instead (the same bits and predictor moves, no transform, no conversion).

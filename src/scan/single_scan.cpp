@@ -65,8 +65,8 @@ void run_single_scan(RunState& run) {
   const PlanesReleased release{run};
   if (!allocate_plane(run, 0)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
   set_grey_ramp(run);
-  display::setup_picture_display(run);
-  display::text_off(run);
+  display::setup_picture_display(run.screen_run);
+  display::text_off(run.screen_run);
   run_scan_plan(run, single_plan(run));
 }
 

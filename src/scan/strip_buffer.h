@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "display/strip_output.h"
+
 namespace taviren {
 struct RunState;
 }
@@ -16,7 +18,7 @@ struct StripBuffer {
   int32_t stride;  // image_width raised to a multiple of 8 * max_h_sampling
   int16_t rows;    // 8 * max_v_sampling
   std::array<std::unique_ptr<uint8_t[]>, 3> planes;
-  std::array<std::array<uint8_t*, 32>, 3> row_pointers;
+  display::StripRows row_pointers;
 };
 
 namespace scan {

@@ -29,7 +29,7 @@ void start_pure_grey(int16_t mode, int16_t width, int16_t height, int16_t vmax) 
   test::set_grey_ramp(run);
   run.settings.flicker_limit = 0;
   run.settings.clear_mode = 0;
-  setup_picture_display(run);
+  setup_picture_display(run.screen_run);
   test::fill_pattern();
 }
 
@@ -66,7 +66,7 @@ TEST(ColorOutputTest, AnErrorPastTheLimitInOneComponentBlocksAllThree) {
     run.settings.flicker_limit = 0;
     run.settings.error_limit = c.error_limit;
     run.settings.reduction_algorithm = c.algorithm;
-    setup_picture_display(run);
+    setup_picture_display(run.screen_run);
     run.error_lines.b[0] = c.incoming;  // line 0 reads error line B
     draw_picture(output_strip_color, [](int, int, int) { return 100; }, 3);
 
@@ -90,7 +90,7 @@ TEST(ColorOutputTest, AnyNonZeroAlgorithmMeasuresTheErrorTheSameWay) {
     test::start_picture(0, 45, 20, 1);
     test::set_grey_ramp(run);
     run.settings.reduction_algorithm = algorithm;
-    setup_picture_display(run);
+    setup_picture_display(run.screen_run);
     draw_picture(output_strip_color, [](int c, int x, int y) { return (x * 11 + y * 7 + c * 5) % 250; }, 3);
     const auto& planes = run.display.planes;
     return std::vector<uint8_t>(&planes[0][0][0], &planes[0][0][0] + sizeof planes);
@@ -121,7 +121,7 @@ TEST(ColorOutputTest, AWidePictureShows640ColumnsFromTheLeftOffset) {
   test::set_grey_ramp(run);
   run.settings.flicker_limit = 0;
   run.settings.left_offset = -1;  // the right-hand end: columns 60..699
-  setup_picture_display(run);
+  setup_picture_display(run.screen_run);
   ASSERT_EQ(run.settings.left_offset, 60);
   draw_picture(output_strip_color, [](int, int x, int) { return 17 * (x % 8); }, 3);
   for (int page = 0; page < 2; ++page) {
@@ -132,7 +132,7 @@ TEST(ColorOutputTest, AWidePictureShows640ColumnsFromTheLeftOffset) {
 }
 
 struct ScrollCase {
-  void (*output)(RunState&, int32_t);
+  void (*output)(display::ScreenRun&, int32_t);
   int16_t mode;
   int16_t width;
   int16_t height;

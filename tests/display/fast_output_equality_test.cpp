@@ -53,7 +53,7 @@ void log_call(void* context, DisplayChange change, int a, int b) {
 // components.
 struct Output {
   int16_t mode;
-  void (*routine)(RunState&, int32_t);
+  void (*routine)(display::ScreenRun&, int32_t);
   int components;
 };
 
@@ -69,7 +69,7 @@ void draw(const Picture& p, const Output& out, KernelLevel level, const DisplayO
   run.settings.error_limit = p.error_limit;
   run.settings.reduction_algorithm = p.algorithm;
   run.settings.flicker_limit = p.flicker_limit;
-  setup_picture_display(run);
+  setup_picture_display(run.screen_run);
   // Leftovers of an earlier picture, some near the ends of the 16-bit range.
   for (auto* line : {&run.error_lines.a, &run.error_lines.b})
     for (ErrorEntry& e : *line)

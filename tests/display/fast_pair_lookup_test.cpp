@@ -35,7 +35,7 @@ Tables build(const Palette& palette, int16_t flicker_limit, KernelLevel level) {
   // What a negative limit, with no usable pair, leaves in every cell.
   run.pseudo_colors.entries[0].pair_code = 0x37;
   const test::KernelsFor kernels(run, level);
-  build_pseudo_color_tables(run);
+  build_pseudo_color_tables(run.screen_run);
   const auto count = static_cast<size_t>(run.pseudo_colors.count);
   return Tables{run.mixed_colors, run.pseudo_colors.count,
                 std::vector<PseudoColorEntry>(run.pseudo_colors.entries.begin(), run.pseudo_colors.entries.begin() + count),

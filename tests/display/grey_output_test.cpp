@@ -22,7 +22,7 @@ using test::video_pixel;
 void start_grey(int16_t mode, int16_t width, int16_t height, int16_t vmax) {
   test::start_picture(mode, width, height, vmax);
   run.settings.clear_mode = 0;
-  setup_picture_display(run);
+  setup_picture_display(run.screen_run);
   test::fill_pattern();
 }
 
@@ -67,7 +67,7 @@ TEST(GreyOutputTest, MultiplesOf17DrawThePureEntryWithoutError) {
 
 TEST(GreyOutputTest, TheErrorLimitDoesNotApply) {
   struct Routine {
-    void (*output)(RunState&, int32_t);
+    void (*output)(display::ScreenRun&, int32_t);
     int16_t mode;
     Layout layout;
   };
@@ -82,7 +82,7 @@ TEST(GreyOutputTest, TheErrorLimitDoesNotApply) {
     for (int i = 0; i < 2; ++i) {
       test::start_picture(r.mode, 90, 40, 1);
       run.settings.error_limit = limits[i];
-      setup_picture_display(run);
+      setup_picture_display(run.screen_run);
       draw_picture(r.output, [](int, int x, int y) { return (x * 13 + y * 29) % 256; }, 1, r.layout);
       const auto& planes = run.display.planes;
       pages[i].assign(&planes[0][0][0], &planes[0][0][0] + sizeof planes);

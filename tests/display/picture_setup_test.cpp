@@ -61,7 +61,7 @@ TEST(PictureSetupTest, PlacesThePictureAndClearsByTheRule) {
     run.settings.left_offset = c.left_offset;
     run.settings.clear_mode = c.clear_mode;
     test::fill_pattern();
-    setup_picture_display(run);
+    setup_picture_display(run.screen_run);
     SCOPED_TRACE(testing::Message() << "-m" << c.mode << " " << c.width << "x" << c.height << " -o" << c.left_offset
                                     << " -c" << c.clear_mode);
     EXPECT_EQ(run.settings.left_offset, c.left_after);
@@ -94,7 +94,7 @@ TEST(PictureSetupTest, ProgramsThePaletteInModesZeroAndTwoAndTheGreyRampOtherwis
     run.display.observer = &observer;
     run.console.charset = Charset::sjis;
     testing::internal::CaptureStdout();
-    setup_picture_display(run);
+    setup_picture_display(run.screen_run);
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
     run.display.observer = nullptr;

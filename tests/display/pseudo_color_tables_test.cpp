@@ -58,7 +58,7 @@ TEST_F(PseudoColorTablesTest, FlickerDecidesWhetherAMixtureIsUsable) {
     run.palette.fill(c.b);
     run.palette[0] = c.a;
     run.settings.flicker_limit = c.flicker_limit;
-    build_pseudo_color_tables(run);
+    build_pseudo_color_tables(run.screen_run);
     SCOPED_TRACE(testing::Message() << "b = " << int(c.b.red) << "," << int(c.b.green) << "," << int(c.b.blue)
                                     << " -w" << c.flicker_limit);
     ASSERT_EQ(table.count, c.count);
@@ -75,7 +75,7 @@ TEST_F(PseudoColorTablesTest, WithoutFlickerAPaletteOfFourBitColoursGivesPureCol
     run.palette[static_cast<size_t>(k)] = Rgb8{static_cast<uint8_t>(85 * (k % 4)), static_cast<uint8_t>(17 * (k / 4)),
                                              static_cast<uint8_t>(17 * (k * 7 % 16))};
   run.settings.flicker_limit = 0;
-  build_pseudo_color_tables(run);
+  build_pseudo_color_tables(run.screen_run);
   EXPECT_EQ(table.count, 16);
   for (int i = 0; i < table.count; ++i) EXPECT_EQ(table.entries[static_cast<size_t>(i)].pair_code, 17 * i);
   for (int16_t code : run.pair_lookup) EXPECT_EQ(code >> 4, code & 15);
@@ -93,7 +93,7 @@ TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestO
   run.palette[2] = Rgb8{17, 17, 17};
   run.palette[3] = Rgb8{34, 34, 34};
   run.settings.flicker_limit = 40;  // (1, 0): 10 * (34 >> 4)^2 = 40
-  build_pseudo_color_tables(run);
+  build_pseudo_color_tables(run.screen_run);
 
   auto find = [&](int level) -> const PseudoColorEntry* {
     for (int i = 0; i < table.count; ++i) {
@@ -127,7 +127,7 @@ TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestO
 TEST_F(PseudoColorTablesTest, MixedColourIsTheMeanOfEveryOrderedPair) {
   run.palette[5] = Rgb8{255, 0, 7};
   run.palette[9] = Rgb8{254, 255, 8};
-  build_pseudo_color_tables(run);
+  build_pseudo_color_tables(run.screen_run);
   for (int code : {0x95, 0x59}) {
     const Rgb8& m = run.mixed_colors[static_cast<size_t>(code)];
     EXPECT_EQ(m.red, 254);
@@ -144,7 +144,7 @@ TEST_F(PseudoColorTablesTest, CellsTakeTheNearestPairAtTheirLowestCornerAndTheLo
   run.palette[1] = Rgb8{32, 0, 0};
   run.palette[2] = Rgb8{0, 0, 255};
   run.settings.flicker_limit = 0;
-  build_pseudo_color_tables(run);
+  build_pseudo_color_tables(run.screen_run);
   ASSERT_EQ(table.count, 3);
   EXPECT_EQ(cell(run, 0, 0, 0), 0x00);
   EXPECT_EQ(cell(run, 1, 0, 0), 0x00);   // tie: the earlier entry
@@ -160,7 +160,7 @@ TEST_F(PseudoColorTablesTest, AnEmptyPaletteGivesOnePairAndReportsIt) {
   run.console.charset = Charset::sjis;
   run.settings.detail_level = 4;
   testing::internal::CaptureStdout();
-  build_pseudo_color_tables(run);
+  build_pseudo_color_tables(run.screen_run);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis("疑似1パレットを使用します。\n"));
   EXPECT_EQ(table.count, 1);
@@ -171,7 +171,7 @@ TEST_F(PseudoColorTablesTest, AnEmptyPaletteGivesOnePairAndReportsIt) {
   run.settings.detail_level = 3;
   set_grey_ramp(run);
   testing::internal::CaptureStdout();
-  build_pseudo_color_tables(run);
+  build_pseudo_color_tables(run.screen_run);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(table.count, 31);  // 17k and 17k + 8 with the default -w250

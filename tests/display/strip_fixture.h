@@ -62,7 +62,7 @@ struct StripRows {
 // Feeds the whole picture to `output`, strip by strip, in picture order.
 // Full layout: strips of 8 * Vmax rows of W samples. Eighth layout: Vmax
 // rows of (W + 7) / 8 samples (one per block).
-inline void draw_picture(void (*output)(RunState&, int32_t), const Picture& picture, int components,
+inline void draw_picture(void (*output)(display::ScreenRun&, int32_t), const Picture& picture, int components,
                          Layout layout = Layout::full) {
   const int w = run.decoder.image_width;
   const int h = run.decoder.image_height;
@@ -82,7 +82,7 @@ inline void draw_picture(void (*output)(RunState&, int32_t), const Picture& pict
         for (int x = 0; x < row_width; ++x)
           strip.rows[c][static_cast<size_t>(r)][static_cast<size_t>(x)] =
               static_cast<uint8_t>(picture(c, x, first_line + r));
-    output(run, y0);
+    output(run.screen_run, y0);
   }
   for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
 }

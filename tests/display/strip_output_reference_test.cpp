@@ -48,7 +48,7 @@ int16_t mode_of(Routine r) {
   }
 }
 
-void (*output_of(Routine r))(RunState&, int32_t) {
+void (*output_of(Routine r))(display::ScreenRun&, int32_t) {
   switch (r) {
     case Routine::color: return output_strip_color;
     case Routine::color_half: return output_strip_color_half;
@@ -190,7 +190,7 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
     run.settings.clear_mode = 0;
     run.palette = kColorPalette;
     if (!is_color(c.routine)) test::set_grey_ramp(run);
-    setup_picture_display(run);
+    setup_picture_display(run.screen_run);
     test::fill_pattern();
 
     const int components = is_color(c.routine) ? 3 : 1;

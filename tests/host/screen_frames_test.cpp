@@ -19,7 +19,7 @@ namespace {
 TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
   driver::init_settings(run);
   for (int16_t i = 0; i < 16; ++i)
-    display::set_palette_entry(run, i, static_cast<int16_t>(17 * i), static_cast<int16_t>(255 - 16 * i),
+    display::set_palette_entry(run.screen_run, i, static_cast<int16_t>(17 * i), static_cast<int16_t>(255 - 16 * i),
                                static_cast<int16_t>((i * 85) % 256));
   // Different bytes on every plane, offset and page.
   uint32_t seed = 12345;
@@ -28,8 +28,8 @@ TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
     return static_cast<uint8_t>(seed >> 16);
   };
   for (int16_t page = 0; page < 2; ++page) {
-    display::select_drawing_page(run, page);
-    for (int16_t offset = 0; offset < kPlaneBytes; ++offset) display::write_plane_bytes(run, offset, next(), next(), next(), next());
+    display::select_drawing_page(run.screen_run, page);
+    for (int16_t offset = 0; offset < kPlaneBytes; ++offset) display::write_plane_bytes(run.screen_run, offset, next(), next(), next(), next());
   }
 
   host::ScreenState state;
@@ -39,7 +39,7 @@ TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
   // lines swapped round (0), and one in between.
   for (const int n : {-1, 399, 0, 123}) {
     SCOPED_TRACE(n);
-    if (n >= 0) display::gdc_scroll(run, static_cast<int16_t>(n));
+    if (n >= 0) display::gdc_scroll(run.screen_run, static_cast<int16_t>(n));
     host::copy_screen_state(run.display, state);
     host::build_screen_frames(run.display, state, *frames);
     host::perceived_screen(run.display, perceived.data());

@@ -22,7 +22,7 @@ namespace taviren::scan {
 namespace {
 
 using Converter = void (*)(RunState&, int32_t);
-using Output = void (*)(RunState&, int32_t);
+using Output = void (*)(display::ScreenRun&, int32_t);
 using Decoder = void (*)(RunState&);
 
 struct Sampling {
