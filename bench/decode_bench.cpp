@@ -37,7 +37,7 @@
 #include "common/end_run.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "jpeg/marker_walk.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
@@ -129,8 +129,8 @@ void open_scan(int fd, const Case& c) {
   lseek(fd, 0, SEEK_SET);
   run.input.handle = fd;
   run.input.bytes_left = 0;
-  jpeg::next_byte(run);  // FF
-  jpeg::next_byte(run);  // D8
+  decode::next_byte(run.input, run.end);  // FF
+  decode::next_byte(run.input, run.end);  // D8
   if (jpeg::next_marker(run) != 0xC0) throw std::runtime_error("no SOF0");
   jpeg::skip_segment(run);
   DecoderState& d = run.decoder;
@@ -159,7 +159,7 @@ void decode_with_taviren(int fd, const Case& c) {
   const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
   for (int y = 0; y < c.height; y += mcu_height) {
     for (int x = 0; x < c.width; x += mcu_width) {
-      decode::decode_mcu(run);
+      decode::decode_mcu(run.decode_run);
       convert(run, x);
     }
     benchmark::DoNotOptimize(run.strip.planes[0].get());

@@ -12,6 +12,7 @@ namespace taviren {
 struct RunState;
 
 namespace decode {
+struct DecodeRun;
 struct ScanPosition;
 }
 
@@ -35,7 +36,7 @@ struct KernelTable {
 
   // One MCU of the scan, after its restart check: the four block decoders
   // of block_decoder.h on the scan positions.
-  using McuDecoder = void (*)(RunState& run, const std::array<decode::ScanPosition, 3>& positions, int count);
+  using McuDecoder = void (*)(decode::DecodeRun& run, const std::array<decode::ScanPosition, 3>& positions, int count);
   McuDecoder decode_mcu;
   McuDecoder decode_mcu_luma;
   McuDecoder decode_mcu_dc;

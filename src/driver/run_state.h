@@ -21,9 +21,10 @@
 #include "display/display_model.h"
 #include "display/screen_run.h"
 #include "driver/kernel_tables.h"
+#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/mcu_blocks.h"
-#include "jpeg/decoder_state.h"
-#include "jpeg/input_buffer.h"
+#include "jpeg/decode/decoder_state.h"
+#include "jpeg/decode/input_buffer.h"
 #include "palette/candidate_list.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
@@ -101,6 +102,7 @@ struct RunState {
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
   // The parts of the run each stage works on.
+  decode::DecodeRun decode_run{decoder, input, mcu, kernels, code_caches, settings, console, end};
   display::ScreenRun screen_run{display,
                                 settings,
                                 decoder.image_width,

@@ -15,7 +15,7 @@
 #include "common/end_run.h"
 #include "common/messages.h"
 #include "driver/run_state.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "jpeg/marker_walk.h"
 
 namespace taviren::jpeg {
@@ -109,7 +109,7 @@ void parse_app0(RunState& run) {
 }
 
 void parse_app9(RunState& run) {
-  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
+  const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize)
     fail(run.end, DisplayStep::for_segment, kExitData, msg::app9_too_long, static_cast<unsigned>(length));
   read_bytes(run, length);

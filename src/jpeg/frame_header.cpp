@@ -5,6 +5,7 @@
 // The headers are checked and stored in the first pass only; the second pass
 // (after a prescan) reads them again just to move through the file, and only
 // the hand-off depends on what it reads.
+#include "driver/run_state.h"
 #include "jpeg/frame_header.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "jpeg/marker_walk.h"
 
 namespace taviren::jpeg {
@@ -32,7 +33,7 @@ const uint8_t* payload(RunState& run) { return reinterpret_cast<const uint8_t*>(
 // shorter than its fields reads zeros past its end (which the checks then
 // refuse: precision 0, size 0, sampling 0), never bytes of an earlier segment.
 void read_header_payload(RunState& run, const char* too_long_message) {
-  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
+  const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize) fail(run.end, DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
   std::fill_n(run.scratch.begin(), kHeaderBytes, '\0');
   read_bytes(run, length);
@@ -49,8 +50,8 @@ void check_frame(RunState& run, FrameKind kind) {
   }
 
   // Signed 16-bit, so 32768 and above read as negative: 40000 shows as -25536.
-  const auto height = static_cast<int16_t>(get_be16(p + 1));
-  const auto width = static_cast<int16_t>(get_be16(p + 3));
+  const auto height = static_cast<int16_t>(decode::get_be16(p + 1));
+  const auto width = static_cast<int16_t>(decode::get_be16(p + 3));
   if (width <= 0 || height <= 0) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_image_size, width, height);
   d.image_height = height;
   d.image_width = width;

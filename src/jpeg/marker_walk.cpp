@@ -1,6 +1,7 @@
 // The marker walk: finds the markers of the stream, hands each segment to its
 // parser, and walks a pass over the file from SOI to the scan and from the
 // scan to EOI.
+#include "driver/run_state.h"
 #include "jpeg/marker_walk.h"
 
 #include "display/display_model.h"
@@ -8,7 +9,7 @@
 #include "common/end_run.h"
 #include "common/messages.h"
 #include "jpeg/app_segments.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "jpeg/frame_header.h"
 #include "jpeg/table_segments.h"
 
@@ -20,10 +21,10 @@ constexpr uint16_t kSof0 = 0xC0, kSof1 = 0xC1, kDht = 0xC4, kSoi = 0xD8, kEoi = 
 
 // Takes bytes up to a 0xFF, then the fill bytes; returns the code after them.
 uint8_t next_marker_code(RunState& run) {
-  while (next_byte(run) != 0xFF) {
+  while (decode::next_byte(run.input, run.end) != 0xFF) {
   }
-  uint8_t code = next_byte(run);
-  while (code == 0xFF) code = next_byte(run);
+  uint8_t code = decode::next_byte(run.input, run.end);
+  while (code == 0xFF) code = decode::next_byte(run.input, run.end);
   return code;
 }
 
@@ -34,11 +35,20 @@ bool is_frame_code(uint16_t c) {
 
 }  // namespace
 
+void read_bytes(RunState& run, int32_t n) {
+  // scratch holds 4096 bytes and a terminating zero; callers never ask for
+  // more, and anything beyond is taken from the file but not stored.
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t byte = decode::next_byte(run.input, run.end);
+    if (i < kScratchSize) run.scratch[static_cast<size_t>(i)] = static_cast<char>(byte);
+  }
+}
+
 uint16_t read_segment_any_length(RunState& run) {
-  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
+  const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize) {
     read_bytes(run, kScratchSize);
-    skip_bytes(run, length - kScratchSize);
+    decode::skip_bytes(run.input, run.end, length - kScratchSize);
   } else {
     read_bytes(run, length);
   }

@@ -14,6 +14,8 @@ struct RunState;
 
 namespace taviren::jpeg {
 
+// Copies the next n bytes to scratch (from its first byte); nothing when n <= 0.
+void read_bytes(RunState& run, int32_t n);
 // Reads a segment of any length: its first 4096 payload bytes go to scratch
 // and the rest is dropped. Returns the payload length (16-bit: a length field
 // of 0 or 1 gives 65534 or 65535).

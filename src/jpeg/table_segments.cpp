@@ -21,7 +21,8 @@
 #include "common/end_run.h"
 #include "common/messages.h"
 #include "driver/run_state.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
+#include "jpeg/marker_walk.h"
 #include "common/fixed16.h"
 
 namespace taviren::jpeg {
@@ -46,14 +47,14 @@ uint8_t byte_at(RunState& run, Payload payload, int32_t i) {
 }
 
 uint16_t word_at(RunState& run, Payload payload, int32_t i) {
-  if (i >= 0 && i + 1 < payload.length) return get_be16(reinterpret_cast<const uint8_t*>(run.scratch.data()) + i);
+  if (i >= 0 && i + 1 < payload.length) return decode::get_be16(reinterpret_cast<const uint8_t*>(run.scratch.data()) + i);
   return static_cast<uint16_t>((byte_at(run, payload, i) << 8) | byte_at(run, payload, i + 1));
 }
 
 // The common start of all four segments: the length test, then the payload
 // into scratch.
 Payload read_payload(RunState& run, const char* too_long_message) {
-  const auto length = static_cast<uint16_t>(read_u16(run) - 2);
+  const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize) fail(run.end, DisplayStep::for_segment, kExitData, too_long_message, static_cast<unsigned>(length));
   read_bytes(run, length);
   return Payload{length};

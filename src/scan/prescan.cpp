@@ -62,7 +62,7 @@ void run_prescan(RunState& run, ColorHistogram& histogram) {
         if (x == span.first) note_enter(run);
         if (x == span.end) note_leave(run);
         if (x >= d.image_width) break;
-        decode::decode_mcu_dc(run);
+        decode::decode_mcu_dc(run.decode_run);
         count_mcu_colors(run.mcu, samples, histogram);
       }
     }

@@ -5,7 +5,7 @@
 
 #include "display/picture_setup.h"
 #include "driver/run_state.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "scan/scan_plan.h"
 
 namespace taviren::scan {
@@ -27,7 +27,7 @@ bool identify_file(RunState& run, FileIdentity& id) {
 // The reader's state; offset -1 where the file has no position.
 ReaderLandmark here(RunState& run) {
   const DecoderState& d = run.decoder;
-  ReaderLandmark m{jpeg::input_position(run), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
+  ReaderLandmark m{decode::input_position(run.input), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
   for (size_t j = 0; j < m.dc_predictors.size(); ++j) m.dc_predictors[j] = d.components[j].dc_predictor;
   return m;
 }
@@ -110,11 +110,10 @@ void take_map(RunState& run, const ScanPlan& plan, const McuSpan& span) {
   const DecoderState& d = run.decoder;
   if (rows != static_cast<size_t>((d.image_height + plan.mcu_height - 1) / plan.mcu_height)) return;
   map.active = true;
-  map.taken = true;
 }
 
 void go_to(RunState& run, const ReaderLandmark& mark) {
-  jpeg::advance_input(run, mark.offset);
+  decode::advance_input(run.input, run.end, mark.offset);
   DecoderState& d = run.decoder;
   d.bit_buffer = mark.bit_buffer;
   d.bits_left = mark.bits_left;

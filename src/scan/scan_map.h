@@ -60,7 +60,6 @@ struct ScanMap {
   bool recorded;   // one whole scan is mapped, not yet taken
   bool spoiled;    // a second scan in the prescan's pass: nothing is mapped
   bool active;     // the displaying pass may jump
-  bool taken;      // a displaying pass took the map (for the tests)
   FileIdentity file;
   McuSpan span;
   int16_t mcu_width;

@@ -64,10 +64,10 @@ void run_scan_plan(RunState& run, const ScanPlan& plan) {
       if (x >= span.end && map.active && still_on_map(run, map.leave[row])) break;
       if (x >= d.image_width) break;
       if (x < span.first || x >= span.end) {
-        plan.hidden_decoder(run);
+        plan.hidden_decoder(run.decode_run);
         continue;
       }
-      plan.decoder(run);
+      plan.decoder(run.decode_run);
       plan.converter(run, x);
     }
     if (run.strip_observer != nullptr) tell_strip(run, plan.content, y);

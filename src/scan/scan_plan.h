@@ -10,7 +10,7 @@
 namespace taviren::scan {
 
 struct ScanPlan {
-  void (*decoder)(RunState& run);
+  void (*decoder)(decode::DecodeRun& run);
   void (*converter)(RunState& run, int32_t x0);
   int16_t mcu_width;   // pixels
   int16_t mcu_height;  // pixels
@@ -19,7 +19,7 @@ struct ScanPlan {
   // For the fast paths: an MCU with no column on the screen is read by this
   // instead (the same bits and predictor moves, no transform, no conversion).
   // Null where every MCU is converted.
-  void (*hidden_decoder)(RunState& run) = nullptr;
+  void (*hidden_decoder)(decode::DecodeRun& run) = nullptr;
 };
 
 // The choice of run_interleaved_scan for the current frame and output mode.

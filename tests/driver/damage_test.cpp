@@ -2,18 +2,20 @@
 // change of their headers, and random changes of their entropy-coded data,
 // each run through the whole viewer in-process under several option sets;
 // and option values at their edges. Whatever the damage, a run ends with
-// exit code 0, 3 or 4 (2 for a refused option), and a run that ends with
-// 2, 3 or 4 has just printed the message that says why.
+// exit code 0, 3 or 4, and a run that ends with 3 or 4 has just printed the
+// message that says why.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/in_process_run.h"
 #include "support/jpeg_maker.h"
+#include "support/run_binary.h"
 
 namespace taviren {
 namespace {
@@ -78,27 +80,9 @@ std::string describe(const Picture& p, const char* options, const char* what, si
   return s.str();
 }
 
-// Damaged files run by the current test, and how they ended, printed at its
-// end.
-int damaged_runs = 0;
-int ended_with[5];
-
-struct CountRuns {
-  CountRuns() {
-    damaged_runs = 0;
-    for (int& n : ended_with) n = 0;
-  }
-  ~CountRuns() {
-    std::printf("damaged files run: %d (exit 0: %d, 2: %d, 3: %d, 4: %d)\n", damaged_runs, ended_with[0],
-                ended_with[2], ended_with[3], ended_with[4]);
-  }
-};
-
 // The outcome every damaged file must have: one of the allowed codes, and
 // for 2, 3 and 4 a failure message as the last line.
 void expect_clean_end(const InProcessResult& r, std::initializer_list<int> allowed, const std::string& what) {
-  ++damaged_runs;
-  if (r.exit_code >= 0 && r.exit_code <= 4) ++ended_with[r.exit_code];
   bool ok = false;
   for (int code : allowed) ok = ok || r.exit_code == code;
   EXPECT_TRUE(ok) << what << ": exit code " << r.exit_code;
@@ -114,7 +98,6 @@ const char* const kOptionSets[] = {"-i0", "-i0 -m1 --decoded", "-i0 -m8 --decode
 
 TEST(Damage, EveryPrefixEndsWithTheEarlyEndMessage) {
   test::InProcessViewer viewer;
-  const CountRuns count;
   for (const Picture& p : pictures())
     for (const char* options : kOptionSets) {
       const InProcessResult whole = viewer.run(options, p.bytes);
@@ -126,20 +109,18 @@ TEST(Damage, EveryPrefixEndsWithTheEarlyEndMessage) {
         const std::string what = describe(p, options, ", first ", n);
         // Only the end marker, and entropy-coded padding the decoder never
         // asks for, may be missing from a file that still shows whole.
-        if (n + 2 >= p.data_end && r.exit_code == 0) {
-          ++damaged_runs;
-          ++ended_with[0];
-          continue;
-        }
+        if (n + 2 >= p.data_end && r.exit_code == 0) continue;
         expect_clean_end(r, {3}, what);
         EXPECT_EQ(test::failure_message_at_end(r.out), "jpeg_ended_early") << what << ": " << test::last_line(r.out);
       }
     }
 }
 
+// Some changes are harmless, others end the run with exit code 3 or 4; each
+// of the three happens, or the changes miss a road.
 TEST(Damage, EverySingleByteChangeOfTheHeaders) {
   test::InProcessViewer viewer;
-  const CountRuns count;
+  std::set<int> endings;
   for (const Picture& p : pictures()) {
     ASSERT_GT(p.data_start, 0u) << p.name;
     for (const char* options : {"-i0", "-i5 -m2 -p0 --decoded"})
@@ -149,16 +130,18 @@ TEST(Damage, EverySingleByteChangeOfTheHeaders) {
           if (value == x) continue;
           std::vector<uint8_t> damaged = p.bytes;
           damaged[i] = value;
-          expect_clean_end(viewer.run(options, damaged), {0, 3, 4},
-                           describe(p, options, ", byte ", i) + " = " + std::to_string(value));
+          const InProcessResult r = viewer.run(options, damaged);
+          expect_clean_end(r, {0, 3, 4}, describe(p, options, ", byte ", i) + " = " + std::to_string(value));
+          endings.insert(r.exit_code);
         }
       }
   }
+  EXPECT_EQ(endings, (std::set<int>{0, 3, 4}));
 }
 
 TEST(Damage, RandomChangesOfTheEntropyCodedData) {
   test::InProcessViewer viewer;
-  const CountRuns count;
+  std::set<int> endings;
   std::mt19937 random(8);  // fixed: the same files on every run
   for (const Picture& p : pictures())
     for (const char* options : kOptionSets)
@@ -173,26 +156,111 @@ TEST(Damage, RandomChangesOfTheEntropyCodedData) {
           damaged[at] = static_cast<uint8_t>(random());
           what << " " << at;
         }
-        expect_clean_end(viewer.run(options, damaged), {0, 3}, what.str());
+        const InProcessResult r = viewer.run(options, damaged);
+        expect_clean_end(r, {0, 3}, what.str());
+        endings.insert(r.exit_code);
       }
+  EXPECT_EQ(endings, (std::set<int>{0, 3}));
 }
 
 
 // Not a damaged file but damaged settings: every option at the edges of a
-// 16-bit value and around the values it knows, on an intact picture. A
-// value the parser refuses ends with exit code 2 and its message.
+// 16-bit value and around the values it knows, on an intact picture, last on
+// the line so that it counts, after options that prescan the picture (-i0,
+// -i0 -m2) and options that do not (-i0 -m8). Digits beyond 16 bits wrap
+// (32768 and 99999 are negative, 65535 is -1). A refused value ends with
+// exit code 2 and the message that names it before the file is opened; -i
+// takes a missing or negative value as 1.
 TEST(Damage, OptionValuesAtTheirEdges) {
+  // What a run that shows the picture printed after its file-name line: all
+  // of it, or how the long reports of the higher detail levels end.
+  struct Printed {
+    std::string text;
+    bool whole = true;
+  };
+  const auto ending = [](const std::string& text) { return Printed{text, false}; };
+  const std::string size = test::sjis("画像サイズ = 24 X 16\n");
+  const std::string prescan =
+      test::sjis("パレット情報がありませんので、画像をプレスキャンします。\nアナログパレットを最適化します。\n");
+  const std::string segments = test::sjis(
+      "SOI :\nAPP0: length=14\nDQT : length=65\nDQT : length=65\nSOF0: Baseline DCT\n    : 画像サイズ 24 X 16\n"
+      "    : コンポーネント数 3\nDHT : length=29\nDHT : length=179\nDHT : length=29\nDHT : length=179\n"
+      "SOS : Baseline scan\n");
+  const std::string last_palette_entry = "Palette 15 = (136,119, 68)\n";
+  const Printed prescanned{size + prescan};
+  const Printed not_prescanned{size};
+  const Printed segments_prescanned{segments + prescan + "EOI :\n"};
+  const Printed segments_alone{segments + "EOI :\n"};
+  const Printed details_with_palette = ending(last_palette_entry + "EOI :\n");
+  const Printed details_alone = ending("    : Interleave\nEOI :\n");
+  const Printed statistics_with_palette =
+      ending(last_palette_entry + "EOI :\n" + test::sjis("疑似20パレットを使用します。\n"));
+  const Printed statistics_alone = ending("    : Interleave\n" + test::sjis("疑似1パレットを使用します。\n") + "EOI :\n");
+
+  const struct {
+    std::vector<std::string> options;
+    int exit_code;   // 2: refused, with the message that names the option
+    Printed colour;  // after -i0 and after -i0 -m2
+    Printed eighth;  // after -i0 -m8
+  } cases[] = {
+      {{"-m0", "-m2"}, 0, prescanned, prescanned},
+      {{"-m1", "-m8"}, 0, not_prescanned, not_prescanned},
+      {{"-m3", "-m7", "-m9", "-m-1", "-m32767", "-m-32768", "-m32768", "-m65535", "-m99999", "-m"}, 2, {}, {}},
+      {{"-o0", "-o1", "-o2", "-o3", "-o7", "-o8", "-o9", "-o-1", "-o32767", "-o-32768", "-o32768", "-o65535", "-o99999"},
+       0, prescanned, not_prescanned},
+      {{"-o"}, 2, {}, {}},
+      {{"-c0", "-c1", "-c2"}, 0, prescanned, not_prescanned},
+      {{"-c3", "-c7", "-c8", "-c9", "-c-1", "-c32767", "-c-32768", "-c32768", "-c65535", "-c99999", "-c"}, 2, {}, {}},
+      // The palette file instead of the prescan.
+      {{"-p0"}, 0, not_prescanned, not_prescanned},
+      {{"-p1", "-p2", "-p3"}, 0, prescanned, not_prescanned},
+      {{"-p7", "-p8", "-p9", "-p-1", "-p32767", "-p-32768", "-p32768", "-p65535", "-p99999", "-p"}, 2, {}, {}},
+      {{"-s0", "-s1", "-s2"}, 0, prescanned, not_prescanned},
+      {{"-s3", "-s7", "-s8", "-s9", "-s-1", "-s32767", "-s-32768", "-s32768", "-s65535", "-s99999", "-s"}, 2, {}, {}},
+      {{"-e0", "-e1", "-e2", "-e3", "-e7", "-e8", "-e9", "-e32767"}, 0, prescanned, not_prescanned},
+      {{"-e-1", "-e-32768", "-e32768", "-e65535", "-e99999", "-e"}, 2, {}, {}},
+      {{"-w0", "-w1", "-w2", "-w3", "-w7", "-w8", "-w9", "-w32767"}, 0, prescanned, not_prescanned},
+      {{"-w-1", "-w-32768", "-w32768", "-w65535", "-w99999", "-w"}, 2, {}, {}},
+      {{"-v0", "-v1", "-v2", "-v3", "-v7", "-v8", "-v9", "-v32767"}, 0, prescanned, not_prescanned},
+      {{"-v-1", "-v-32768", "-v32768", "-v65535", "-v99999", "-v"}, 2, {}, {}},
+      {{"-j32767"}, 0, prescanned, not_prescanned},
+      {{"-j0", "-j1", "-j2", "-j3", "-j7", "-j8", "-j9", "-j-1", "-j-32768", "-j32768", "-j65535", "-j99999", "-j"},
+       2, {}, {}},
+      {{"-f0", "-f1"}, 0, prescanned, not_prescanned},
+      {{"-f2", "-f3", "-f7", "-f8", "-f9", "-f-1", "-f32767", "-f-32768", "-f32768", "-f65535", "-f99999", "-f"},
+       2, {}, {}},
+      // Levels 0 and 1 differ only in the key wait at the end, which prints
+      // nothing here.
+      {{"-i0", "-i1", "-i-1", "-i-32768", "-i32768", "-i65535", "-i99999", "-i"}, 0, prescanned, not_prescanned},
+      {{"-i2"}, 0, segments_prescanned, segments_alone},
+      {{"-i3"}, 0, details_with_palette, details_alone},
+      {{"-i7", "-i8", "-i9", "-i32767"}, 0, statistics_with_palette, statistics_alone},
+  };
+  const struct {
+    const char* options;
+    bool eighth;
+  } before[] = {{"-i0", false}, {"-i0 -m2", false}, {"-i0 -m8", true}};
+
   test::InProcessViewer viewer;
-  const CountRuns count;
+  const std::string head = test::output_head(viewer.picture);
   const Picture& p = pictures()[0];
-  for (const char letter : std::string("mocpsewvjfi"))
-    for (const char* value : {"0", "1", "2", "3", "7", "8", "9", "-1", "32767", "-32768", "32768", "65535", "99999", ""}) {
-      const std::string option = std::string("-") + letter + value;
-      for (const char* rest : {"-i0", "-i0 -m2", "-i0 -m8"}) {
-        const std::string options = std::string(rest) + " " + option;  // last, so that it counts
-        expect_clean_end(viewer.run(options, p.bytes), {0, 2, 3, 4}, options);
+  for (const auto& c : cases)
+    for (const std::string& option : c.options)
+      for (const auto& b : before) {
+        const std::string options = std::string(b.options) + " " + option;
+        const InProcessResult r = viewer.run(options, p.bytes);
+        EXPECT_EQ(r.exit_code, c.exit_code) << options;
+        if (c.exit_code == 2) {
+          EXPECT_EQ(r.out, test::kBanner + test::sjis("パラメタ（" + option + "）の指定が間違っています．\n")) << options;
+          continue;
+        }
+        const Printed& printed = b.eighth ? c.eighth : c.colour;
+        if (printed.whole) {
+          EXPECT_EQ(r.out, head + printed.text) << options;
+        } else {
+          EXPECT_TRUE(r.out.starts_with(head) && r.out.ends_with(printed.text)) << options << ":\n" << r.out;
+        }
       }
-    }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -128,7 +127,7 @@ constexpr long kPeakBoundKb = 256 * 1024;
 TEST(Limits, HugeFramesWithLittleDataEndEarlyInBoundedMemory) {
   test::TempDir dir;
   dir.write("huge.rgb", Bytes(48, 0x07));
-  long peak = 0;
+  const bool timed = access(kTime, X_OK) == 0;
   for (const HugeFrame& f : kHugeFrames)
     for (const char* mode : kModes)
       // A few blocks only, and two whole MCU rows of the widest picture
@@ -141,11 +140,12 @@ TEST(Limits, HugeFramesWithLittleDataEndEarlyInBoundedMemory) {
         EXPECT_EQ(m.exit_code, 3) << what;
         EXPECT_NE(m.out.find(test::sjis("ＪＰＥＧファイルが途中で終りました。\n")), std::string::npos) << what;
         EXPECT_LT(m.seconds, 20.0) << what;
+        // Without GNU time nothing is measured; with it, every run is.
+        if (timed) {
+          EXPECT_GT(m.peak_kb, 0) << what << ": no peak resident size read from " << kTime;
+        }
         EXPECT_LT(m.peak_kb, kPeakBoundKb) << what;
-        peak = std::max(peak, m.peak_kb);
       }
-  if (access(kTime, X_OK) == 0) std::printf("peak resident size over the huge frames: %ld KB\n", peak);
-  else std::printf("%s missing: peak memory not measured\n", kTime);
 }
 
 // 1 x 1 pictures in every sampling the frame allows for it, in every mode:

@@ -182,6 +182,18 @@ std::vector<uint8_t> screen_picture() {
   return test::make_jpeg(recipe);
 }
 
+// As high as the screen too, but wide, grainy and at the highest quality, so
+// that the prescan and the drawing each last many times the moments' 2 ms
+// floor and moments fall within both.
+std::vector<uint8_t> slow_screen_picture() {
+  test::JpegRecipe recipe;
+  recipe.width = 4000;
+  recipe.height = 400;
+  recipe.quality = 100;
+  recipe.pixel = test::grainy_pixel;
+  return test::make_jpeg(recipe);
+}
+
 std::vector<std::string> outputs(const test::TempDir& dir, const std::string& prefix) {
   return {"--pages=" + dir.file(prefix), "--screen=" + dir.file(prefix + "-screen.png"),
           "--decoded=" + dir.file(prefix + "-decoded.png")};
@@ -189,11 +201,14 @@ std::vector<std::string> outputs(const test::TempDir& dir, const std::string& pr
 
 TEST(InterruptRandom, CtrlCWhileDecodingOrPrescanning) {
   test::TempDir dir;
-  const std::string picture = dir.write("big.jpg", screen_picture());
+  const std::string picture = dir.write("big.jpg", slow_screen_picture());
   dir.write("big.rgb", std::vector<uint8_t>(48, 9));
   std::mt19937 random(4);
-  int before_display = 0, part_drawn = 0, all_drawn = 0;
-  for (const char* mode : {"-m0", "-m1", "-p0"}) {
+  const struct {
+    const char* mode;
+    bool prescan;  // colour without a palette file
+  } modes[] = {{"-m0", true}, {"-m1", false}, {"-p0", false}};
+  for (const auto& [mode, prescan] : modes) {
     // The bell of the key wait marks the end of the drawing.
     std::vector<std::string> args = outputs(dir, "whole");
     args.insert(args.begin(), mode);
@@ -202,10 +217,13 @@ TEST(InterruptRandom, CtrlCWhileDecodingOrPrescanning) {
     ASSERT_EQ(whole.exit_code, 0) << mode << "\n" << whole.out;
     ASSERT_TRUE(test::file_exists(dir.file("whole-decoded.png"))) << mode;
     const auto span = std::chrono::microseconds(static_cast<long>(whole.seconds_to_bell * 1.1e6) + 1000);
-    // With a prescan, a third of the moments fall within it.
-    const auto prescan = std::chrono::microseconds(static_cast<long>(whole.seconds_to_optimizer * 1e6) + 1000);
+    // With a prescan, a third of the moments fall within it: after the 2 ms
+    // below and before the optimiser's message.
+    const auto within_prescan =
+        std::chrono::microseconds(std::max(static_cast<long>(whole.seconds_to_optimizer * 1e6) - 2000, 1L));
+    int before_display = 0, part_drawn = 0;
     for (int k = 0; k < 12; ++k) {
-      const auto range = whole.seconds_to_optimizer > 0 && k % 3 == 0 ? prescan : span;
+      const auto range = prescan && k % 3 == 0 ? within_prescan : span;
       for (const std::string& f : folder_names(dir.path()))
         if (f.rfind("cut", 0) == 0) unlink(dir.file(f).c_str());
       std::vector<std::string> cut_args = outputs(dir, "cut");
@@ -218,13 +236,19 @@ TEST(InterruptRandom, CtrlCWhileDecodingOrPrescanning) {
       EXPECT_EQ(cut.exit_code, 0) << what << "\n" << cut.out;
       EXPECT_TRUE(cut.terminal_normal) << what;
       const int rows = expect_drawn_so_far(dir, dir.file("whole"), what);
-      ++(rows < 0 ? before_display : rows < 400 ? part_drawn : all_drawn);
+      if (rows < 0) ++before_display;
+      else if (rows < 400) ++part_drawn;
       for (const std::string& f : folder_names(dir.path()))
         EXPECT_EQ(f.find(".tmp"), std::string::npos) << what << ": left " << f;
     }
+    // Some moments cut the drawing short, and some the prescan where there
+    // is one; the rest came after the drawing.
+    EXPECT_GT(part_drawn, 0) << mode << ": no Ctrl-C while the picture was drawn";
+    if (prescan) {
+      EXPECT_GT(before_display, 0) << mode << ": no Ctrl-C within the prescan's " << whole.seconds_to_optimizer * 1e3
+                                   << " ms";
+    }
   }
-  std::printf("interrupted before the display: %d, with part of the picture drawn: %d, all drawn: %d\n",
-              before_display, part_drawn, all_drawn);
 }
 
 TEST(InterruptRandom, CtrlCDuringTheKeyWaitOnATerminal) {

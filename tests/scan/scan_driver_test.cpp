@@ -23,7 +23,7 @@ namespace {
 
 using Converter = void (*)(RunState&, int32_t);
 using Output = void (*)(display::ScreenRun&, int32_t);
-using Decoder = void (*)(RunState&);
+using Decoder = void (*)(decode::DecodeRun&);
 
 struct Sampling {
   int16_t h;

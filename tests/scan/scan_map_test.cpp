@@ -17,7 +17,7 @@
 #include "driver/run_state.h"
 #include "driver/run_sequence.h"
 #include "driver/settings.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "support/entropy_bytes.h"
 #include "support/jpeg_maker.h"
 #include "support/stage_run.h"
@@ -35,7 +35,28 @@ struct Outcome {
   int exit_code = 0;
   std::string out;
   std::vector<uint8_t> pages;
-  bool taken = false;
+  int rows_on_map = 0;  // MCU rows the displaying pass began by jumping
+};
+
+// The stage run's observer while it lives: passes the messages on, and at
+// the console poll before each MCU row notes whether the pass follows the
+// map there.
+class MapWatcher final : public Observer {
+ public:
+  MapWatcher() : messages_(*run.console.observer) { run.console.observer = this; }
+  ~MapWatcher() override { run.console.observer = &messages_; }
+  MapWatcher(const MapWatcher&) = delete;
+  MapWatcher& operator=(const MapWatcher&) = delete;
+
+  void message(std::string_view bytes) override { messages_.message(bytes); }
+  bool key_waiting() override {
+    if (run.scan_map.active) ++rows_on_map;
+    return messages_.key_waiting();
+  }
+  int rows_on_map = 0;
+
+ private:
+  Observer& messages_;
 };
 
 struct Options {
@@ -53,6 +74,7 @@ Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const s
   run.settings.left_offset = options.offset;
   run.settings.detail_level = options.level;
   Outcome o;
+  MapWatcher watcher;
   {
     const test::FedInput input{jpeg};
     o.out = test::printed([&] {
@@ -66,7 +88,7 @@ Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const s
       });
     });
   }
-  o.taken = run.scan_map.taken;
+  o.rows_on_map = watcher.rows_on_map;
   for (const auto& page : run.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   return o;
@@ -83,10 +105,11 @@ TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
     const char* name;
     Bytes jpeg;
     bool restarts;
+    int mcu_rows;
   } pictures[] = {
-      {"2x2 1400x40", wide_picture(1400, 40, {2, 2}, 0), false},
-      {"1x1 1500x24, restart 5", wide_picture(1500, 24, {1, 1}, 5), true},
-      {"2x1 2700x16, restart 1", wide_picture(2700, 16, {2, 1}, 1), true},
+      {"2x2 1400x40", wide_picture(1400, 40, {2, 2}, 0), false, 3},
+      {"1x1 1500x24, restart 5", wide_picture(1500, 24, {1, 1}, 5), true, 3},
+      {"2x1 2700x16, restart 1", wide_picture(2700, 16, {2, 1}, 1), true, 2},
   };
   for (const auto& p : pictures) {
     for (const int16_t mode : {int16_t{0}, int16_t{2}}) {
@@ -98,9 +121,10 @@ TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
           const Outcome plain = two_passes(p.jpeg, options, false);
           const Outcome fast = two_passes(p.jpeg, options, true);
           expect_same(fast, plain);
-          EXPECT_FALSE(plain.taken);
-          // Restart markers reported one by one are all read again.
-          EXPECT_EQ(fast.taken, !(p.restarts && level >= 5));
+          EXPECT_EQ(plain.rows_on_map, 0);
+          // Every row jumps, unless restart markers are reported one by one
+          // (they are all read again).
+          EXPECT_EQ(fast.rows_on_map, p.restarts && level >= 5 ? 0 : p.mcu_rows);
         }
       }
     }
@@ -125,7 +149,9 @@ TEST(ScanMap, CorruptDataIsJumpedOverTheSameWay) {
       const Outcome plain = two_passes(bad, options, false);
       const Outcome fast = two_passes(bad, options, true);
       expect_same(fast, plain);
-      EXPECT_EQ(fast.taken, plain.exit_code == -1);
+      // The prescan read the same damage: where the file still decodes to
+      // the end, every row jumps.
+      EXPECT_EQ(fast.rows_on_map, plain.exit_code == -1 ? 3 : 0);
     }
   }
 }
@@ -144,7 +170,9 @@ TEST(ScanMap, AMapThatNoLongerFitsIsNotFollowed) {
   };
   const Outcome after_row_1 = two_passes(jpeg, options, true, changed_after_row_1);
   expect_same(after_row_1, plain);
-  EXPECT_TRUE(after_row_1.taken);
+  // Rows 0 and 1 jump to where their shown MCUs begin; the mismatch at the
+  // end of row 1's ends the map's use.
+  EXPECT_EQ(after_row_1.rows_on_map, 2);
   // Another modification time: the map is for another file.
   const auto touched = [] {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
@@ -153,7 +181,7 @@ TEST(ScanMap, AMapThatNoLongerFitsIsNotFollowed) {
   };
   const Outcome after_touch = two_passes(jpeg, options, true, touched);
   expect_same(after_touch, plain);
-  EXPECT_FALSE(after_touch.taken);
+  EXPECT_EQ(after_touch.rows_on_map, 0);
 }
 
 }  // namespace

@@ -114,11 +114,15 @@ void check_all(const std::vector<PictureCase>& cases, int16_t mode) {
     DecodedImage ycbcr;
     if (colour_output) ycbcr = test::decode_reference_in(file, ReferenceSpace::ycbcr);
     const Difference d = compare(ours.image, reference, colour_output ? &ycbcr : nullptr);
-    std::printf("  %-44s mode %d: largest %d, mean %.3f, left out %d of %d\n", c.what, mode, d.largest, d.mean,
-                d.left_out, reference.width * reference.height);
+    const int pixels = reference.width * reference.height;
     // The DC-only picture differs by the rounding of one division.
-    EXPECT_LE(d.largest, eighth ? 1 : 3);
-    EXPECT_LE(d.left_out * 4, reference.width * reference.height) << "too few pixels compared";
+    EXPECT_LE(d.largest, eighth ? 1 : 3) << "mode " << mode;
+    EXPECT_LE(d.left_out * 4, pixels) << "mode " << mode << ": too few pixels compared";
+    // Rounding differs here and there, not everywhere: over more than a
+    // handful of pixels the differences stay well under a level on average.
+    if (pixels - d.left_out >= 64) {
+      EXPECT_LT(d.mean, 0.75) << "mode " << mode;
+    }
   }
 }
 

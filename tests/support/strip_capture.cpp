@@ -5,7 +5,7 @@
 
 #include "driver/decode_pass.h"
 #include "driver/settings.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "support/entropy_bytes.h"
 #include "support/stage_run.h"
 

@@ -1,5 +1,6 @@
 // Refilling the bit reservoir from the input buffer, with the removal of
 // stuffed zero bytes, and the restart markers between restart intervals.
+#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/bit_reader.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 
 namespace taviren::decode {
 namespace {
@@ -17,20 +18,20 @@ constexpr uint8_t kRst0 = 0xD0, kRst7 = 0xD7;
 // A 0xFF data byte enters the reservoir; the byte after it must be the
 // stuffed zero, which is dropped. Anything else is a marker where data was
 // expected (an early EOI, a restart marker without DRI, ...).
-void drop_stuffed_zero(RunState& run) {
-  const uint8_t c = jpeg::next_byte(run);
+void drop_stuffed_zero(DecodeRun& run) {
+  const uint8_t c = next_byte(run.input, run.end);
   if (c != 0x00) fail(run.end, DisplayStep::restore_display, kExitData, msg::marker_in_data, static_cast<unsigned>(c));
 }
 
 }  // namespace
 
-uint16_t refill_bits(RunState& run, int16_t n) {
+uint16_t refill_bits(DecodeRun& run, int16_t n) {
   DecoderState& d = run.decoder;
   const auto mask = bit_masks[static_cast<size_t>(n)];
   if (n <= d.bits_left + 8) {
     // One byte suffices. The reservoir keeps its low 16 bits; at most 7 of
     // the old ones were unread, so none of those is shifted out.
-    const uint8_t b = jpeg::next_byte(run);
+    const uint8_t b = next_byte(run.input, run.end);
     d.bit_buffer = static_cast<uint16_t>((d.bit_buffer << 8) | b);
     if (b == 0xFF) drop_stuffed_zero(run);
     d.bits_left = static_cast<int16_t>(d.bits_left + 8 - n);
@@ -40,7 +41,7 @@ uint16_t refill_bits(RunState& run, int16_t n) {
   // Example: n = 16 with 7 bits left takes two bytes (23 bits) and leaves 7.
   uint32_t accumulator = d.bit_buffer;
   while (n > d.bits_left) {
-    const uint8_t b = jpeg::next_byte(run);
+    const uint8_t b = next_byte(run.input, run.end);
     accumulator = (accumulator << 8) | b;
     d.bits_left = static_cast<int16_t>(d.bits_left + 8);
     if (b == 0xFF) drop_stuffed_zero(run);
@@ -50,7 +51,7 @@ uint16_t refill_bits(RunState& run, int16_t n) {
   return static_cast<uint16_t>((accumulator >> d.bits_left) & mask);
 }
 
-void check_restart(RunState& run) {
+void check_restart(DecodeRun& run) {
   DecoderState& d = run.decoder;
   if (d.restart_interval == 0) return;
   // DRI leaves the countdown at interval + 1, so with an interval of 4 the
@@ -59,13 +60,13 @@ void check_restart(RunState& run) {
   if (d.restart_countdown <= 0) process_restart(run);
 }
 
-void process_restart(RunState& run) {
+void process_restart(DecodeRun& run) {
   // Whatever lies between the last data byte and the marker is skipped, and
   // so are fill bytes before the marker code.
-  while (jpeg::next_byte(run) != 0xFF) {
+  while (next_byte(run.input, run.end) != 0xFF) {
   }
-  uint8_t m = jpeg::next_byte(run);
-  while (m == 0xFF) m = jpeg::next_byte(run);
+  uint8_t m = next_byte(run.input, run.end);
+  while (m == 0xFF) m = next_byte(run.input, run.end);
   if (m < kRst0 || m > kRst7)
     fail(run.end, DisplayStep::restore_display, kExitData, msg::unexpected_marker_in_data, static_cast<unsigned>(m));
   // The number of the marker is not checked against any sequence.

@@ -13,9 +13,9 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "jpeg/decode/decode_run.h"
 #include "common/fixed16.h"
-#include "jpeg/decoder_state.h"
+#include "jpeg/decode/decoder_state.h"
 
 namespace taviren::decode {
 
@@ -35,11 +35,11 @@ inline constexpr int16_t kMaxSizeCategory = 15;
 
 // get_bits for the case bits_left < n; reads one or two bytes from the input
 // buffer. A marker among them ends the run.
-uint16_t refill_bits(RunState& run, int16_t n);
+uint16_t refill_bits(DecodeRun& run, int16_t n);
 
 // The next n bits (n = 0..16) as an unsigned number. The common case is a
 // shift and a mask of the reservoir, in line; n = 0 gives 0 and reads nothing.
-inline uint16_t get_bits(RunState& run, int16_t n) {
+inline uint16_t get_bits(DecodeRun& run, int16_t n) {
   DecoderState& d = run.decoder;
   if (static_cast<uint16_t>(d.bits_left) >= static_cast<uint16_t>(n)) {
     d.bits_left = static_cast<int16_t>(d.bits_left - n);
@@ -61,13 +61,13 @@ inline int16_t extend(uint16_t v, int16_t s) {
 // no code of the table within 16 bits gives symbol 0 after those 16 bits:
 // size 0 for a DC table, end of block for an AC table, so a corrupt spot
 // decodes on as a flat block.
-int16_t decode_huffman(RunState& run, const HuffmanTable& table);
+int16_t decode_huffman(DecodeRun& run, const HuffmanTable& table);
 
 // Restart bookkeeping at the start of every MCU: counts the interval down and
 // consumes the restart marker when it is due.
-void check_restart(RunState& run);
+void check_restart(DecodeRun& run);
 // Consumes one restart marker and resets the decoding state: bit reservoir
 // emptied, DC predictors 0, countdown re-armed.
-void process_restart(RunState& run);
+void process_restart(DecodeRun& run);
 
 }  // namespace taviren::decode

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "driver/run_state.h"
+#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/bit_reader.h"
 #include "common/fixed16.h"
 #include "jpeg/decode/inverse_dct.h"
@@ -21,21 +21,21 @@ namespace taviren::decode {
 namespace {
 
 // The next DC difference of a block.
-int16_t decode_dc_difference(RunState& run, const HuffmanTable& table) {
+int16_t decode_dc_difference(DecodeRun& run, const HuffmanTable& table) {
   int16_t s = decode_huffman(run, table);
   if (s > kMaxSizeCategory) s = 0;
   return extend(get_bits(run, s), s);
 }
 
 // The DC term of a block, dequantised: the predictor moves by the difference.
-int16_t decode_dc(RunState& run, const ScanPosition& pos) {
+int16_t decode_dc(DecodeRun& run, const ScanPosition& pos) {
   ComponentInfo& comp = *pos.component;
   comp.dc_predictor = fixed16::add(comp.dc_predictor, decode_dc_difference(run, *pos.dc_table));
   return fixed16::wrap(int32_t{comp.dc_predictor} * pos.quant[0]);
 }
 
 // Reads a block's AC data without storing it.
-void skip_ac(RunState& run, const HuffmanTable& table) {
+void skip_ac(DecodeRun& run, const HuffmanTable& table) {
   for (int k = 1; k < 64;) {
     const int16_t t = decode_huffman(run, table);
     const auto s = static_cast<int16_t>(t & 15);
@@ -52,7 +52,7 @@ void skip_ac(RunState& run, const HuffmanTable& table) {
 }
 
 // Skips a whole block: its DC bits too, without touching the predictor.
-void skip_block(RunState& run, const ScanPosition& pos) {
+void skip_block(DecodeRun& run, const ScanPosition& pos) {
   int16_t s = decode_huffman(run, *pos.dc_table);
   if (s > kMaxSizeCategory) s = 0;
   get_bits(run, s);
@@ -65,7 +65,7 @@ void zero_from(Block& block, int k) {
 
 // One block decoded, dequantised and transformed. Every position is written
 // exactly once, so nothing of the previous MCU remains.
-void decode_block(RunState& run, Block& block, const ScanPosition& pos) {
+void decode_block(DecodeRun& run, Block& block, const ScanPosition& pos) {
   const int16_t* q = pos.quant;
   block[0] = decode_dc(run, pos);
   int k = 1;
@@ -100,7 +100,7 @@ void decode_block(RunState& run, Block& block, const ScanPosition& pos) {
   run.kernels.inverse_dct(block.data());
 }
 
-void decode_position(RunState& run, int c, const ScanPosition& pos) {
+void decode_position(DecodeRun& run, int c, const ScanPosition& pos) {
   auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
   for (int v = 0; v < pos.v_blocks; ++v)
     for (int h = 0; h < pos.h_blocks; ++h) decode_block(run, blocks[static_cast<size_t>(h * 4 + v)], pos);
@@ -110,11 +110,11 @@ using Positions = std::array<ScanPosition, 3>;
 
 }  // namespace
 
-void decode_mcu_plain(RunState& run, const Positions& positions, int count) {
+void decode_mcu_plain(DecodeRun& run, const Positions& positions, int count) {
   for (int c = 0; c < count; ++c) decode_position(run, c, positions[static_cast<size_t>(c)]);
 }
 
-void decode_mcu_luma_plain(RunState& run, const Positions& positions, int count) {
+void decode_mcu_luma_plain(DecodeRun& run, const Positions& positions, int count) {
   if (count == 0) return;
   decode_position(run, 0, positions[0]);
   for (int c = 1; c < count; ++c) {
@@ -123,7 +123,7 @@ void decode_mcu_luma_plain(RunState& run, const Positions& positions, int count)
   }
 }
 
-void decode_mcu_luma_dc_plain(RunState& run, const Positions& positions, int count) {
+void decode_mcu_luma_dc_plain(DecodeRun& run, const Positions& positions, int count) {
   if (count == 0) return;
   const ScanPosition& luma = positions[0];
   auto& blocks = run.mcu.blocks[0];
@@ -139,7 +139,7 @@ void decode_mcu_luma_dc_plain(RunState& run, const Positions& positions, int cou
   }
 }
 
-void decode_mcu_dc_plain(RunState& run, const Positions& positions, int count) {
+void decode_mcu_dc_plain(DecodeRun& run, const Positions& positions, int count) {
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
@@ -157,28 +157,28 @@ void decode_mcu_dc_plain(RunState& run, const Positions& positions, int count) {
 
 // Each of the four: the restart check, then the table's kernel on the scan
 // positions.
-void decode_mcu(RunState& run) {
+void decode_mcu(DecodeRun& run) {
   check_restart(run);
   Positions positions;
   const int count = scan_positions(run, positions);
   run.kernels.decode_mcu(run, positions, count);
 }
 
-void decode_mcu_luma(RunState& run) {
+void decode_mcu_luma(DecodeRun& run) {
   check_restart(run);
   Positions positions;
   const int count = scan_positions(run, positions);
   run.kernels.decode_mcu_luma(run, positions, count);
 }
 
-void decode_mcu_luma_dc(RunState& run) {
+void decode_mcu_luma_dc(DecodeRun& run) {
   check_restart(run);
   Positions positions;
   const int count = scan_positions(run, positions);
   run.kernels.decode_mcu_luma_dc(run, positions, count);
 }
 
-void decode_mcu_dc(RunState& run) {
+void decode_mcu_dc(DecodeRun& run) {
   check_restart(run);
   Positions positions;
   const int count = scan_positions(run, positions);

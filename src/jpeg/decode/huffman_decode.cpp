@@ -9,7 +9,7 @@ namespace {
 
 // One bit more: from the reservoir while it has any, else from a new byte
 // (which leaves 7 bits).
-uint16_t next_bit(RunState& run) {
+uint16_t next_bit(DecodeRun& run) {
   DecoderState& d = run.decoder;
   if (d.bits_left > 0) {
     d.bits_left = static_cast<int16_t>(d.bits_left - 1);
@@ -20,7 +20,7 @@ uint16_t next_bit(RunState& run) {
 
 }  // namespace
 
-int16_t decode_huffman(RunState& run, const HuffmanTable& table) {
+int16_t decode_huffman(DecodeRun& run, const HuffmanTable& table) {
   // Example, with the codes 00 -> 5, 01 -> 6, 100 -> 7 (min_length 2,
   // code_end {0, 2, 5}): the bits 1 0 0 give code 10 = 2, not below
   // code_end of length 2, so one bit more makes 100 = 4 < 5, a code of

@@ -51,7 +51,7 @@ TEST(BitReader, GetBits) {
     test::FedInput input(c.bytes);
     for (const Request& r : c.requests) {
       SCOPED_TRACE(r.n);
-      EXPECT_EQ(get_bits(run, r.n), r.value);
+      EXPECT_EQ(get_bits(run.decode_run, r.n), r.value);
       EXPECT_EQ(run.decoder.bits_left, r.bits_left);
       EXPECT_EQ(input.taken(), r.taken);
     }
@@ -76,12 +76,12 @@ TEST(BitReader, MarkerInsideTheData) {
     SCOPED_TRACE(c.what);
     driver::init_settings(run);
     test::FedInput input(c.bytes);
-    get_bits(run, c.first);
+    get_bits(run.decode_run, c.first);
     run.display.vector_saved = true;
     run.display.flip_installed = true;
     run.display.drawing_page = 1;
     int code = -1;
-    const std::string out = test::printed([&] { code = test::exit_code_of([&] { get_bits(run, c.second); }); });
+    const std::string out = test::printed([&] { code = test::exit_code_of([&] { get_bits(run.decode_run, c.second); }); });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(out, test::sjis(c.message));
     EXPECT_FALSE(run.display.flip_installed);  // restore_display, not only text_on
@@ -123,7 +123,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
     driver::init_settings(run);
     TableAndData t(table, test::entropy_bits("0 0"));
     const int before = t.input.taken();
-    EXPECT_EQ(decode_huffman(run, run.decoder.dc_tables[0]), 0x0A);
+    EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.dc_tables[0]), 0x0A);
     EXPECT_EQ(run.decoder.bits_left, 7);
     EXPECT_EQ(t.input.taken(), before + 1);
   }
@@ -132,7 +132,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
     driver::init_settings(run);
     TableAndData t(table, test::entropy_bits("0 10 110000000000 1100000000010000 1111111111111111 10 0"));
     const std::vector<int16_t> expected = {0x0A, 0x0B, 0x0C, 0x0D, 0, 0x0B, 0x0A};
-    for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(run, run.decoder.dc_tables[0]), symbol);
+    for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.dc_tables[0]), symbol);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
@@ -140,8 +140,8 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
     // 0000000000000000 -> 0x21, 0000000000000001 -> 0x22
     const Bytes only16 = test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {0x21, 0x22});
     TableAndData t(only16, test::entropy_bits("0000000000000001 0000000000000000"));
-    EXPECT_EQ(decode_huffman(run, run.decoder.ac_tables[0]), 0x22);
-    EXPECT_EQ(decode_huffman(run, run.decoder.ac_tables[0]), 0x21);
+    EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.ac_tables[0]), 0x22);
+    EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.ac_tables[0]), 0x21);
   }
 }
 
@@ -181,7 +181,7 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
       const int before = input.taken();
       run.decoder.bits_left = 5;
       for (ComponentInfo& comp : run.decoder.components) comp.dc_predictor = 9;
-      check_restart(run);
+      check_restart(run.decode_run);
       if (input.taken() == before) continue;
       seen.push_back(mcu);
       EXPECT_EQ(input.taken(), before + 4);
@@ -203,7 +203,7 @@ TEST(Restart, ReportAtDetailLevelFive) {
     start_with_interval(1);
     run.settings.detail_level = level;
     const std::string out = test::printed([] {
-      for (int mcu = 0; mcu < 4; ++mcu) check_restart(run);
+      for (int mcu = 0; mcu < 4; ++mcu) check_restart(run.decode_run);
     });
     EXPECT_EQ(out, level == 5 ? "RST0: RST7: RST0: " : "");
   }
@@ -218,8 +218,8 @@ TEST(Restart, OtherMarkerWhereARestartIsDue) {
   int code = -1;
   const std::string out = test::printed([&] {
     code = test::exit_code_of([] {
-      check_restart(run);
-      check_restart(run);
+      check_restart(run.decode_run);
+      check_restart(run.decode_run);
     });
   });
   EXPECT_EQ(code, 3);

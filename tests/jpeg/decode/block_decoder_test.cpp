@@ -109,13 +109,13 @@ TEST(BlockDecoder, BlockWithoutAcCoefficients) {
     const char* bits = "01 100 00";
     {
       Scan scan(level, {{1, 1}}, bits);
-      decode_mcu(run);
+      decode_mcu(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[0][0], filled(128));
       EXPECT_EQ(run.decoder.components[0].dc_predictor, 4);
     }
     {
       Scan scan(level, {{1, 1}}, bits);
-      decode_mcu_dc(run);
+      decode_mcu_dc(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[0][0][0], 128);
       EXPECT_EQ(run.mcu.blocks[0][0][1], Scan::kUntouched);
     }
@@ -155,7 +155,7 @@ TEST(BlockDecoder, CoefficientsRunsAndEnds) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Scan scan(level, {{2, 1}}, c.bits);
-      decode_mcu(run);
+      decode_mcu(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[0][0], c.block0);
       EXPECT_EQ(run.mcu.blocks[0][4], c.block4);
       EXPECT_EQ(run.mcu.blocks[0][1], filled(Scan::kUntouched));
@@ -167,7 +167,7 @@ TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
   on_every_table([&](KernelLevel level) {
     // +4, then the size 16 of a corrupt table (no bits, difference 0), then +7.
     Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, "01 100 00   110 00   01 111 00");
-    decode_mcu(run);
+    decode_mcu(run.decode_run);
     EXPECT_EQ(run.mcu.blocks[0][0], filled(128));
     EXPECT_EQ(run.mcu.blocks[1][0], filled(0));
     EXPECT_EQ(run.mcu.blocks[2][0], filled(224));
@@ -184,7 +184,7 @@ TEST(BlockDecoder, BlockOrderOfAnMcu) {
     for (bool dc_only : {false, true}) {
       SCOPED_TRACE(dc_only ? "decode_mcu_dc" : "decode_mcu");
       Scan scan(level, {{2, 2}, {1, 1}, {1, 1}}, bits);
-      dc_only ? decode_mcu_dc(run) : decode_mcu(run);
+      dc_only ? decode_mcu_dc(run.decode_run) : decode_mcu(run.decode_run);
       const struct {
         int component, block;
         int16_t value;
@@ -214,9 +214,9 @@ TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
     {
       SCOPED_TRACE("decode_mcu_luma");
       Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
-      decode_mcu_luma(run);
+      decode_mcu_luma(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[0][0], filled(128));
-      decode_mcu_luma(run);
+      decode_mcu_luma(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[0][0], dequantised(9, {{1, 1, 1}}));
       EXPECT_EQ(run.mcu.blocks[1][0], filled(Scan::kUntouched));
       EXPECT_EQ(run.mcu.blocks[2][0], filled(Scan::kUntouched));
@@ -226,11 +226,11 @@ TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
     {
       SCOPED_TRACE("decode_mcu_dc");
       Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
-      decode_mcu_dc(run);
+      decode_mcu_dc(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[0][0][0], 128);
       EXPECT_EQ(run.mcu.blocks[1][0][0], 224);
       EXPECT_EQ(run.mcu.blocks[2][0][0], 160);
-      decode_mcu_dc(run);
+      decode_mcu_dc(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[0][0][0], 288);
       EXPECT_EQ(run.mcu.blocks[1][0][0], 224);
       EXPECT_EQ(run.mcu.blocks[2][0][0], 160);
@@ -239,7 +239,7 @@ TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
     {
       SCOPED_TRACE("decode_mcu");
       Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
-      decode_mcu(run);
+      decode_mcu(run.decode_run);
       EXPECT_EQ(run.mcu.blocks[1][0], dequantised(7, {{1, 1, 1}, {2, 5, -1}}));
       EXPECT_EQ(run.mcu.blocks[2][0], dequantised(5, {{19, 17, -1}, {42, 33, 1}, {59, 49, 1}}));
     }

@@ -19,7 +19,7 @@
 #include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "support/entropy_bytes.h"
 #include "support/header_bytes.h"

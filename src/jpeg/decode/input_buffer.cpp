@@ -4,19 +4,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "display/display_model.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "jpeg/byte_reader.h"
+#include "jpeg/decode/byte_reader.h"
 
-namespace taviren::jpeg {
+namespace taviren::decode {
 
-uint8_t refill_input(RunState& run) {
-  InputBuffer& in = run.input;
+uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
   ssize_t count = 0;
   for (;;) {
     // Every read of the file is a point where MS-DOS notices Ctrl-C.
-    honour_break(run.end);
+    honour_break(end);
     if (in.memory != nullptr) {
       const int64_t rest = in.memory_size - in.memory_at;
       count = static_cast<ssize_t>(rest < kInputBlockSize ? rest : kInputBlockSize);
@@ -27,37 +25,26 @@ uint8_t refill_input(RunState& run) {
     count = read(in.handle, in.data.data(), kInputBlockSize);
     if (count >= 0 || errno != EINTR) break;
   }
-  if (count == 0) fail(run.end, DisplayStep::restore_display, kExitData, msg::jpeg_ended_early);
-  if (count < 0) fail(run.end, DisplayStep::restore_display, kExitData, msg::jpeg_read_error);
+  if (count == 0) fail(end, DisplayStep::restore_display, kExitData, msg::jpeg_ended_early);
+  if (count < 0) fail(end, DisplayStep::restore_display, kExitData, msg::jpeg_read_error);
   in.bytes_left = static_cast<int16_t>(count - 1);
   in.next = 1;
   return in.data[0];
 }
 
-void read_bytes(RunState& run, int32_t n) {
-  // scratch holds 4096 bytes and a terminating zero; callers never ask for
-  // more, and anything beyond is taken from the file but not stored.
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t byte = next_byte(run);
-    if (i < kScratchSize) run.scratch[static_cast<size_t>(i)] = static_cast<char>(byte);
-  }
+void skip_bytes(InputBuffer& in, const RunEnd& end, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) next_byte(in, end);
 }
 
-void skip_bytes(RunState& run, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) next_byte(run);
-}
-
-int64_t input_position(RunState& run) {
-  const InputBuffer& in = run.input;
+int64_t input_position(const InputBuffer& in) {
   const off_t at = in.memory != nullptr ? static_cast<off_t>(in.memory_at) : lseek(in.handle, 0, SEEK_CUR);
   if (at < 0) return -1;
   return static_cast<int64_t>(at) - (in.bytes_left > 0 ? in.bytes_left : 0);
 }
 
-void advance_input(RunState& run, int64_t target) {
-  InputBuffer& in = run.input;
+void advance_input(InputBuffer& in, const RunEnd& end, int64_t target) {
   for (;;) {
-    const int64_t here = input_position(run);
+    const int64_t here = input_position(in);
     const int64_t ahead = target - here;
     if (here < 0 || ahead <= 0) return;
     if (ahead <= in.bytes_left) {
@@ -68,14 +55,14 @@ void advance_input(RunState& run, int64_t target) {
     // The rest of this block, then the next one read as decoding reads it.
     in.next = static_cast<int16_t>(in.next + in.bytes_left);
     in.bytes_left = 0;
-    next_byte(run);
+    next_byte(in, end);
   }
 }
 
-uint16_t read_u16(RunState& run) {
-  const uint8_t high = next_byte(run);
-  const uint8_t low = next_byte(run);
+uint16_t read_u16(InputBuffer& in, const RunEnd& end) {
+  const uint8_t high = next_byte(in, end);
+  const uint8_t low = next_byte(in, end);
   return static_cast<uint16_t>((high << 8) | low);
 }
 
-}  // namespace taviren::jpeg
+}  // namespace taviren::decode
