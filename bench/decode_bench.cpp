@@ -152,20 +152,20 @@ void open_scan(int fd, const Case& c) {
 void decode_with_taviren(int fd, const Case& c) {
   open_scan(fd, c);
   for (int p = 0; p < 3; ++p)
-    if (!scan::allocate_plane(run, p)) throw std::runtime_error("no memory");
-  void (*convert)(RunState&, int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? run.kernels.convert_mcu_h2v2
+    if (!scan::allocate_plane(run.scan_run, p)) throw std::runtime_error("no memory");
+  void (*convert)(scan::ScanRun&, int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? run.kernels.convert_mcu_h2v2
                              : c.h_sampling == 1 && c.v_sampling == 1 ? run.kernels.convert_mcu_h1v1
                                                                       : scan::convert_mcu;
   const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
   for (int y = 0; y < c.height; y += mcu_height) {
     for (int x = 0; x < c.width; x += mcu_width) {
       decode::decode_mcu(run.decode_run);
-      convert(run, x);
+      convert(run.scan_run, x);
     }
     benchmark::DoNotOptimize(run.strip.planes[0].get());
     benchmark::ClobberMemory();
   }
-  scan::release_planes(run);
+  scan::release_planes(run.scan_run);
 }
 
 void decode_with_libjpeg(const std::vector<uint8_t>& bytes) {

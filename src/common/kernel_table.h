@@ -9,8 +9,6 @@
 
 namespace taviren {
 
-struct RunState;
-
 namespace decode {
 struct DecodeRun;
 struct ScanPosition;
@@ -20,6 +18,10 @@ struct PseudoColorTable;
 // As in color_tables.h; a file that includes both would not build if the
 // two ever differed.
 using ColorPairLookup = std::array<int16_t, 4096>;
+
+namespace scan {
+struct ScanRun;
+}
 
 namespace display {
 struct CellTable;
@@ -48,7 +50,7 @@ struct KernelTable {
 
   // YCbCr to RGB of one MCU into the strip from column x0, for the three
   // samplings that have a converter of their own.
-  using McuConverter = void (*)(RunState& run, int32_t x0);
+  using McuConverter = void (*)(scan::ScanRun& run, int32_t x0);
   McuConverter convert_mcu_h1v1;
   McuConverter convert_mcu_h2v1;
   McuConverter convert_mcu_h2v2;

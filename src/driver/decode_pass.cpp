@@ -35,14 +35,14 @@ void run_scan(RunState& run, jpeg::ReadyScan scan) {
   switch (scan) {
     case jpeg::ReadyScan::interleaved:
       if (needs_prescan(run)) {
-        scan::run_prescan(run, run.histogram);
+        scan::run_prescan(run.scan_run, run.histogram);
         make_palette(run);
       } else {
-        scan::run_interleaved_scan(run);
+        scan::run_interleaved_scan(run.scan_run);
       }
       break;
     case jpeg::ReadyScan::single:
-      scan::run_single_scan(run);
+      scan::run_single_scan(run.scan_run);
       break;
     case jpeg::ReadyScan::none:
       break;

@@ -27,6 +27,7 @@
 #include "jpeg/decode/input_buffer.h"
 #include "palette/candidate_list.h"
 #include "scan/scan_map.h"
+#include "scan/scan_run.h"
 #include "scan/strip_buffer.h"
 
 namespace taviren {
@@ -118,6 +119,8 @@ struct RunState {
                                 shown_cells,
                                 kernels,
                                 console};
+  scan::ScanRun scan_run{decode_run, screen_run, decoder, input,          mcu,     strip, scan_map,
+                         palette,    settings,   kernels, strip_observer, console, end};
   // How the stages end the run: through its console and display.
   RunDisplayRestore display_restore{*this};
   RunEnd end{&console, &display_restore, &in_eoi_step};

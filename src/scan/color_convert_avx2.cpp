@@ -16,7 +16,7 @@
 #include <immintrin.h>
 
 #include "common/avx2_target.h"
-#include "driver/run_state.h"
+#include "scan/scan_run.h"
 
 TAVIREN_AVX2_BEGIN
 
@@ -61,17 +61,17 @@ inline __m256i doubled(const int16_t* p) {
   return _mm256_unpacklo_epi16(spread, spread);
 }
 
-inline uint8_t* row_at(RunState& run, int plane, int i, int32_t x0) {
+inline uint8_t* row_at(ScanRun& run, int plane, int i, int32_t x0) {
   return run.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)] + x0;
 }
 
-inline const int16_t* block_of(RunState& run, int c, int b) {
+inline const int16_t* block_of(ScanRun& run, int c, int b) {
   return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
 }
 
 // Output rows i and i + 1 of 16 pixels each, from their luminance (l0, l1:
 // one row per register) and chrominance terms.
-inline void store_double_width_rows(RunState& run, int i, int32_t x0, __m256i l0, __m256i l1, const Terms& t0,
+inline void store_double_width_rows(ScanRun& run, int i, int32_t x0, __m256i l0, __m256i l1, const Terms& t0,
                                           const Terms& t1) {
   const auto store = [&](int plane, __m256i a, __m256i b) {
     // Halves (a 0..7, b 0..7), (a 8..15, b 8..15) put in order as a, b.
@@ -86,7 +86,7 @@ inline void store_double_width_rows(RunState& run, int i, int32_t x0, __m256i l0
 
 }  // namespace
 
-void convert_mcu_h1v1_avx2(RunState& run, int32_t x0) {
+void convert_mcu_h1v1_avx2(ScanRun& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
@@ -110,7 +110,7 @@ void convert_mcu_h1v1_avx2(RunState& run, int32_t x0) {
   }
 }
 
-void convert_mcu_h2v1_avx2(RunState& run, int32_t x0) {
+void convert_mcu_h2v1_avx2(ScanRun& run, int32_t x0) {
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   const int16_t* left = block_of(run, 0, 0);
@@ -123,7 +123,7 @@ void convert_mcu_h2v1_avx2(RunState& run, int32_t x0) {
   }
 }
 
-void convert_mcu_h2v2_avx2(RunState& run, int32_t x0) {
+void convert_mcu_h2v2_avx2(ScanRun& run, int32_t x0) {
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-namespace taviren {
-struct RunState;
+namespace taviren::scan {
+struct ScanRun;
 }
 
 namespace taviren::scan {
 
-void convert_mcu_h1v1_avx2(RunState& run, int32_t x0);
-void convert_mcu_h2v1_avx2(RunState& run, int32_t x0);
-void convert_mcu_h2v2_avx2(RunState& run, int32_t x0);
+void convert_mcu_h1v1_avx2(ScanRun& run, int32_t x0);
+void convert_mcu_h2v1_avx2(ScanRun& run, int32_t x0);
+void convert_mcu_h2v2_avx2(ScanRun& run, int32_t x0);
 
 }  // namespace taviren::scan

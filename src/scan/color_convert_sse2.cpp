@@ -11,7 +11,7 @@
 
 #include <emmintrin.h>
 
-#include "driver/run_state.h"
+#include "scan/scan_run.h"
 
 namespace taviren::scan {
 namespace {
@@ -39,11 +39,11 @@ inline __m128i to_bytes(__m128i low, __m128i high) {
   return _mm_packus_epi16(_mm_srai_epi16(low, 2), _mm_srai_epi16(high, 2));
 }
 
-inline uint8_t* row_at(RunState& run, int plane, int i, int32_t x0) {
+inline uint8_t* row_at(ScanRun& run, int plane, int i, int32_t x0) {
   return run.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)] + x0;
 }
 
-inline const int16_t* block_of(RunState& run, int c, int b) {
+inline const int16_t* block_of(ScanRun& run, int c, int b) {
   return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
 }
 
@@ -58,7 +58,7 @@ inline Terms doubled_high(const Terms& t) {
 
 // 16 pixels of row i: luminance from two block rows, each chrominance sample
 // of t for two neighbouring pixels.
-inline void store_double_width_row(RunState& run, int i, int32_t x0, const int16_t* left, const int16_t* right, const Terms& t) {
+inline void store_double_width_row(ScanRun& run, int i, int32_t x0, const int16_t* left, const int16_t* right, const Terms& t) {
   const __m128i l0 = luma_terms(left), l1 = luma_terms(right);
   const Terms lo = doubled_low(t), hi = doubled_high(t);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, 0, i, x0)),
@@ -71,7 +71,7 @@ inline void store_double_width_row(RunState& run, int i, int32_t x0, const int16
 
 }  // namespace
 
-void convert_mcu_h1v1_sse2(RunState& run, int32_t x0) {
+void convert_mcu_h1v1_sse2(ScanRun& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
@@ -85,7 +85,7 @@ void convert_mcu_h1v1_sse2(RunState& run, int32_t x0) {
   }
 }
 
-void convert_mcu_h2v1_sse2(RunState& run, int32_t x0) {
+void convert_mcu_h2v1_sse2(ScanRun& run, int32_t x0) {
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   for (int i = 0; i < 8; ++i)
@@ -93,7 +93,7 @@ void convert_mcu_h2v1_sse2(RunState& run, int32_t x0) {
                            chroma_terms(cb + 8 * i, cr + 8 * i));
 }
 
-void convert_mcu_h2v2_sse2(RunState& run, int32_t x0) {
+void convert_mcu_h2v2_sse2(ScanRun& run, int32_t x0) {
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   // Chrominance row r serves output rows 2r and 2r + 1; rows 0..7 take

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-namespace taviren {
-struct RunState;
+namespace taviren::scan {
+struct ScanRun;
 }
 
 namespace taviren::scan {
 
-void convert_mcu_h1v1_sse2(RunState& run, int32_t x0);
-void convert_mcu_h2v1_sse2(RunState& run, int32_t x0);
-void convert_mcu_h2v2_sse2(RunState& run, int32_t x0);
+void convert_mcu_h1v1_sse2(ScanRun& run, int32_t x0);
+void convert_mcu_h2v1_sse2(ScanRun& run, int32_t x0);
+void convert_mcu_h2v2_sse2(ScanRun& run, int32_t x0);
 
 }  // namespace taviren::scan

@@ -15,7 +15,7 @@
 namespace taviren::scan {
 namespace {
 
-const ComponentInfo& scan_entry(RunState& run, size_t k) {
+const ComponentInfo& scan_entry(ScanRun& run, size_t k) {
   const DecoderState& d = run.decoder;
   return d.components[static_cast<size_t>(d.scan_components[k].component)];
 }
@@ -24,7 +24,7 @@ bool sampled(const ComponentInfo& c, int16_t h, int16_t v) { return c.h_sampling
 
 }  // namespace
 
-ScanPlan interleaved_plan(RunState& run) {
+ScanPlan interleaved_plan(ScanRun& run) {
   const DecoderState& d = run.decoder;
   const ComponentInfo& luma = scan_entry(run, 0);
   // Every MCU is 8 Hmax x 8 Vmax pixels. With both chrominance components at
@@ -46,7 +46,7 @@ ScanPlan interleaved_plan(RunState& run) {
               StripContent::eighth_grey};
     default: {
       // Modes 0 and 2 differ only in the output routine.
-      void (*converter)(RunState&, int32_t) = convert_mcu;
+      void (*converter)(ScanRun&, int32_t) = convert_mcu;
       if (sampled(scan_entry(run, 1), 1, 1) && sampled(scan_entry(run, 2), 1, 1)) {
         if (sampled(luma, 1, 1)) converter = run.kernels.convert_mcu_h1v1;
         else if (sampled(luma, 2, 1)) converter = run.kernels.convert_mcu_h2v1;
@@ -63,7 +63,7 @@ ScanPlan interleaved_plan(RunState& run) {
   }
 }
 
-void run_interleaved_scan(RunState& run) {
+void run_interleaved_scan(ScanRun& run) {
   if (run.decoder.component_count != 3) fail(run.end, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
   const PlanesReleased release{run};
   for (int p = 0; p < 3; ++p)

@@ -14,7 +14,7 @@
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "driver/run_state.h"
+#include "scan/scan_run.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
 #include "scan/scan_drivers.h"
@@ -35,7 +35,7 @@ int block_index(int i, int16_t factor, int16_t max_factor) {
 
 }  // namespace
 
-void run_prescan(RunState& run, ColorHistogram& histogram) {
+void run_prescan(ScanRun& run, ColorHistogram& histogram) {
   const DecoderState& d = run.decoder;
   if (d.component_count != 3) fail(run.end, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
   console::put(run.console, msg::prescan_start);

@@ -11,14 +11,15 @@
 
 namespace taviren {
 struct DecoderState;
-struct RunState;
 }
 
 namespace taviren::scan {
 
+struct ScanRun;
+
 // Runs the prescan of the scan whose header was just read, counting into
 // histogram; also maps the scan for the displaying pass (scan_map.h).
-void run_prescan(RunState& run, ColorHistogram& histogram);
+void run_prescan(ScanRun& run, ColorHistogram& histogram);
 
 // For each luminance-sized block of an MCU, the block of each of the three
 // components whose DC value gives its colour (h * 4 + v in McuBlocks).

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <array>
 
-#include "driver/run_state.h"
+#include "scan/scan_run.h"
 #include "common/fixed16.h"
 #include "scan/pixel_terms.h"
 
@@ -25,16 +25,16 @@ using fixed16::add;
 using fixed16::mul_hi;
 using fixed16::sub;
 
-const ComponentInfo& scan_component_info(RunState& run, int c) {
+const ComponentInfo& scan_component_info(ScanRun& run, int c) {
   const DecoderState& d = run.decoder;
   return d.components[static_cast<size_t>(d.scan_components[static_cast<size_t>(c)].component)];
 }
 
-uint8_t* strip_row(RunState& run, int plane, int i) {
+uint8_t* strip_row(ScanRun& run, int plane, int i) {
   return run.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)];
 }
 
-const int16_t* block_of(RunState& run, int c, int b) { return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data(); }
+const int16_t* block_of(ScanRun& run, int c, int b) { return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data(); }
 
 // The sample stepping of one component along one output row.
 //
@@ -58,7 +58,7 @@ struct SampleWalk {
   int16_t sample;
 };
 
-SampleWalk start_walk(RunState& run, int c, int i) {
+SampleWalk start_walk(ScanRun& run, int c, int i) {
   const DecoderState& d = run.decoder;
   const ComponentInfo& info = scan_component_info(run, c);
   const int s = i * info.v_sampling / d.max_v_sampling;
@@ -74,7 +74,7 @@ SampleWalk start_walk(RunState& run, int c, int i) {
   return w;
 }
 
-int16_t next_sample(RunState& run, SampleWalk& w) {
+int16_t next_sample(ScanRun& run, SampleWalk& w) {
   w.counter = static_cast<int16_t>(w.counter - w.h_step);
   if (w.counter <= 0) {
     w.counter = w.h_max;
@@ -96,7 +96,7 @@ void store_pixel(uint8_t* red, uint8_t* green, uint8_t* blue, int x, int16_t lum
 // The terms of the 64 samples of block 0 of Cb and Cr, in row-major order.
 using BlockTerms = std::array<ChromaTerms, 64>;
 
-BlockTerms block_terms(RunState& run) {
+BlockTerms block_terms(ScanRun& run) {
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
   BlockTerms terms;
@@ -137,7 +137,7 @@ uint8_t luminance_byte(int16_t v) {
   return static_cast<uint8_t>(level);
 }
 
-void convert_mcu(RunState& run, int32_t x0) {
+void convert_mcu(ScanRun& run, int32_t x0) {
   const DecoderState& d = run.decoder;
   const int rows = 8 * d.max_v_sampling;
   const int width = 8 * d.max_h_sampling;
@@ -155,7 +155,7 @@ void convert_mcu(RunState& run, int32_t x0) {
   }
 }
 
-void convert_mcu_h1v1(RunState& run, int32_t x0) {
+void convert_mcu_h1v1(ScanRun& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);
   const int16_t* cb = block_of(run, 1, 0);
   const int16_t* cr = block_of(run, 2, 0);
@@ -175,7 +175,7 @@ void convert_mcu_h1v1(RunState& run, int32_t x0) {
   }
 }
 
-void convert_mcu_h2v1(RunState& run, int32_t x0) {
+void convert_mcu_h2v1(ScanRun& run, int32_t x0) {
   const BlockTerms terms = block_terms(run);
   // Luminance block 0 gives output columns 0..7, block 4 (block column 1)
   // columns 8..15.
@@ -184,7 +184,7 @@ void convert_mcu_h2v1(RunState& run, int32_t x0) {
                            block_of(run, 0, 0) + i * 8, block_of(run, 0, 4) + i * 8, terms.data() + i * 8);
 }
 
-void convert_mcu_h2v2(RunState& run, int32_t x0) {
+void convert_mcu_h2v2(ScanRun& run, int32_t x0) {
   const BlockTerms terms = block_terms(run);
   // Rows 0..7 come from luminance blocks 0 and 4, rows 8..15 from 1 and 5
   // (block h * 4 + v); chrominance row i / 2 serves two output rows.
@@ -194,7 +194,7 @@ void convert_mcu_h2v2(RunState& run, int32_t x0) {
                            terms.data() + (i / 2) * 8);
 }
 
-void convert_luma(RunState& run, int32_t x0) {
+void convert_luma(ScanRun& run, int32_t x0) {
   const DecoderState& d = run.decoder;
   const int rows = 8 * d.max_v_sampling;
   const int width = 8 * d.max_h_sampling;
@@ -205,7 +205,7 @@ void convert_luma(RunState& run, int32_t x0) {
   }
 }
 
-void convert_luma_direct(RunState& run, int32_t x0) {
+void convert_luma_direct(ScanRun& run, int32_t x0) {
   const DecoderState& d = run.decoder;
   const int rows = 8 * d.max_v_sampling;
   for (int i = 0; i < rows; ++i) {
@@ -220,7 +220,7 @@ void convert_luma_direct(RunState& run, int32_t x0) {
 // One byte per luminance block of the MCU. With sampling 2x2, 1x1, 1x1 the
 // MCU becomes a 2 x 2 square from blocks 0, 4 (top) and 1, 5 (bottom); with
 // luminance below the maximum a block's DC value is repeated.
-void convert_dc_eighth(RunState& run, int32_t x0) {
+void convert_dc_eighth(ScanRun& run, int32_t x0) {
   const DecoderState& d = run.decoder;
   const ComponentInfo& yi = scan_component_info(run, 0);
   for (int i = 0; i < d.max_v_sampling; ++i) {

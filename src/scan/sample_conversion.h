@@ -7,21 +7,21 @@
 
 #include "scan/pixel_terms.h"
 
-namespace taviren {
-struct RunState;
+namespace taviren::scan {
+struct ScanRun;
 }
 
 namespace taviren::scan {
 
-void convert_mcu(RunState& run, int32_t x0);
+void convert_mcu(ScanRun& run, int32_t x0);
 // The plain kernels of the three common samplings (sampling 1x1 for both
 // chrominance components); a scan takes them from the run's kernel table.
-void convert_mcu_h1v1(RunState& run, int32_t x0);
-void convert_mcu_h2v1(RunState& run, int32_t x0);
-void convert_mcu_h2v2(RunState& run, int32_t x0);
-void convert_luma(RunState& run, int32_t x0);
-void convert_luma_direct(RunState& run, int32_t x0);
-void convert_dc_eighth(RunState& run, int32_t x0);
+void convert_mcu_h1v1(ScanRun& run, int32_t x0);
+void convert_mcu_h2v1(ScanRun& run, int32_t x0);
+void convert_mcu_h2v2(ScanRun& run, int32_t x0);
+void convert_luma(ScanRun& run, int32_t x0);
+void convert_luma_direct(ScanRun& run, int32_t x0);
+void convert_dc_eighth(ScanRun& run, int32_t x0);
 
 // The luminance byte of a block value.
 uint8_t luminance_byte(int16_t v);

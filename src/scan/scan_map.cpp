@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 
 #include "display/picture_setup.h"
-#include "driver/run_state.h"
+#include "scan/scan_run.h"
 #include "jpeg/decode/byte_reader.h"
 #include "scan/scan_plan.h"
 
 namespace taviren::scan {
 namespace {
 
-bool identify_file(RunState& run, FileIdentity& id) {
+bool identify_file(ScanRun& run, FileIdentity& id) {
   if (run.input.memory != nullptr) {
     // The same bytes for both passes, so their address names them.
     id = {0, reinterpret_cast<uintptr_t>(run.input.memory), run.input.memory_size, 0, 0};
@@ -25,20 +25,20 @@ bool identify_file(RunState& run, FileIdentity& id) {
 }
 
 // The reader's state; offset -1 where the file has no position.
-ReaderLandmark here(RunState& run) {
+ReaderLandmark here(ScanRun& run) {
   const DecoderState& d = run.decoder;
   ReaderLandmark m{decode::input_position(run.input), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
   for (size_t j = 0; j < m.dc_predictors.size(); ++j) m.dc_predictors[j] = d.components[j].dc_predictor;
   return m;
 }
 
-bool geometry_matches(RunState& run, const ScanMap& map, const ScanPlan& plan) {
+bool geometry_matches(ScanRun& run, const ScanMap& map, const ScanPlan& plan) {
   const DecoderState& d = run.decoder;
   return map.mcu_width == plan.mcu_width && map.mcu_height == plan.mcu_height && map.image_width == d.image_width &&
          map.image_height == d.image_height;
 }
 
-void note(RunState& run, std::vector<ReaderLandmark>& marks) {
+void note(ScanRun& run, std::vector<ReaderLandmark>& marks) {
   ScanMap& map = run.scan_map;
   if (!map.recording) return;
   const ReaderLandmark m = here(run);
@@ -48,7 +48,7 @@ void note(RunState& run, std::vector<ReaderLandmark>& marks) {
 
 }  // namespace
 
-McuSpan shown_mcus(RunState& run, const ScanPlan& plan, int16_t left_offset) {
+McuSpan shown_mcus(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
   const Columns cols = columns_read(run, plan, left_offset);
   const int32_t w = plan.mcu_width;
   const int32_t row_end = (run.decoder.image_width + w - 1) / w * w;
@@ -57,7 +57,7 @@ McuSpan shown_mcus(RunState& run, const ScanPlan& plan, int16_t left_offset) {
   return {first < row_end ? first : row_end, end < row_end ? end : row_end, row_end};
 }
 
-void begin_map(RunState& run, const ScanPlan& plan) {
+void begin_map(ScanRun& run, const ScanPlan& plan) {
   ScanMap& map = run.scan_map;
   // A second prescanned scan in one pass would leave two maps for one
   // displaying pass to tell apart: it gets none.
@@ -87,17 +87,17 @@ void begin_map(RunState& run, const ScanPlan& plan) {
   map.leave.reserve(rows);
 }
 
-void note_enter(RunState& run) { note(run, run.scan_map.enter); }
-void note_leave(RunState& run) { note(run, run.scan_map.leave); }
+void note_enter(ScanRun& run) { note(run, run.scan_map.enter); }
+void note_leave(ScanRun& run) { note(run, run.scan_map.leave); }
 
-void finish_map(RunState& run) {
+void finish_map(ScanRun& run) {
   ScanMap& map = run.scan_map;
   note_enter(run);
   map.recorded = map.recording;
   map.recording = false;
 }
 
-void take_map(RunState& run, const ScanPlan& plan, const McuSpan& span) {
+void take_map(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
   ScanMap& map = run.scan_map;
   map.active = false;
   if (!map.recorded) return;
@@ -112,7 +112,7 @@ void take_map(RunState& run, const ScanPlan& plan, const McuSpan& span) {
   map.active = true;
 }
 
-void go_to(RunState& run, const ReaderLandmark& mark) {
+void go_to(ScanRun& run, const ReaderLandmark& mark) {
   decode::advance_input(run.input, run.end, mark.offset);
   DecoderState& d = run.decoder;
   d.bit_buffer = mark.bit_buffer;
@@ -121,7 +121,7 @@ void go_to(RunState& run, const ReaderLandmark& mark) {
   for (size_t j = 0; j < mark.dc_predictors.size(); ++j) d.components[j].dc_predictor = mark.dc_predictors[j];
 }
 
-bool still_on_map(RunState& run, const ReaderLandmark& mark) {
+bool still_on_map(ScanRun& run, const ReaderLandmark& mark) {
   ScanMap& map = run.scan_map;
   if (map.active && !(here(run) == mark)) map.active = false;
   return map.active;

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace taviren {
-struct RunState;
+namespace taviren::scan {
+struct ScanRun;
 }
 
 namespace taviren::scan {
@@ -72,20 +72,20 @@ struct ScanMap {
 };
 
 // The columns of the plan's output for a left offset, as MCU positions.
-McuSpan shown_mcus(RunState& run, const ScanPlan& plan, int16_t left_offset);
+McuSpan shown_mcus(ScanRun& run, const ScanPlan& plan, int16_t left_offset);
 
 // The prescan: starts a map for the displaying pass it prepares, notes the
 // landmarks as the rows pass, and closes the map after the last MCU.
-void begin_map(RunState& run, const ScanPlan& plan);
-void note_enter(RunState& run);
-void note_leave(RunState& run);
-void finish_map(RunState& run);
+void begin_map(ScanRun& run, const ScanPlan& plan);
+void note_enter(ScanRun& run);
+void note_leave(ScanRun& run);
+void finish_map(ScanRun& run);
 
 // The displaying pass: takes the map if it was made for this file and this
 // span (ScanMap::active tells), goes to a row's enter landmark, checks a
 // leave landmark (a mismatch ends the map's use).
-void take_map(RunState& run, const ScanPlan& plan, const McuSpan& span);
-void go_to(RunState& run, const ReaderLandmark& mark);
-bool still_on_map(RunState& run, const ReaderLandmark& mark);
+void take_map(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
+void go_to(ScanRun& run, const ReaderLandmark& mark);
+bool still_on_map(ScanRun& run, const ReaderLandmark& mark);
 
 }  // namespace taviren::scan

@@ -14,7 +14,7 @@ namespace taviren::scan {
 
 namespace {
 
-void tell_strip(RunState& run, StripContent content, int32_t y0) {
+void tell_strip(ScanRun& run, StripContent content, int32_t y0) {
   const DecoderState& d = run.decoder;
   StripView view{content,
                  y0,
@@ -28,13 +28,13 @@ void tell_strip(RunState& run, StripContent content, int32_t y0) {
 
 }  // namespace
 
-void poll_break(RunState& run) {
+void poll_break(ScanRun& run) {
   // The answer does not matter: asking is what lets a pending Ctrl-C through.
   static_cast<void>(console::key_waiting(run.console));
   honour_break(run.end);
 }
 
-Columns columns_read(RunState& run, const ScanPlan& plan, int16_t left_offset) {
+Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
   const int32_t w = run.decoder.image_width;
   if (plan.hidden_decoder == nullptr || !run.kernels.skips_hidden_columns || run.strip_observer != nullptr) return {0, w};
   const bool half = plan.output == display::output_strip_color_half || plan.output == display::output_strip_mono_half;
@@ -46,7 +46,7 @@ Columns columns_read(RunState& run, const ScanPlan& plan, int16_t left_offset) {
   return {first, first + (half ? 2 * cols : cols)};
 }
 
-void run_scan_plan(RunState& run, const ScanPlan& plan) {
+void run_scan_plan(ScanRun& run, const ScanPlan& plan) {
   const DecoderState& d = run.decoder;
   const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
   ScanMap& map = run.scan_map;

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "scan/scan_run.h"
 
 namespace taviren::scan {
 
 struct ScanPlan {
   void (*decoder)(decode::DecodeRun& run);
-  void (*converter)(RunState& run, int32_t x0);
+  void (*converter)(ScanRun& run, int32_t x0);
   int16_t mcu_width;   // pixels
   int16_t mcu_height;  // pixels
   void (*output)(display::ScreenRun& run, int32_t y0);
@@ -23,9 +23,9 @@ struct ScanPlan {
 };
 
 // The choice of run_interleaved_scan for the current frame and output mode.
-ScanPlan interleaved_plan(RunState& run);
+ScanPlan interleaved_plan(ScanRun& run);
 // The choice of run_single_scan.
-ScanPlan single_plan(RunState& run);
+ScanPlan single_plan(ScanRun& run);
 
 // Strip columns [first, end) that the output routine reads with the picture
 // placed at left_offset: from there on, the screen's width of columns (twice
@@ -36,24 +36,24 @@ struct Columns {
   int32_t first;
   int32_t end;
 };
-Columns columns_read(RunState& run, const ScanPlan& plan, int16_t left_offset);
+Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset);
 
 // For each MCU row: poll_break, every MCU decoded and converted, the strip
 // observer told, the output routine called with the row's first picture line.
 // With the fast paths on and no strip observer, MCUs whose columns the output
 // routine does not read are only read through plan.hidden_decoder, or, after
 // a prescan that mapped the scan, not read at all.
-void run_scan_plan(RunState& run, const ScanPlan& plan);
+void run_scan_plan(ScanRun& run, const ScanPlan& plan);
 
 // Releases the strip planes when the driver's scope ends, however it ends.
 struct PlanesReleased {
-  explicit PlanesReleased(RunState& run) : run(run) {}
+  explicit PlanesReleased(ScanRun& run) : run(run) {}
   PlanesReleased(const PlanesReleased&) = delete;
   PlanesReleased& operator=(const PlanesReleased&) = delete;
   ~PlanesReleased();
 
  private:
-  RunState& run;
+  ScanRun& run;
 };
 
 }  // namespace taviren::scan

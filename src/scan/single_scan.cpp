@@ -19,7 +19,7 @@ namespace {
 // own raster, whatever sampling factors the frame gives it: its MCU is one
 // block. A greyscale file written with 2x2 factors therefore decodes as if
 // they were 1x1, and the strip is one block row high.
-void use_one_block_mcus(RunState& run) {
+void use_one_block_mcus(ScanRun& run) {
   DecoderState& d = run.decoder;
   d.components[0].h_sampling = 1;
   d.components[0].v_sampling = 1;
@@ -27,7 +27,7 @@ void use_one_block_mcus(RunState& run) {
   d.max_v_sampling = 1;
 }
 
-void set_grey_ramp(RunState& run) {
+void set_grey_ramp(ScanRun& run) {
   for (int i = 0; i < 16; ++i) {
     const auto level = static_cast<uint8_t>(17 * i);
     run.palette[static_cast<size_t>(i)] = {level, level, level};
@@ -36,7 +36,7 @@ void set_grey_ramp(RunState& run) {
 
 }  // namespace
 
-ScanPlan single_plan(RunState& run) {
+ScanPlan single_plan(ScanRun& run) {
   const DecoderState& d = run.decoder;
   const ComponentInfo& c = d.components[0];
   const auto width = static_cast<int16_t>(8 * d.max_h_sampling);
@@ -54,7 +54,7 @@ ScanPlan single_plan(RunState& run) {
           decode::decode_mcu_dc};
 }
 
-void run_single_scan(RunState& run) {
+void run_single_scan(ScanRun& run) {
   DecoderState& d = run.decoder;
   // The scan must hold the frame's one component; an empty scan of a
   // one-component frame holds nothing to show.

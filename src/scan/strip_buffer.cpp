@@ -9,11 +9,11 @@
 
 #include <new>
 
-#include "driver/run_state.h"
+#include "scan/scan_run.h"
 
 namespace taviren::scan {
 
-bool allocate_plane(RunState& run, int plane) {
+bool allocate_plane(ScanRun& run, int plane) {
   const DecoderState& d = run.decoder;
   // Both factors are 1..4 once a frame with components was parsed; the
   // drivers never get here without one.
@@ -34,7 +34,7 @@ bool allocate_plane(RunState& run, int plane) {
   return true;
 }
 
-void release_planes(RunState& run) {
+void release_planes(ScanRun& run) {
   StripBuffer& s = run.strip;
   for (size_t p = 0; p < s.planes.size(); ++p) {
     s.planes[p].reset();

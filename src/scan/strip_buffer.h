@@ -8,8 +8,8 @@
 
 #include "display/strip_output.h"
 
-namespace taviren {
-struct RunState;
+namespace taviren::scan {
+struct ScanRun;
 }
 
 namespace taviren {
@@ -25,8 +25,8 @@ namespace scan {
 
 // Allocates plane p (0..2) with its row pointers for the current frame.
 // Returns false when the memory cannot be had.
-bool allocate_plane(RunState& run, int plane);
-void release_planes(RunState& run);
+bool allocate_plane(ScanRun& run, int plane);
+void release_planes(ScanRun& run);
 
 }  // namespace scan
 }  // namespace taviren

@@ -36,7 +36,7 @@ void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
   }
   d.image_width = static_cast<int16_t>(16 * d.max_h_sampling);
   d.image_height = static_cast<int16_t>(8 * d.max_v_sampling);
-  for (int p = 0; p < 3; ++p) ASSERT_TRUE(allocate_plane(run, p));
+  for (int p = 0; p < 3; ++p) ASSERT_TRUE(allocate_plane(run.scan_run, p));
 }
 
 // Block values as the decoder leaves them, including some ringing past the
@@ -101,7 +101,7 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
     SCOPED_TRACE(testing::Message() << "luma " << c.luma.h << "x" << c.luma.v << " in " << c.max.h << "x" << c.max.v);
     set_up_frame(c.luma, c.max, {1, 1});
     fill_random_blocks(7);
-    convert_luma(run, 0);
+    convert_luma(run.scan_run, 0);
     const int repeat = (c.max.h + c.luma.h - 1) / c.luma.h;
     for (int i = 0; i < 8 * c.max.v; ++i) {
       const int s = i * c.luma.v / c.max.v;
@@ -124,7 +124,7 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
     Sampling luma;
     Sampling chroma;
     Kernel kernel;  // or, when null, the one converter below
-    void (*direct)(RunState&, int32_t);
+    void (*direct)(ScanRun&, int32_t);
   } cases[] = {
       {"h1v1", {1, 1}, {1, 1}, &KernelTable::convert_mcu_h1v1, nullptr},
       {"h2v1", {2, 1}, {1, 1}, &KernelTable::convert_mcu_h2v1, nullptr},
@@ -141,13 +141,13 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
       const int32_t x0 = 8 * run.decoder.max_h_sampling;
       fill_random_blocks(11);
       for (auto& plane : run.strip.planes) std::fill_n(plane.get(), run.strip.rows * run.strip.stride, 0x5A);
-      if (colour) convert_mcu(run, x0);
-      else convert_luma(run, x0);
+      if (colour) convert_mcu(run.scan_run, x0);
+      else convert_luma(run.scan_run, x0);
       std::vector<uint8_t> general[3];
       for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
       for (int p = 0; p < 3; ++p) std::fill_n(run.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
       const auto converter = colour ? kernel_table(level).*c.kernel : c.direct;
-      converter(run, x0);
+      converter(run.scan_run, x0);
       for (int p = 0; p < (colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
     }
   }
@@ -159,7 +159,7 @@ TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
   const int16_t dc[16] = {-2048, -1024, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (size_t b = 0; b < 16; ++b) run.mcu.blocks[0][b][0] = dc[b];
   run.mcu.blocks[1][0][0] = 2000;  // chrominance plays no part
-  convert_dc_eighth(run, 16);
+  convert_dc_eighth(run.scan_run, 16);
   const uint8_t* top = run.strip.row_pointers[0][0];
   const uint8_t* bottom = run.strip.row_pointers[0][1];
   EXPECT_EQ((std::vector<int>{top[2], top[3], bottom[2], bottom[3]}),
@@ -170,7 +170,7 @@ TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
   // Luminance 1x1 below chrominance 2x2: the one block fills the square.
   set_up_frame({1, 1}, {2, 2}, {2, 2});
   run.mcu.blocks[0][0][0] = 320;
-  convert_dc_eighth(run, 0);
+  convert_dc_eighth(run.scan_run, 0);
   const uint8_t expected = luminance_byte(320);
   EXPECT_EQ((std::vector<int>{run.strip.row_pointers[0][0][0], run.strip.row_pointers[0][0][1],
                               run.strip.row_pointers[0][1][0], run.strip.row_pointers[0][1][1]}),

@@ -21,7 +21,7 @@
 namespace taviren::scan {
 namespace {
 
-using Converter = void (*)(RunState&, int32_t);
+using Converter = void (*)(ScanRun&, int32_t);
 using Output = void (*)(display::ScreenRun&, int32_t);
 using Decoder = void (*)(decode::DecodeRun&);
 
@@ -87,7 +87,7 @@ TEST(ScanPlan, EveryRowOfTheInterleavedTable) {
                                       << c.chroma_2.v);
       set_frame(3, c.luma, c.chroma_1, c.chroma_2);
       run.settings.output_mode = c.mode;
-      const ScanPlan plan = interleaved_plan(run);
+      const ScanPlan plan = interleaved_plan(run.scan_run);
       EXPECT_EQ(plan.decoder, c.decoder);
       EXPECT_EQ(plan.converter, c.converter);
       EXPECT_EQ(plan.output, c.output);
@@ -115,7 +115,7 @@ TEST(ScanPlan, EveryRowOfTheSingleComponentTable) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     set_frame(1, {1, 1}, {}, {});
     run.settings.output_mode = c.mode;
-    const ScanPlan plan = single_plan(run);
+    const ScanPlan plan = single_plan(run.scan_run);
     EXPECT_EQ(plan.decoder, c.decoder);
     EXPECT_EQ(plan.converter, c.converter);
     EXPECT_EQ(plan.output, c.output);

@@ -1,0 +1,40 @@
+// What the scan stage of a run works on: the decoding and display stages it
+// drives, the decoder's state and input it follows, the MCU's blocks, the
+// strip, the prescan's map of the scan, the palette (a grey picture sets
+// its own), the options, the kernels, the strip observer and the way to
+// report and to end the run. The run makes one when it starts; every field
+// refers to the run's own.
+#pragma once
+
+#include "common/console.h"
+#include "common/end_run.h"
+#include "common/kernel_table.h"
+#include "common/settings.h"
+#include "display/color_tables.h"
+#include "display/screen_run.h"
+#include "jpeg/decode/decode_run.h"
+#include "scan/scan_map.h"
+#include "scan/strip_buffer.h"
+#include "taviren/viewer.h"
+
+namespace taviren::scan {
+
+struct ScanRun {
+  decode::DecodeRun& decode_run;
+  display::ScreenRun& screen_run;
+  DecoderState& decoder;
+  InputBuffer& input;
+  McuBlocks& mcu;
+  StripBuffer& strip;
+  ScanMap& scan_map;
+  Palette& palette;
+  Settings& settings;
+  const KernelTable& kernels;
+  // Told after each MCU row of a displaying pass was converted into the
+  // strip, before the output routine reads it; null when nobody asked.
+  Observer*& strip_observer;
+  Console& console;
+  const RunEnd& end;
+};
+
+}  // namespace taviren::scan
