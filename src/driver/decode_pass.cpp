@@ -50,8 +50,8 @@ void run_scan(RunState& run, jpeg::ReadyScan scan) {
 }
 
 void decode_pass(RunState& run) {
-  run_scan(run, jpeg::start_pass(run));
-  jpeg::end_pass(run);
+  run_scan(run, jpeg::start_pass(run.header_run));
+  jpeg::end_pass(run.header_run);
 }
 
 }  // namespace taviren::driver

@@ -23,6 +23,7 @@
 #include "driver/kernel_tables.h"
 #include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/mcu_blocks.h"
+#include "jpeg/header_run.h"
 #include "jpeg/decode/decoder_state.h"
 #include "jpeg/decode/input_buffer.h"
 #include "palette/candidate_list.h"
@@ -62,7 +63,7 @@ struct RunState {
   Settings settings;
   DecoderState decoder;
   InputBuffer input;
-  std::array<char, kScratchSize + 1> scratch;  // payloads, name forming
+  Scratch scratch;  // payloads, name forming
   // The original held 127 characters (all MS-DOS allowed); Linux paths are
   // longer, so the name may fill what scratch holds.
   std::array<char, kMaxFileName + 1> file_name;
@@ -119,6 +120,7 @@ struct RunState {
                                 shown_cells,
                                 kernels,
                                 console};
+  jpeg::HeaderRun header_run{decoder, input, scratch, palette, settings, table_stamps, in_eoi_step, console, end};
   scan::ScanRun scan_run{decode_run, screen_run, decoder, input,          mcu,     strip, scan_map,
                          palette,    settings,   kernels, strip_observer, console, end};
   // How the stages end the run: through its console and display.

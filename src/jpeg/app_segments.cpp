@@ -5,6 +5,7 @@
 // Each payload lands in scratch, which earlier segments have filled before:
 // every test below looks only at the bytes the segment's length covers, so a
 // short segment can never pick up a stale palette or identifier left there.
+#include "jpeg/header_run.h"
 #include "jpeg/app_segments.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "driver/run_state.h"
 #include "jpeg/decode/byte_reader.h"
 #include "jpeg/marker_walk.h"
 
@@ -40,17 +40,17 @@ constexpr uint16_t kPairTableBytes = 256 * 3;
 // that page switching can still show.
 constexpr int kPairTolerance = 16;
 
-uint8_t* payload(RunState& run) { return reinterpret_cast<uint8_t*>(run.scratch.data()); }
+uint8_t* payload(HeaderRun& run) { return reinterpret_cast<uint8_t*>(run.scratch.data()); }
 
-bool first_pass(RunState& run) { return run.decoder.pass <= 1; }
+bool first_pass(HeaderRun& run) { return run.decoder.pass <= 1; }
 
 // The note of a palette-hint code: the report form from detail level 2 on,
 // the "ＫＯＲＶＡ = " form below, so that one note prints at every level.
-void hint_note(RunState& run, const char* detail, const char* short_form) {
+void hint_note(HeaderRun& run, const char* detail, const char* short_form) {
   console::put(run.console, run.settings.detail_level >= 2 ? detail : short_form);
 }
 
-void take_palette(RunState& run, const uint8_t* table) {
+void take_palette(HeaderRun& run, const uint8_t* table) {
   auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   std::memcpy(bytes, table, kPaletteBytes);
   run.decoder.palette_known = -1;
@@ -76,13 +76,13 @@ bool pair_table_usable(const uint8_t* table) {
 }
 
 // The diagonal entry 17 * i of the pair table is palette colour i itself.
-void take_pair_table_diagonal(RunState& run, const uint8_t* table) {
+void take_pair_table_diagonal(HeaderRun& run, const uint8_t* table) {
   auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   for (int i = 0; i < 16; ++i) std::memcpy(bytes + 3 * i, table + 3 * (17 * i), 3);
   run.decoder.palette_known = -1;
 }
 
-void report_hint_palette(RunState& run) {
+void report_hint_palette(HeaderRun& run) {
   if (run.settings.detail_level < 3) return;
   for (int i = 0; i < 16; ++i) {
     const Rgb8& e = run.palette[static_cast<size_t>(i)];
@@ -92,7 +92,7 @@ void report_hint_palette(RunState& run) {
 
 }  // namespace
 
-void parse_app0(RunState& run) {
+void parse_app0(HeaderRun& run) {
   const uint16_t length = read_segment_any_length(run);
   if (!first_pass(run)) return;
   const int16_t level = run.settings.detail_level;
@@ -108,7 +108,7 @@ void parse_app0(RunState& run) {
   }
 }
 
-void parse_app9(RunState& run) {
+void parse_app9(HeaderRun& run) {
   const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize)
     fail(run.end, DisplayStep::for_segment, kExitData, msg::app9_too_long, static_cast<unsigned>(length));
@@ -174,7 +174,7 @@ void parse_app9(RunState& run) {
   }
 }
 
-void parse_com(RunState& run) {
+void parse_com(HeaderRun& run) {
   const uint16_t length = read_segment_any_length(run);
   // A comment cut to the work area keeps 4095 bytes and its terminator.
   const uint16_t end = length > kScratchSize ? kScratchSize - 1 : length;

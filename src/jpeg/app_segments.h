@@ -3,14 +3,14 @@
 // whole segment.
 #pragma once
 
-namespace taviren {
-struct RunState;
+namespace taviren::jpeg {
+struct HeaderRun;
 }
 
 namespace taviren::jpeg {
 
-void parse_app0(RunState& run);
-void parse_app9(RunState& run);
-void parse_com(RunState& run);
+void parse_app0(HeaderRun& run);
+void parse_app9(HeaderRun& run);
+void parse_com(HeaderRun& run);
 
 }  // namespace taviren::jpeg

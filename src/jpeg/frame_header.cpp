@@ -5,7 +5,7 @@
 // The headers are checked and stored in the first pass only; the second pass
 // (after a prescan) reads them again just to move through the file, and only
 // the hand-off depends on what it reads.
-#include "driver/run_state.h"
+#include "jpeg/header_run.h"
 #include "jpeg/frame_header.h"
 
 #include <algorithm>
@@ -25,21 +25,21 @@ constexpr uint16_t kEoi = 0xD9, kSos = 0xDA;
 // 2 * 4 (the rest of SOS is not needed by a sequential decoder).
 constexpr size_t kHeaderBytes = 18;
 
-bool first_pass(RunState& run) { return run.decoder.pass <= 1; }
+bool first_pass(HeaderRun& run) { return run.decoder.pass <= 1; }
 
-const uint8_t* payload(RunState& run) { return reinterpret_cast<const uint8_t*>(run.scratch.data()); }
+const uint8_t* payload(HeaderRun& run) { return reinterpret_cast<const uint8_t*>(run.scratch.data()); }
 
 // Reads the segment's length field and its payload into scratch. A header
 // shorter than its fields reads zeros past its end (which the checks then
 // refuse: precision 0, size 0, sampling 0), never bytes of an earlier segment.
-void read_header_payload(RunState& run, const char* too_long_message) {
+void read_header_payload(HeaderRun& run, const char* too_long_message) {
   const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize) fail(run.end, DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
   std::fill_n(run.scratch.begin(), kHeaderBytes, '\0');
   read_bytes(run, length);
 }
 
-void check_frame(RunState& run, FrameKind kind) {
+void check_frame(HeaderRun& run, FrameKind kind) {
   DecoderState& d = run.decoder;
   const uint8_t* p = payload(run);
 
@@ -76,7 +76,7 @@ void check_frame(RunState& run, FrameKind kind) {
   d.max_v_sampling = max_v;
 }
 
-void report_frame(RunState& run, FrameKind kind) {
+void report_frame(HeaderRun& run, FrameKind kind) {
   const DecoderState& d = run.decoder;
   const int16_t level = run.settings.detail_level;
   if (level >= 2) {
@@ -94,7 +94,7 @@ void report_frame(RunState& run, FrameKind kind) {
   console::print(run.console, msg::report_max_sampling, d.max_h_sampling, d.max_v_sampling);
 }
 
-void check_scan(RunState& run, int count) {
+void check_scan(HeaderRun& run, int count) {
   DecoderState& d = run.decoder;
   if (count > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::too_many_scan_components, count);
   const uint8_t* p = payload(run);
@@ -120,7 +120,7 @@ void check_scan(RunState& run, int count) {
   }
 }
 
-void report_scan(RunState& run, int count) {
+void report_scan(HeaderRun& run, int count) {
   const int16_t level = run.settings.detail_level;
   if (level >= 2) console::put(run.console, msg::report_sos);
   if (level < 3) return;
@@ -133,14 +133,14 @@ void report_scan(RunState& run, int count) {
 
 }  // namespace
 
-int16_t find_component(RunState& run, int16_t id) {
+int16_t find_component(HeaderRun& run, int16_t id) {
   const DecoderState& d = run.decoder;
   for (int16_t j = 0; j < d.component_count; ++j)
     if (d.components[static_cast<size_t>(j)].id == id) return j;
   return -1;
 }
 
-ReadyScan parse_sof(RunState& run, FrameKind kind) {
+ReadyScan parse_sof(HeaderRun& run, FrameKind kind) {
   read_header_payload(run, msg::sof_too_long);
   if (first_pass(run)) {
     check_frame(run, kind);
@@ -158,7 +158,7 @@ ReadyScan parse_sof(RunState& run, FrameKind kind) {
   return parse_sos(run);
 }
 
-ReadyScan parse_sos(RunState& run) {
+ReadyScan parse_sos(HeaderRun& run) {
   read_header_payload(run, msg::sos_too_long);
   const int count = payload(run)[0];
   if (first_pass(run)) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-namespace taviren {
-struct RunState;
+namespace taviren::jpeg {
+struct HeaderRun;
 }
 
 namespace taviren::jpeg {
@@ -20,10 +20,10 @@ enum class ReadyScan { none, interleaved, single };
 
 // Reads the frame header whose marker was just returned, then everything up
 // to and including the scan header.
-ReadyScan parse_sof(RunState& run, FrameKind kind);
+ReadyScan parse_sof(HeaderRun& run, FrameKind kind);
 // Reads the scan header whose marker was just returned.
-ReadyScan parse_sos(RunState& run);
+ReadyScan parse_sos(HeaderRun& run);
 // First j < component_count whose id matches, else -1.
-int16_t find_component(RunState& run, int16_t id);
+int16_t find_component(HeaderRun& run, int16_t id);
 
 }  // namespace taviren::jpeg

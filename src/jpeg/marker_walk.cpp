@@ -1,10 +1,9 @@
 // The marker walk: finds the markers of the stream, hands each segment to its
 // parser, and walks a pass over the file from SOI to the scan and from the
 // scan to EOI.
-#include "driver/run_state.h"
+#include "jpeg/header_run.h"
 #include "jpeg/marker_walk.h"
 
-#include "display/display_model.h"
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
@@ -20,7 +19,7 @@ constexpr uint16_t kSof0 = 0xC0, kSof1 = 0xC1, kDht = 0xC4, kSoi = 0xD8, kEoi = 
                    kDnl = 0xDC, kDri = 0xDD, kApp0 = 0xE0, kApp9 = 0xE9, kCom = 0xFE;
 
 // Takes bytes up to a 0xFF, then the fill bytes; returns the code after them.
-uint8_t next_marker_code(RunState& run) {
+uint8_t next_marker_code(HeaderRun& run) {
   while (decode::next_byte(run.input, run.end) != 0xFF) {
   }
   uint8_t code = decode::next_byte(run.input, run.end);
@@ -35,7 +34,7 @@ bool is_frame_code(uint16_t c) {
 
 }  // namespace
 
-void read_bytes(RunState& run, int32_t n) {
+void read_bytes(HeaderRun& run, int32_t n) {
   // scratch holds 4096 bytes and a terminating zero; callers never ask for
   // more, and anything beyond is taken from the file but not stored.
   for (int32_t i = 0; i < n; ++i) {
@@ -44,7 +43,7 @@ void read_bytes(RunState& run, int32_t n) {
   }
 }
 
-uint16_t read_segment_any_length(RunState& run) {
+uint16_t read_segment_any_length(HeaderRun& run) {
   const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize) {
     read_bytes(run, kScratchSize);
@@ -55,9 +54,9 @@ uint16_t read_segment_any_length(RunState& run) {
   return length;
 }
 
-void skip_segment(RunState& run) { read_segment_any_length(run); }
+void skip_segment(HeaderRun& run) { read_segment_any_length(run); }
 
-uint16_t next_marker(RunState& run) {
+uint16_t next_marker(HeaderRun& run) {
   for (;;) {
     const uint16_t code = next_marker_code(run);
     if (code == 0x00) continue;  // a stuffed zero, not a marker
@@ -81,7 +80,7 @@ uint16_t next_marker(RunState& run) {
   }
 }
 
-ReadyScan start_pass(RunState& run) {
+ReadyScan start_pass(HeaderRun& run) {
   // Whatever precedes SOI is ignored.
   while (next_marker_code(run) != kSoi) {
   }
@@ -97,7 +96,7 @@ ReadyScan start_pass(RunState& run) {
   return ReadyScan::none;
 }
 
-void end_pass(RunState& run) {
+void end_pass(HeaderRun& run) {
   const bool first_pass = run.decoder.pass <= 1;
   // Only what the buffer still holds is looked at; when it is empty, the
   // file is not read further.

@@ -13,6 +13,7 @@
 // segment's length read as 0 (symbols, quantisation values, the word of a
 // DRI or DNL of fewer than two bytes); symbols past a table's room (16 DC,
 // 256 AC) read as 0; quantisation values keep the low 16 bits of value * 16.
+#include "jpeg/header_run.h"
 #include "jpeg/table_segments.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "driver/run_state.h"
 #include "jpeg/decode/byte_reader.h"
 #include "jpeg/marker_walk.h"
 #include "common/fixed16.h"
@@ -32,8 +32,8 @@ constexpr int32_t kDcSymbolRoom = 16;
 constexpr int32_t kAcSymbolRoom = 256;
 constexpr int32_t kHuffmanHeader = 17;  // identifier byte and 16 counts
 
-bool second_pass(RunState& run) { return run.decoder.pass > 1; }
-bool reporting(RunState& run, int16_t level) { return run.settings.detail_level >= level && !second_pass(run); }
+bool second_pass(HeaderRun& run) { return run.decoder.pass > 1; }
+bool reporting(HeaderRun& run, int16_t level) { return run.settings.detail_level >= level && !second_pass(run); }
 
 // The payload of the segment just read into scratch. Bytes at or past its
 // length read as 0.
@@ -41,19 +41,19 @@ struct Payload {
   uint16_t length;
 };
 
-uint8_t byte_at(RunState& run, Payload payload, int32_t i) {
+uint8_t byte_at(HeaderRun& run, Payload payload, int32_t i) {
   if (i < 0 || i >= payload.length) return 0;
   return static_cast<uint8_t>(run.scratch[static_cast<size_t>(i)]);
 }
 
-uint16_t word_at(RunState& run, Payload payload, int32_t i) {
+uint16_t word_at(HeaderRun& run, Payload payload, int32_t i) {
   if (i >= 0 && i + 1 < payload.length) return decode::get_be16(reinterpret_cast<const uint8_t*>(run.scratch.data()) + i);
   return static_cast<uint16_t>((byte_at(run, payload, i) << 8) | byte_at(run, payload, i + 1));
 }
 
 // The common start of all four segments: the length test, then the payload
 // into scratch.
-Payload read_payload(RunState& run, const char* too_long_message) {
+Payload read_payload(HeaderRun& run, const char* too_long_message) {
   const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
   if (length > kScratchSize) fail(run.end, DisplayStep::for_segment, kExitData, too_long_message, static_cast<unsigned>(length));
   read_bytes(run, length);
@@ -71,7 +71,7 @@ Payload read_payload(RunState& run, const char* too_long_message) {
 //   length 3: first_code 4, code_end 5, value_start 2  (code 4)
 //   length 4: first_code 10, code_end 10, value_start 3 ... doubling on
 // and direct_symbol[0] = 5, [1] = 6, [4] = 7, min_length 2.
-int32_t load_huffman_table(RunState& run, HuffmanTable& table, Payload payload, int32_t p, int32_t room) {
+int32_t load_huffman_table(HeaderRun& run, HuffmanTable& table, Payload payload, int32_t p, int32_t room) {
   // Symbols the table keeps: those that both fit its room and lie inside the
   // segment; the others read as 0, in direct_symbol and symbols alike.
   const int32_t present = std::max(0, static_cast<int32_t>(payload.length) - (p + kHuffmanHeader));
@@ -115,7 +115,7 @@ int32_t load_huffman_table(RunState& run, HuffmanTable& table, Payload payload, 
 
 }  // namespace
 
-void parse_dht(RunState& run) {
+void parse_dht(HeaderRun& run) {
   const Payload payload = read_payload(run, msg::dht_too_long);
   if (second_pass(run)) return;  // the tables of the first pass stand
   if (reporting(run, 2)) console::print(run.console, msg::report_dht, static_cast<unsigned>(payload.length));
@@ -152,7 +152,7 @@ void parse_dht(RunState& run) {
   }
 }
 
-void parse_dqt(RunState& run) {
+void parse_dqt(HeaderRun& run) {
   const Payload payload = read_payload(run, msg::dqt_too_long);
   if (second_pass(run)) return;
   if (reporting(run, 2)) console::print(run.console, msg::report_dqt, static_cast<unsigned>(payload.length));
@@ -195,7 +195,7 @@ void parse_dqt(RunState& run) {
   }
 }
 
-void parse_dnl(RunState& run) {
+void parse_dnl(HeaderRun& run) {
   const Payload payload = read_payload(run, msg::dnl_too_long);
   if (second_pass(run)) return;
   DecoderState& d = run.decoder;
@@ -204,7 +204,7 @@ void parse_dnl(RunState& run) {
   if (reporting(run, 3)) console::print(run.console, msg::report_dnl_size, d.image_width, d.image_height);
 }
 
-void parse_dri(RunState& run) {
+void parse_dri(HeaderRun& run) {
   const Payload payload = read_payload(run, msg::dri_too_long);
   // Both passes: the second pass re-arms the count for its own reading.
   DecoderState& d = run.decoder;

@@ -7,19 +7,19 @@
 // none of that may leak into a table.
 #pragma once
 
-namespace taviren {
-struct RunState;
+namespace taviren::jpeg {
+struct HeaderRun;
 }
 
 namespace taviren::jpeg {
 
 // Huffman tables (two DC, two AC); first pass only.
-void parse_dht(RunState& run);
+void parse_dht(HeaderRun& run);
 // Quantisation tables (four), stored times 16; first pass only.
-void parse_dqt(RunState& run);
+void parse_dqt(HeaderRun& run);
 // The number of lines, replacing image_height; first pass only.
-void parse_dnl(RunState& run);
+void parse_dnl(HeaderRun& run);
 // The restart interval; both passes, so that the second re-arms the count.
-void parse_dri(RunState& run);
+void parse_dri(HeaderRun& run);
 
 }  // namespace taviren::jpeg

@@ -146,9 +146,9 @@ TEST(FrameHeader, FindComponentTakesTheFirstMatch) {
   d.components[1].id = 0;
   d.components[2].id = 7;
   d.components[3].id = 9;  // beyond component_count
-  EXPECT_EQ(jpeg::find_component(run, 7), 0);
-  EXPECT_EQ(jpeg::find_component(run, 0), 1);
-  EXPECT_EQ(jpeg::find_component(run, 9), -1);
+  EXPECT_EQ(jpeg::find_component(run.header_run, 7), 0);
+  EXPECT_EQ(jpeg::find_component(run.header_run, 0), 1);
+  EXPECT_EQ(jpeg::find_component(run.header_run, 9), -1);
 }
 
 // The report lines from the frame header to the end of the run, for a colour

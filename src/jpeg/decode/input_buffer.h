@@ -9,6 +9,9 @@ namespace taviren {
 inline constexpr int kInputBlockSize = 8196;
 inline constexpr int kScratchSize = 4096;
 
+// Segment payloads and the forming of names, with room for a final zero.
+using Scratch = std::array<char, kScratchSize + 1>;
+
 struct InputBuffer {
   int handle;          // open file descriptor, or -1 (also while reading memory)
   // The file's bytes in memory, read instead of the descriptor when set.

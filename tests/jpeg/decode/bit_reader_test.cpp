@@ -105,7 +105,7 @@ TEST(BitReader, Extend) {
 // Feeds a DHT segment body followed by entropy-coded data, and parses the
 // segment, so that the table is built exactly as a file would build it.
 struct TableAndData {
-  TableAndData(const Bytes& table, const Bytes& data) : input(test::segment_body(table) + data) { jpeg::parse_dht(run); }
+  TableAndData(const Bytes& table, const Bytes& data) : input(test::segment_body(table) + data) { jpeg::parse_dht(run.header_run); }
   test::FedInput input;
 };
 
@@ -148,7 +148,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
 // Sets the restart interval through a real DRI segment; the bytes after it
 // are the "entropy-coded data" of the test.
 void start_with_interval(uint16_t interval) {
-  jpeg::parse_dri(run);
+  jpeg::parse_dri(run.header_run);
   EXPECT_EQ(run.decoder.restart_interval, static_cast<int16_t>(interval));
 }
 
