@@ -58,4 +58,8 @@ struct DisplayModel {
   const DisplayObserver* observer;
 };
 
+// Colour index (0..15) of pixel (x, y) of a page, screen line y after the
+// display start is applied (screen line k shows video line start + k).
+int screen_pixel(const DisplayModel& screen, int page, int x, int y);
+
 }  // namespace taviren

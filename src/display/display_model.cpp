@@ -143,6 +143,10 @@ void restore_display(ScreenRun& run) {
 
 void install_break_handler(ScreenRun& run) { run.display.vector_saved = false; }
 
+}  // namespace taviren::display
+
+namespace taviren {
+
 int screen_pixel(const DisplayModel& d, int page, int x, int y) {
   const int line = (d.display_start + y) % kScreenHeight;
   const int offset = line * 80 + x / 8;
@@ -153,4 +157,4 @@ int screen_pixel(const DisplayModel& d, int page, int x, int y) {
   return index;
 }
 
-}  // namespace taviren::display
+}  // namespace taviren

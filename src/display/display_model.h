@@ -45,9 +45,5 @@ void install_break_handler(ScreenRun& run);
 // from another thread.
 void vsync_handler(ScreenRun& run);
 
-// Colour index (0..15) of pixel (x, y) of a page, screen line y after the
-// display start is applied (screen line k shows video line start + k).
-int screen_pixel(const DisplayModel& screen, int page, int x, int y);
-
 }  // namespace display
 }  // namespace taviren

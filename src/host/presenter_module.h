@@ -13,7 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "display/display_model.h"
+#include "taviren/screen.h"
 #include "host/screen_frames.h"
 
 namespace taviren::host {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_model.h"
+#include "taviren/screen.h"
 #include "host/png_files.h"
 
 namespace taviren::host {
@@ -49,14 +49,14 @@ void record_decoded_strip(const StripView& s) {
 void screen_indices(const DisplayModel& screen, int page, uint8_t* out) {
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
-      out[y * kScreenWidth + x] = static_cast<uint8_t>(display::screen_pixel(screen, page, x, y));
+      out[y * kScreenWidth + x] = static_cast<uint8_t>(screen_pixel(screen, page, x, y));
 }
 
 void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
   const auto& pal = screen.palette;
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) {
-      const int a = display::screen_pixel(screen, 0, x, y), b = display::screen_pixel(screen, 1, x, y);
+      const int a = screen_pixel(screen, 0, x, y), b = screen_pixel(screen, 1, x, y);
       for (int c = 0; c < 3; ++c)
         out_rgb[(y * kScreenWidth + x) * 3 + c] =
             static_cast<uint8_t>((pal[static_cast<size_t>(a)][static_cast<size_t>(c)] * 17 +

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "display/display_model.h"
+#include "taviren/screen.h"
 
 namespace taviren::host {
 

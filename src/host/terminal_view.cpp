@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "display/display_model.h"
+#include "taviren/screen.h"
 #include "host/presenter_module.h"
 
 extern char** environ;

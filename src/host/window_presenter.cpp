@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "display/display_model.h"
+#include "taviren/screen.h"
 #include "host/break_flag.h"
 #include "host/key_sources.h"
 #include "host/presenter_module.h"

@@ -47,7 +47,7 @@ TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
       for (int x = 0; x < kScreenWidth; ++x) {
         const size_t i = static_cast<size_t>(y * kScreenWidth + x);
         for (int page = 0; page < 2; ++page) {
-          const auto& rgb4 = run.display.palette[static_cast<size_t>(display::screen_pixel(run.display, page, x, y))];
+          const auto& rgb4 = run.display.palette[static_cast<size_t>(screen_pixel(run.display, page, x, y))];
           ASSERT_EQ(frames->page[static_cast<size_t>(page)][i], host::palette_argb(rgb4)) << x << "," << y;
         }
         const uint32_t m = frames->mean[i];
