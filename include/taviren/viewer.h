@@ -5,7 +5,8 @@
 //
 //   taviren::Observer& out = ...;               // messages, keys, screen
 //   taviren::RunRequest request;
-//   request.arguments = {"-m1", "photo.jpg"};   // the viewer's own options
+//   request.arguments = {"-m1", "photo.jpg"};   // the viewer's own options,
+//   // or: request.options = taviren::Options{}; request.file_name = "photo.jpg";
 //   request.charset = taviren::Charset::utf8;
 //   taviren::Run run(request, out);
 //   const int code = run.run();                 // 0..4, as the viewer exits
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,10 +79,32 @@ class Observer {
   virtual void strip_converted(const StripView& strip);
 };
 
+// The viewer's options, already parsed: each field is the value of its
+// option letter, with the command line's defaults. A run checks them as it
+// checks the command line's and refuses a value out of range with the same
+// message, naming the option as it would be written ("-m3").
+struct Options {
+  int16_t output_mode = 0;          // -m: 0 colour, 1 mono, 2 half size, 8 one-eighth
+  int16_t left_offset = 0;          // -o: picture column at the screen's left edge
+  int16_t clear_mode = 2;           // -c: 0..2
+  int16_t palette_source = 5;       // -p: 0 the .rgb file, 1..6 an optimiser routine
+  int16_t reduction_algorithm = 0;  // -s: 0..2
+  int16_t error_limit = 800;        // -e: 0 or more
+  int16_t flicker_limit = 250;      // -w: 0 or more
+  int16_t cutoff_rate = 2000;       // -v: 0 or more
+  int16_t region_selection = 700;   // -j: more than 16
+  int16_t output_file = 0;          // -f: 1 writes the palette used as .rgb
+  int16_t detail_level = 1;         // -i: 0 or more (a negative value means 1)
+};
+
 struct RunRequest {
   // The viewer's own arguments (options with - or /, then the file name), as
-  // on its command line without the program name.
+  // on its command line without the program name...
   std::vector<std::string> arguments;
+  // ...or, when set, the options already parsed and the file's name (a name
+  // whatever its first character); the arguments are then not read.
+  std::optional<Options> options;
+  std::string file_name;
   Charset charset = Charset::sjis;
   // The picture's bytes, read instead of the named file when set.
   std::shared_ptr<const std::vector<uint8_t>> input;

@@ -1,5 +1,6 @@
 // taviren::Run: one run of the viewer on a state of its own.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display_model.h"
@@ -15,6 +16,19 @@ namespace {
 void tell_display(void* context, DisplayChange change, int a, int b) {
   const auto& run = *static_cast<const RunState*>(context);
   run.console.observer->display_changed(run.display, change, a, b);
+}
+
+// Options already parsed, as the arguments that give them: the run then
+// checks them and names a refused one as the command line would.
+std::vector<std::string> arguments_of(const Options& o) {
+  const std::pair<char, int16_t> values[] = {
+      {'m', o.output_mode},      {'o', o.left_offset},   {'c', o.clear_mode},  {'p', o.palette_source},
+      {'s', o.reduction_algorithm}, {'e', o.error_limit}, {'w', o.flicker_limit}, {'v', o.cutoff_rate},
+      {'j', o.region_selection}, {'f', o.output_file},   {'i', o.detail_level},
+  };
+  std::vector<std::string> out;
+  for (const auto& [letter, value] : values) out.push_back(std::string{'-', letter} + std::to_string(value));
+  return out;
 }
 
 }  // namespace
@@ -33,7 +47,12 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   run.console.observer = &observer;
   run.console.charset = request.charset;
   run.input_bytes = request.input;
-  run.arguments = std::move(request.arguments);
+  if (request.options) {
+    run.arguments = arguments_of(*request.options);
+    run.given_name = std::move(request.file_name);
+  } else {
+    run.arguments = std::move(request.arguments);
+  }
   run.display_observer = {state_.get(), tell_display};
   if (request.screen_watched) run.display.observer = &run.display_observer;
   run.strip_observer = observer.wants_strips() ? &observer : nullptr;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,10 @@ struct RunState {
   // after a picture may have been drawn, so it restores the whole display.
   bool in_eoi_step;
   Console console;
-  // The viewer's arguments, kept for the run's argument vector.
+  // The viewer's arguments, kept for the run's argument vector, and the
+  // file's name when the caller gave it apart from them.
   std::vector<std::string> arguments;
+  std::optional<std::string> given_name;
   // The hook through which the display model tells the run's observer.
   DisplayObserver display_observer;
   // The picture's bytes when the caller gave them instead of a file.

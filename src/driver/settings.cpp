@@ -107,6 +107,12 @@ ParsedArguments parse_arguments(RunState& run, int argc, char** argv) {
     std::strcpy(run.scratch.data(), arg);
     have_name = true;
   }
+  if (!have_name && run.given_name) {
+    const char* name = run.given_name->c_str();
+    if (std::strlen(name) > kMaxFileName - 4) return {ArgumentsResult::invalid, name};
+    std::strcpy(run.scratch.data(), name);
+    have_name = true;
+  }
   if (!have_name) return {ArgumentsResult::no_file_name, nullptr};
   return {ArgumentsResult::ok, nullptr};
 }

@@ -23,7 +23,8 @@ struct ParsedArguments {
   const char* offending;  // the argument shown by the invalid-option message
 };
 
-// Reads options into Settings and copies the file name into scratch.
+// Reads options into Settings and copies the file name into scratch (the
+// run's given_name when the arguments hold none).
 ParsedArguments parse_arguments(RunState& run, int argc, char** argv);
 
 // The C library's "%d" conversion of `text` into `setting`: leading blanks and
