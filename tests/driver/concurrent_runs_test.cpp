@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/run_outputs.h"
+#include "support/api_run.h"
 #include "support/jpeg_maker.h"
 #include "support/png_read.h"
 #include "support/run_binary.h"
@@ -17,19 +17,7 @@
 namespace taviren {
 namespace {
 
-class Capture final : public Observer {
- public:
-  // As the port prints them: the bell is a byte of standard output too.
-  void message(std::string_view bytes) override { out.append(bytes); }
-  void bell() override { out += '\a'; }
-  std::string out;
-};
-
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::vector<uint8_t> pages[2];  // palette indices, as --pages writes them
-};
+using Outcome = test::ApiOutcome;
 
 Outcome in_own_process(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& name) {
   std::vector<std::string> all = {"--display=none", "--pages=" + dir.file(name)};
@@ -41,17 +29,9 @@ Outcome in_own_process(const test::TempDir& dir, const std::vector<std::string>&
 }
 
 void on_thread(const std::vector<std::string>& args, Outcome& o) {
-  Capture capture;
   RunRequest request;
   request.arguments = args;
-  Run run(request, capture);
-  o.exit_code = run.run();
-  o.out = capture.out;
-  if (!run.picture_set_up()) return;
-  for (int page = 0; page < 2; ++page) {
-    o.pages[page].resize(kScreenWidth * kScreenHeight);
-    host::screen_indices(run.screen(), page, o.pages[page].data());
-  }
+  o = test::run_through_api(request);
 }
 
 TEST(ConcurrentRuns, FourRunsOnFourThreadsGiveWhatEachGivesAlone) {

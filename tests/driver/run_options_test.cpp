@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_outputs.h"
+#include "support/api_run.h"
 #include "support/run_binary.h"
 #include "support/jpeg_maker.h"
 #include "support/temp_dir.h"
@@ -17,44 +17,20 @@
 namespace taviren {
 namespace {
 
-class Capture final : public Observer {
- public:
-  void message(std::string_view bytes) override { out.append(bytes); }
-  std::string out;
-};
+using test::ApiOutcome;
+using test::run_through_api;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::vector<uint8_t> pages[2];
-};
-
-Outcome run_request(const RunRequest& request) {
-  Capture capture;
-  Run run(request, capture);
-  Outcome o;
-  o.exit_code = run.run();
-  o.out = capture.out;
-  if (run.picture_set_up()) {
-    for (int page = 0; page < 2; ++page) {
-      o.pages[page].resize(kScreenWidth * kScreenHeight);
-      host::screen_indices(run.screen(), page, o.pages[page].data());
-    }
-  }
-  return o;
-}
-
-Outcome with_arguments(const std::vector<std::string>& arguments) {
+ApiOutcome with_arguments(const std::vector<std::string>& arguments) {
   RunRequest request;
   request.arguments = arguments;
-  return run_request(request);
+  return run_through_api(request);
 }
 
-Outcome with_options(const Options& options, const std::string& name) {
+ApiOutcome with_options(const Options& options, const std::string& name) {
   RunRequest request;
   request.options = options;
   request.file_name = name;
-  return run_request(request);
+  return run_through_api(request);
 }
 
 TEST(RunOptions, ParsedOptionsRunAsTheirArguments) {
@@ -91,8 +67,8 @@ TEST(RunOptions, ParsedOptionsRunAsTheirArguments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome given = with_options(c.options, picture);
-    const Outcome parsed = with_arguments(c.arguments);
+    const ApiOutcome given = with_options(c.options, picture);
+    const ApiOutcome parsed = with_arguments(c.arguments);
     EXPECT_EQ(given.exit_code, parsed.exit_code);
     EXPECT_EQ(given.out, parsed.out);
     for (int page = 0; page < 2; ++page) EXPECT_TRUE(given.pages[page] == parsed.pages[page]) << "page " << page;
@@ -114,7 +90,7 @@ TEST(RunOptions, TheGivenFileNameIsNeverAnOption) {
     request.options->detail_level = 0;
     request.file_name = name;
     request.input = bytes;
-    const Outcome o = run_request(request);
+    const ApiOutcome o = run_through_api(request);
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_NE(o.out.find(test::sjis("ファイル名 = " + name + ".jpg\n")), std::string::npos) << o.out;
   }

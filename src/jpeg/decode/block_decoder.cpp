@@ -155,34 +155,22 @@ void decode_mcu_dc_plain(DecodeRun& run, const Positions& positions, int count) 
   }
 }
 
+namespace {
+
 // Each of the four: the restart check, then the table's kernel on the scan
 // positions.
-void decode_mcu(DecodeRun& run) {
+void decode_with(DecodeRun& run, KernelTable::McuDecoder kernel) {
   check_restart(run);
   Positions positions;
   const int count = scan_positions(run, positions);
-  run.kernels.decode_mcu(run, positions, count);
+  kernel(run, positions, count);
 }
 
-void decode_mcu_luma(DecodeRun& run) {
-  check_restart(run);
-  Positions positions;
-  const int count = scan_positions(run, positions);
-  run.kernels.decode_mcu_luma(run, positions, count);
-}
+}  // namespace
 
-void decode_mcu_luma_dc(DecodeRun& run) {
-  check_restart(run);
-  Positions positions;
-  const int count = scan_positions(run, positions);
-  run.kernels.decode_mcu_luma_dc(run, positions, count);
-}
-
-void decode_mcu_dc(DecodeRun& run) {
-  check_restart(run);
-  Positions positions;
-  const int count = scan_positions(run, positions);
-  run.kernels.decode_mcu_dc(run, positions, count);
-}
+void decode_mcu(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu); }
+void decode_mcu_luma(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu_luma); }
+void decode_mcu_luma_dc(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu_luma_dc); }
+void decode_mcu_dc(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu_dc); }
 
 }  // namespace taviren::decode

@@ -1,0 +1,31 @@
+#include "support/api_run.h"
+
+#include "host/run_outputs.h"
+
+namespace taviren::test {
+namespace {
+
+class Capture final : public Observer {
+ public:
+  void message(std::string_view bytes) override { out.append(bytes); }
+  void bell() override { out += '\a'; }
+  std::string out;
+};
+
+}  // namespace
+
+ApiOutcome run_through_api(const RunRequest& request) {
+  Capture capture;
+  Run run(request, capture);
+  ApiOutcome o;
+  o.exit_code = run.run();
+  o.out = capture.out;
+  if (!run.picture_set_up()) return o;
+  for (int page = 0; page < 2; ++page) {
+    o.pages[page].resize(kScreenWidth * kScreenHeight);
+    host::screen_indices(run.screen(), page, o.pages[page].data());
+  }
+  return o;
+}
+
+}  // namespace taviren::test
