@@ -33,13 +33,13 @@
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 
-#include "driver/decode_pass.h"
 #include "common/end_run.h"
+#include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
+#include "jpeg/decode/block_decoder.h"
 #include "jpeg/decode/byte_reader.h"
 #include "jpeg/marker_walk.h"
-#include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
 #include "scan/strip_buffer.h"
 #include "support/stage_run.h"

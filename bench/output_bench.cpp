@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/color_output.h"
+#include "display/grey_output.h"
 #include "display/picture_setup.h"
-#include "display/strip_output.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/stage_run.h"

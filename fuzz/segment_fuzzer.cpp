@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/decode_pass.h"
 #include "common/end_run.h"
+#include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/app_segments.h"

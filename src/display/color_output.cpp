@@ -10,6 +10,8 @@
 // (fast_color_lines.h), then packs and writes each line
 // (code_line_writer.h), so that the pixel-to-pixel chain carries nothing but
 // the error.
+#include "display/color_output.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +19,6 @@
 #include "display/code_line_writer.h"
 #include "display/fast_color_lines.h"
 #include "display/line_writer.h"
-#include "display/strip_output.h"
 #include "display/screen_run.h"
 
 namespace taviren::display {

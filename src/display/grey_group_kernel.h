@@ -34,9 +34,9 @@
 
 #include <emmintrin.h>
 
+#include "common/fixed16.h"
 #include "display/display_model.h"
 #include "display/fast_grey_lines.h"
-#include "common/fixed16.h"
 
 namespace taviren::display {
 

@@ -9,13 +9,14 @@
 // one has it), which reduces up to sixteen lines at a time, one in each lane
 // of a vector register (fast_grey_lines.h), then packs and writes each line
 // (code_line_writer.h).
+#include "display/grey_output.h"
+
 #include <array>
 #include <cstdint>
 
 #include "display/code_line_writer.h"
 #include "display/fast_grey_lines.h"
 #include "display/line_writer.h"
-#include "display/strip_output.h"
 
 namespace taviren::display {
 namespace {

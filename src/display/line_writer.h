@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
+#include "common/fixed16.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
 #include "display/screen_run.h"
-#include "common/fixed16.h"
 
 namespace taviren::display {
 

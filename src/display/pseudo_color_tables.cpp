@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "display/color_tables.h"
-#include "display/picture_setup.h"
 #include "common/console.h"
 #include "common/messages.h"
+#include "display/color_tables.h"
+#include "display/picture_setup.h"
 #include "display/screen_run.h"
 
 namespace taviren::display {

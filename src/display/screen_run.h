@@ -14,7 +14,7 @@
 #include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
-#include "display/strip_output.h"
+#include "display/strip_rows.h"
 
 namespace taviren::display {
 

@@ -7,9 +7,10 @@
 #include "common/messages.h"
 #include "driver/run_state.h"
 #include "jpeg/marker_walk.h"
-#include "palette/optimizer.h"
+#include "palette/optimize_palette.h"
+#include "scan/interleaved_scan.h"
 #include "scan/prescan.h"
-#include "scan/scan_drivers.h"
+#include "scan/single_scan.h"
 
 namespace taviren::driver {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "jpeg/frame_header.h"
-#include "palette/optimizer.h"
+#include "palette/optimize_palette.h"
 
 namespace taviren {
 struct RunState;

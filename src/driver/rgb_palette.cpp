@@ -17,11 +17,11 @@
 #include <cstring>
 #include <string>
 
-#include "display/display_model.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "driver/run_state.h"
+#include "display/display_model.h"
 #include "driver/run_sequence.h"
+#include "driver/run_state.h"
 
 namespace taviren::driver {
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "display/display_model.h"
 #include "common/end_run.h"
+#include "display/display_model.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "taviren/viewer.h"

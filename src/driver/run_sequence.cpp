@@ -6,14 +6,14 @@
 
 #include <cstring>
 
-#include "display/display_model.h"
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
+#include "display/display_model.h"
+#include "driver/decode_pass.h"
+#include "driver/rgb_palette.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "driver/rgb_palette.h"
-#include "driver/decode_pass.h"
 
 namespace taviren::driver {
 namespace {

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "taviren/screen.h"
 #include "host/screen_frames.h"
+#include "taviren/screen.h"
 
 namespace taviren::host {
 

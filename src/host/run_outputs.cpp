@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "taviren/screen.h"
 #include "host/png_files.h"
+#include "taviren/screen.h"
 
 namespace taviren::host {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "taviren/screen.h"
 #include "host/presenter_module.h"
+#include "taviren/screen.h"
 
 extern char** environ;
 

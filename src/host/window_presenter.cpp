@@ -14,12 +14,12 @@
 #include <string>
 #include <thread>
 
-#include "taviren/screen.h"
 #include "host/break_flag.h"
 #include "host/key_sources.h"
 #include "host/presenter_module.h"
 #include "host/presenter_modules.h"
 #include "host/screen_frames.h"
+#include "taviren/screen.h"
 
 namespace taviren::host {
 namespace {

@@ -5,7 +5,6 @@
 // Each payload lands in scratch, which earlier segments have filled before:
 // every test below looks only at the bytes the segment's length covers, so a
 // short segment can never pick up a stale palette or identifier left there.
-#include "jpeg/header_run.h"
 #include "jpeg/app_segments.h"
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "common/end_run.h"
 #include "common/messages.h"
 #include "jpeg/decode/byte_reader.h"
+#include "jpeg/header_run.h"
 #include "jpeg/marker_walk.h"
 
 namespace taviren::jpeg {

@@ -5,7 +5,6 @@
 // The headers are checked and stored in the first pass only; the second pass
 // (after a prescan) reads them again just to move through the file, and only
 // the hand-off depends on what it reads.
-#include "jpeg/header_run.h"
 #include "jpeg/frame_header.h"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "common/end_run.h"
 #include "common/messages.h"
 #include "jpeg/decode/byte_reader.h"
+#include "jpeg/header_run.h"
 #include "jpeg/marker_walk.h"
 
 namespace taviren::jpeg {

@@ -1,7 +1,6 @@
 // The marker walk: finds the markers of the stream, hands each segment to its
 // parser, and walks a pass over the file from SOI to the scan and from the
 // scan to EOI.
-#include "jpeg/header_run.h"
 #include "jpeg/marker_walk.h"
 
 #include "common/console.h"
@@ -10,6 +9,7 @@
 #include "jpeg/app_segments.h"
 #include "jpeg/decode/byte_reader.h"
 #include "jpeg/frame_header.h"
+#include "jpeg/header_run.h"
 #include "jpeg/table_segments.h"
 
 namespace taviren::jpeg {

@@ -13,17 +13,17 @@
 // segment's length read as 0 (symbols, quantisation values, the word of a
 // DRI or DNL of fewer than two bytes); symbols past a table's room (16 DC,
 // 256 AC) read as 0; quantisation values keep the low 16 bits of value * 16.
-#include "jpeg/header_run.h"
 #include "jpeg/table_segments.h"
 
 #include <algorithm>
 
 #include "common/console.h"
 #include "common/end_run.h"
+#include "common/fixed16.h"
 #include "common/messages.h"
 #include "jpeg/decode/byte_reader.h"
+#include "jpeg/header_run.h"
 #include "jpeg/marker_walk.h"
-#include "common/fixed16.h"
 
 namespace taviren::jpeg {
 namespace {

@@ -8,12 +8,13 @@
 // blocks, so a target colour covers more than 4000 / 2000 = 2 blocks, a main
 // colour more than 4000 / 700 = 5 and a high-frequency colour more than
 // 4000 / 16 = 250.
+#include "palette/color_classes.h"
+
 #include <algorithm>
 
 #include "common/console.h"
-#include "common/messages.h"
 #include "common/fixed16.h"
-#include "palette/optimizer.h"
+#include "common/messages.h"
 
 namespace taviren::palette {
 namespace {

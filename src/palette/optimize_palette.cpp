@@ -1,6 +1,9 @@
 // optimize_palette: the two stages of the palette optimiser, run once after
 // the prescan has filled the histogram.
-#include "palette/optimizer.h"
+#include "palette/optimize_palette.h"
+
+#include "palette/color_classes.h"
+#include "palette/spaced_selection.h"
 
 namespace taviren::palette {
 

@@ -5,12 +5,13 @@
 // to the smallest distance in it and tries again, until a pass falls short
 // (the rest is then filled with the farthest candidates) or D reaches 25600.
 // The result is sorted dark to bright and scaled from 4 to 8 bits.
+#include "palette/spaced_selection.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "common/console.h"
 #include "common/messages.h"
-#include "palette/optimizer.h"
 
 namespace taviren::palette {
 namespace {

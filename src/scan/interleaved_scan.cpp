@@ -1,14 +1,16 @@
 // run_interleaved_scan: a colour picture whose one scan interleaves its three
 // components, decoded MCU row by MCU row into the three strip planes and
 // drawn strip by strip in the output mode.
-#include "display/display_model.h"
-#include "display/picture_setup.h"
-#include "display/strip_output.h"
+#include "scan/interleaved_scan.h"
+
 #include "common/end_run.h"
 #include "common/messages.h"
+#include "display/color_output.h"
+#include "display/display_model.h"
+#include "display/grey_output.h"
+#include "display/picture_setup.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
-#include "scan/scan_drivers.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
 

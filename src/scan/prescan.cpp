@@ -14,11 +14,11 @@
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "scan/scan_run.h"
 #include "jpeg/decode/block_decoder.h"
+#include "scan/interleaved_scan.h"
 #include "scan/sample_conversion.h"
-#include "scan/scan_drivers.h"
 #include "scan/scan_plan.h"
+#include "scan/scan_run.h"
 #include "scan/strip_buffer.h"
 
 namespace taviren::scan {

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <array>
 
-#include "scan/scan_run.h"
 #include "common/fixed16.h"
 #include "scan/pixel_terms.h"
+#include "scan/scan_run.h"
 
 namespace taviren::scan {
 namespace {

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include "display/picture_setup.h"
-#include "scan/scan_run.h"
 #include "jpeg/decode/byte_reader.h"
 #include "scan/scan_plan.h"
+#include "scan/scan_run.h"
 
 namespace taviren::scan {
 namespace {

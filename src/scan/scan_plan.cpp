@@ -2,11 +2,11 @@
 // MCU rows.
 #include "scan/scan_plan.h"
 
-#include "display/display_model.h"
-#include "display/strip_output.h"
 #include "common/console.h"
 #include "common/end_run.h"
-#include "scan/scan_drivers.h"
+#include "display/color_output.h"
+#include "display/display_model.h"
+#include "display/grey_output.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
 

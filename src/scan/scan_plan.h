@@ -22,10 +22,8 @@ struct ScanPlan {
   void (*hidden_decoder)(decode::DecodeRun& run) = nullptr;
 };
 
-// The choice of run_interleaved_scan for the current frame and output mode.
-ScanPlan interleaved_plan(ScanRun& run);
-// The choice of run_single_scan.
-ScanPlan single_plan(ScanRun& run);
+// Console-status poll once per MCU row: where a pending Ctrl-C is honoured.
+void poll_break(ScanRun& run);
 
 // Strip columns [first, end) that the output routine reads with the picture
 // placed at left_offset: from there on, the screen's width of columns (twice

@@ -1,14 +1,15 @@
 // run_single_scan: every scan that is not an interleaved scan of all the
 // components of a multi-component frame. Only greyscale pictures (one
 // component) are shown, in grey, with a 16-level grey palette.
-#include "display/display_model.h"
-#include "display/picture_setup.h"
-#include "display/strip_output.h"
+#include "scan/single_scan.h"
+
 #include "common/end_run.h"
 #include "common/messages.h"
+#include "display/display_model.h"
+#include "display/grey_output.h"
+#include "display/picture_setup.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
-#include "scan/scan_drivers.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
 

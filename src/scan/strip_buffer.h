@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/strip_output.h"
+#include "display/strip_rows.h"
 
 namespace taviren::scan {
 struct ScanRun;

@@ -1,8 +1,8 @@
 // The display model: what each graphics operation leaves on the model.
 #include <gtest/gtest.h>
 
-#include "display/display_model.h"
 #include "common/end_run.h"
+#include "display/display_model.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/stage_run.h"

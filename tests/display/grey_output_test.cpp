@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "display/display_model.h"
+#include "display/grey_output.h"
 #include "display/picture_setup.h"
-#include "display/strip_output.h"
 #include "driver/run_state.h"
 #include "strip_fixture.h"
 #include "support/stage_run.h"

@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "display/color_output.h"
 #include "display/display_model.h"
+#include "display/grey_output.h"
 #include "display/picture_setup.h"
-#include "display/strip_output.h"
 #include "driver/run_state.h"
 #include "strip_fixture.h"
 #include "support/stage_run.h"

@@ -12,13 +12,13 @@
 #include <filesystem>
 
 #include "common/end_run.h"
-#include "driver/run_state.h"
 #include "driver/run_sequence.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
-#include "support/temp_dir.h"
 #include "support/stage_run.h"
+#include "support/temp_dir.h"
 
 namespace taviren {
 namespace {

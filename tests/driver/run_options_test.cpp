@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/api_run.h"
-#include "support/run_binary.h"
 #include "support/jpeg_maker.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "taviren/viewer.h"
 

@@ -16,8 +16,8 @@
 
 #include "support/desktop.h"
 #include "support/run_binary.h"
-#include "support/temp_dir.h"
 #include "support/stage_run.h"
+#include "support/temp_dir.h"
 
 namespace taviren {
 namespace {

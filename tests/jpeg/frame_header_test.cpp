@@ -12,8 +12,8 @@
 #include "support/header_bytes.h"
 #include "support/jpeg_maker.h"
 #include "support/run_binary.h"
-#include "support/temp_dir.h"
 #include "support/stage_run.h"
+#include "support/temp_dir.h"
 
 namespace taviren {
 namespace {

@@ -13,8 +13,8 @@
 #include "support/entropy_bytes.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
-#include "support/temp_dir.h"
 #include "support/stage_run.h"
+#include "support/temp_dir.h"
 
 namespace taviren {
 namespace {

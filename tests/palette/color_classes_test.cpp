@@ -12,7 +12,7 @@
 #include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "palette/optimizer.h"
+#include "palette/color_classes.h"
 #include "support/run_binary.h"
 #include "support/stage_run.h"
 

@@ -9,7 +9,8 @@
 #include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "palette/optimizer.h"
+#include "palette/optimize_palette.h"
+#include "palette/spaced_selection.h"
 #include "support/run_binary.h"
 #include "support/stage_run.h"
 

@@ -13,8 +13,8 @@
 #include "driver/settings.h"
 #include "support/header_bytes.h"
 #include "support/run_binary.h"
-#include "support/temp_dir.h"
 #include "support/stage_run.h"
+#include "support/temp_dir.h"
 
 namespace taviren {
 namespace {

@@ -4,19 +4,22 @@
 // that are refused before anything is drawn.
 #include <gtest/gtest.h>
 
-#include "display/strip_output.h"
+#include "display/color_output.h"
+#include "display/grey_output.h"
 #include "driver/kernel_tables.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/sample_conversion.h"
+#include "scan/interleaved_scan.h"
 #include "scan/scan_plan.h"
+#include "scan/single_scan.h"
 #include "support/header_bytes.h"
 #include "support/jpeg_maker.h"
 #include "support/run_binary.h"
+#include "support/stage_run.h"
 #include "support/strip_capture.h"
 #include "support/temp_dir.h"
-#include "support/stage_run.h"
 
 namespace taviren::scan {
 namespace {

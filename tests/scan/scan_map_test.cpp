@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "driver/decode_pass.h"
-#include "driver/run_state.h"
 #include "driver/run_sequence.h"
+#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/decode/byte_reader.h"
 #include "support/entropy_bytes.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "support/segment_bytes.h"
-#include "support/temp_dir.h"
 #include "support/stage_run.h"
+#include "support/temp_dir.h"
 
 namespace taviren::test {
 

@@ -1,7 +1,7 @@
 // Refilling the bit reservoir from the input buffer, with the removal of
 // stuffed zero bytes, and the restart markers between restart intervals.
-#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/decode_run.h"
 
 #include <algorithm>
 

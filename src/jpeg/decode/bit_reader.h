@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
-#include "jpeg/decode/decode_run.h"
 #include "common/fixed16.h"
+#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/decoder_state.h"
 
 namespace taviren::decode {
@@ -55,13 +55,6 @@ inline int16_t extend(uint16_t v, int16_t s) {
   const auto n = static_cast<size_t>(s);
   return v < extend_threshold[n] ? fixed16::add(v, extend_offset[n]) : fixed16::wrap(v);
 }
-
-// The next Huffman symbol of a loaded table (min_length 1..16, which the scan
-// header guarantees by accepting only defined tables). A bit string that is
-// no code of the table within 16 bits gives symbol 0 after those 16 bits:
-// size 0 for a DC table, end of block for an AC table, so a corrupt spot
-// decodes on as a flat block.
-int16_t decode_huffman(DecodeRun& run, const HuffmanTable& table);
 
 // Restart bookkeeping at the start of every MCU: counts the interval down and
 // consumes the restart marker when it is due.

@@ -11,9 +11,10 @@
 
 #include <algorithm>
 
-#include "jpeg/decode/decode_run.h"
-#include "jpeg/decode/bit_reader.h"
 #include "common/fixed16.h"
+#include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/huffman_decode.h"
+#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "jpeg/decode/scan_positions.h"
 

@@ -2,7 +2,10 @@
 // length is found by one comparison per bit against code_end, and every code
 // value below 1024 (all codes of up to ten bits) is turned into its symbol by
 // one look-up in direct_symbol.
+#include "jpeg/decode/huffman_decode.h"
+
 #include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/decode_run.h"
 
 namespace taviren::decode {
 namespace {

@@ -20,11 +20,11 @@
 
 #include <cstring>
 
-#include "jpeg/decode/block_decoder.h"
 #include "common/fixed16.h"
+#include "jpeg/decode/block_decoder.h"
+#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "jpeg/decode/wide_reader.h"
-#include "jpeg/decode/decode_run.h"
 
 namespace taviren::decode {
 namespace {

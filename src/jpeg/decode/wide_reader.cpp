@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "jpeg/decode/huffman_decode.h"
+
 namespace taviren::decode {
 
 void refill_slow(WideReader& r) {

@@ -30,8 +30,8 @@
 #include <array>
 #include <cstdint>
 
-#include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/decode_run.h"
 
 namespace taviren::decode {
 

@@ -2,6 +2,7 @@
 // requests served from the reservoir or by one or two new bytes, stuffed
 // zeros, markers inside the data, EXTEND, Huffman decoding, restart markers.
 #include "jpeg/decode/bit_reader.h"
+#include "jpeg/decode/huffman_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 
 #include <vector>
 
+#include "driver/kernel_tables.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "driver/kernel_tables.h"
 #include "jpeg/table_segments.h"
 #include "support/entropy_bytes.h"
 #include "support/stage_run.h"

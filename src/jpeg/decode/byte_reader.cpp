@@ -1,4 +1,6 @@
 // Reads of the JPEG file through the 8196-byte input buffer.
+#include "jpeg/decode/byte_reader.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,7 +8,6 @@
 
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "jpeg/decode/byte_reader.h"
 
 namespace taviren::decode {
 
