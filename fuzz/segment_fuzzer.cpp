@@ -62,15 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The scan header is reached through the frame header only, and its
     // scan run by the driver the pass would choose, as in a run.
     switch (data[0] % 9) {
-      case 0: jpeg::parse_dht(run); break;
-      case 1: jpeg::parse_dqt(run); break;
-      case 2: jpeg::parse_dnl(run); break;
-      case 3: jpeg::parse_dri(run); break;
-      case 4: jpeg::parse_app0(run); break;
-      case 5: jpeg::parse_app9(run); break;
-      case 6: jpeg::parse_com(run); break;
-      case 7: driver::run_scan(run, jpeg::parse_sof(run, jpeg::FrameKind::baseline)); break;
-      default: driver::run_scan(run, jpeg::parse_sof(run, jpeg::FrameKind::extended)); break;
+      case 0: jpeg::parse_dht(run.header_run); break;
+      case 1: jpeg::parse_dqt(run.header_run); break;
+      case 2: jpeg::parse_dnl(run.header_run); break;
+      case 3: jpeg::parse_dri(run.header_run); break;
+      case 4: jpeg::parse_app0(run.header_run); break;
+      case 5: jpeg::parse_app9(run.header_run); break;
+      case 6: jpeg::parse_com(run.header_run); break;
+      case 7: driver::run_scan(run, jpeg::parse_sof(run.header_run, jpeg::FrameKind::baseline)); break;
+      default: driver::run_scan(run, jpeg::parse_sof(run.header_run, jpeg::FrameKind::extended)); break;
     }
   } catch (const RunEnded& ended) {
     if (ended.exit_code != 0 && ended.exit_code != 3 && ended.exit_code != 4) std::abort();
