@@ -77,6 +77,22 @@ constexpr KernelTable kAvx2{
 };
 #endif
 
+// The table of a level this build has.
+KernelTable table_of(KernelLevel level) {
+  switch (level) {
+#if defined(__x86_64__)
+    case KernelLevel::avx2:
+      return kAvx2;
+#endif
+#if defined(__SSE2__)
+    case KernelLevel::sse2:
+      return kSse2;
+#endif
+    default:
+      return kPlain;
+  }
+}
+
 }  // namespace
 
 KernelLevel best_kernel_level() {
@@ -92,27 +108,18 @@ KernelLevel best_kernel_level() {
 }
 
 std::vector<KernelLevel> kernel_levels_here() {
+  const KernelLevel best = best_kernel_level();
   std::vector<KernelLevel> levels;
   for (KernelLevel level : {KernelLevel::plain, KernelLevel::sse2, KernelLevel::avx2})
-    if (level <= best_kernel_level()) levels.push_back(level);
+    if (level <= best) levels.push_back(level);
   return levels;
 }
 
 KernelTable kernel_table(KernelLevel level) {
   const KernelLevel best = best_kernel_level();
-  if (level > best) level = best;
-  switch (level) {
-#if defined(__x86_64__)
-    case KernelLevel::avx2:
-      return kAvx2;
-#endif
-#if defined(__SSE2__)
-    case KernelLevel::sse2:
-      return kSse2;
-#endif
-    default:
-      return kPlain;
-  }
+  return table_of(level > best ? best : level);
 }
+
+KernelTable best_kernel_table() { return table_of(best_kernel_level()); }
 
 }  // namespace taviren

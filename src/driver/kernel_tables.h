@@ -14,7 +14,7 @@ KernelLevel best_kernel_level();
 std::vector<KernelLevel> kernel_levels_here();
 // The table of a level; a level above best_kernel_level() gives the best.
 KernelTable kernel_table(KernelLevel level);
-// The table a run starts with: the best one.
-inline KernelTable best_kernel_table() { return kernel_table(best_kernel_level()); }
+// The table a run starts with: the best one (one question to the processor).
+KernelTable best_kernel_table();
 
 }  // namespace taviren
