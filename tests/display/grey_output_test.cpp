@@ -10,6 +10,7 @@
 #include "display/picture_setup.h"
 #include "driver/run_state.h"
 #include "strip_fixture.h"
+#include "support/every_table.h"
 #include "support/stage_run.h"
 
 namespace taviren::display {
@@ -34,88 +35,98 @@ struct LevelCase {
 };
 
 TEST(GreyOutputTest, EachLevelDrawsItsPairOfNeighbouringRampEntries) {
-  const LevelCase cases[] = {
-      {255, 15, 15, 255}, {0, 0, 0, 0},      {8, 0, 1, 8},       {9, 1, 1, 17},
-      {34, 2, 2, 34},     {35, 2, 3, 42},    {42, 2, 3, 42},     {43, 3, 3, 51},
-      {246, 14, 15, 246}, {247, 15, 15, 255},
-  };
-  for (const LevelCase& c : cases) {
-    start_grey(1, 1, 1, 1);
-    const int level = c.level;
-    draw_picture(output_strip_mono, [level](int, int, int) { return level; }, 1);
-    SCOPED_TRACE(testing::Message() << "level " << c.level);
-    const int x = 8 * run.center_offset;
-    EXPECT_EQ(video_pixel(0, x, 0), c.high);  // line 0: page 0 shows the high member
-    EXPECT_EQ(video_pixel(1, x, 0), c.low);
-    EXPECT_EQ(run.error_lines.a[0].red, 3 * (c.level - c.shown));
-  }
+  test::on_every_table([&](KernelLevel) {
+    const LevelCase cases[] = {
+        {255, 15, 15, 255}, {0, 0, 0, 0},      {8, 0, 1, 8},       {9, 1, 1, 17},
+        {34, 2, 2, 34},     {35, 2, 3, 42},    {42, 2, 3, 42},     {43, 3, 3, 51},
+        {246, 14, 15, 246}, {247, 15, 15, 255},
+    };
+    for (const LevelCase& c : cases) {
+      start_grey(1, 1, 1, 1);
+      const int level = c.level;
+      draw_picture(output_strip_mono, [level](int, int, int) { return level; }, 1);
+      SCOPED_TRACE(testing::Message() << "level " << c.level);
+      const int x = 8 * run.center_offset;
+      EXPECT_EQ(video_pixel(0, x, 0), c.high);  // line 0: page 0 shows the high member
+      EXPECT_EQ(video_pixel(1, x, 0), c.low);
+      EXPECT_EQ(run.error_lines.a[0].red, 3 * (c.level - c.shown));
+    }
+  });
 }
 
 TEST(GreyOutputTest, MultiplesOf17DrawThePureEntryWithoutError) {
-  start_grey(1, 16, 2, 1);
-  draw_picture(output_strip_mono, [](int, int x, int) { return 17 * x; }, 1);
-  for (int y = 0; y < 2; ++y)
+  test::on_every_table([&](KernelLevel) {
+    start_grey(1, 16, 2, 1);
+    draw_picture(output_strip_mono, [](int, int x, int) { return 17 * x; }, 1);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(video_pixel(0, x + 8 * run.center_offset, y), x);
+        EXPECT_EQ(video_pixel(1, x + 8 * run.center_offset, y), x);
+      }
     for (int x = 0; x < 16; ++x) {
-      EXPECT_EQ(video_pixel(0, x + 8 * run.center_offset, y), x);
-      EXPECT_EQ(video_pixel(1, x + 8 * run.center_offset, y), x);
+      EXPECT_EQ(run.error_lines.a[static_cast<size_t>(x)].red, 0);
+      EXPECT_EQ(run.error_lines.b[static_cast<size_t>(x)].red, 0);
     }
-  for (int x = 0; x < 16; ++x) {
-    EXPECT_EQ(run.error_lines.a[static_cast<size_t>(x)].red, 0);
-    EXPECT_EQ(run.error_lines.b[static_cast<size_t>(x)].red, 0);
-  }
+  });
 }
 
 TEST(GreyOutputTest, TheErrorLimitDoesNotApply) {
-  struct Routine {
-    void (*output)(display::ScreenRun&, int32_t);
-    int16_t mode;
-    Layout layout;
-  };
-  const Routine routines[] = {
-      {output_strip_mono, 1, Layout::full},
-      {output_strip_mono_half, 2, Layout::full},
-      {output_strip_eighth, 8, Layout::eighth},
-  };
-  for (const Routine& r : routines) {
-    std::vector<uint8_t> pages[2];
-    int16_t limits[2] = {0, 32767};
-    for (int i = 0; i < 2; ++i) {
-      test::start_picture(r.mode, 90, 40, 1);
-      run.settings.error_limit = limits[i];
-      setup_picture_display(run.screen_run);
-      draw_picture(r.output, [](int, int x, int y) { return (x * 13 + y * 29) % 256; }, 1, r.layout);
-      const auto& planes = run.display.planes;
-      pages[i].assign(&planes[0][0][0], &planes[0][0][0] + sizeof planes);
+  test::on_every_table([&](KernelLevel) {
+    struct Routine {
+      void (*output)(display::ScreenRun&, int32_t);
+      int16_t mode;
+      Layout layout;
+    };
+    const Routine routines[] = {
+        {output_strip_mono, 1, Layout::full},
+        {output_strip_mono_half, 2, Layout::full},
+        {output_strip_eighth, 8, Layout::eighth},
+    };
+    for (const Routine& r : routines) {
+      std::vector<uint8_t> pages[2];
+      int16_t limits[2] = {0, 32767};
+      for (int i = 0; i < 2; ++i) {
+        test::start_picture(r.mode, 90, 40, 1);
+        run.settings.error_limit = limits[i];
+        setup_picture_display(run.screen_run);
+        draw_picture(r.output, [](int, int x, int y) { return (x * 13 + y * 29) % 256; }, 1, r.layout);
+        const auto& planes = run.display.planes;
+        pages[i].assign(&planes[0][0][0], &planes[0][0][0] + sizeof planes);
+      }
+      EXPECT_TRUE(pages[0] == pages[1]) << "mode " << r.mode;
     }
-    EXPECT_TRUE(pages[0] == pages[1]) << "mode " << r.mode;
-  }
+  });
 }
 
 TEST(GreyOutputTest, AnEighthPictureFiveWideIsOneBytePerLine) {
-  start_grey(8, 5, 8, 1);
-  ASSERT_EQ(run.center_offset, 39);  // displayed width 1
-  draw_picture(output_strip_eighth, [](int, int, int) { return 255; }, 1, Layout::eighth);
-  for (int page = 0; page < 2; ++page)
-    for (int plane = 0; plane < 4; ++plane) {
-      EXPECT_EQ(test::plane_byte(page, plane, 39), 0x80);
-      EXPECT_EQ(test::plane_byte(page, plane, 40), test::pattern_byte(page, plane, 40));
-      EXPECT_EQ(test::plane_byte(page, plane, 80 + 39), test::pattern_byte(page, plane, 80 + 39));
-    }
+  test::on_every_table([&](KernelLevel) {
+    start_grey(8, 5, 8, 1);
+    ASSERT_EQ(run.center_offset, 39);  // displayed width 1
+    draw_picture(output_strip_eighth, [](int, int, int) { return 255; }, 1, Layout::eighth);
+    for (int page = 0; page < 2; ++page)
+      for (int plane = 0; plane < 4; ++plane) {
+        EXPECT_EQ(test::plane_byte(page, plane, 39), 0x80);
+        EXPECT_EQ(test::plane_byte(page, plane, 40), test::pattern_byte(page, plane, 40));
+        EXPECT_EQ(test::plane_byte(page, plane, 80 + 39), test::pattern_byte(page, plane, 80 + 39));
+      }
+  });
 }
 
 TEST(GreyOutputTest, AnEighthPicture20HighHasThreeLinesEachWithItsOwnParity) {
-  // With Vmax 1 every strip is one line, so the parity cannot come from the
-  // strip row: level 8 is the pair (0, 1), entry 1 on the page of the line's
-  // parity.
-  start_grey(8, 8, 20, 1);
-  draw_picture(output_strip_eighth, [](int, int, int) { return 8; }, 1, Layout::eighth);
-  const int x = 8 * run.center_offset;
-  for (int y = 0; y < 3; ++y) {
-    EXPECT_EQ(video_pixel(y % 2, x, y), 1) << "line " << y;
-    EXPECT_EQ(video_pixel(1 - y % 2, x, y), 0) << "line " << y;
-  }
-  const int line_3 = 3 * 80 + run.center_offset;
-  for (int page = 0; page < 2; ++page) EXPECT_EQ(test::plane_byte(page, 0, line_3), test::pattern_byte(page, 0, line_3));
+  test::on_every_table([&](KernelLevel) {
+    // With Vmax 1 every strip is one line, so the parity cannot come from the
+    // strip row: level 8 is the pair (0, 1), entry 1 on the page of the line's
+    // parity.
+    start_grey(8, 8, 20, 1);
+    draw_picture(output_strip_eighth, [](int, int, int) { return 8; }, 1, Layout::eighth);
+    const int x = 8 * run.center_offset;
+    for (int y = 0; y < 3; ++y) {
+      EXPECT_EQ(video_pixel(y % 2, x, y), 1) << "line " << y;
+      EXPECT_EQ(video_pixel(1 - y % 2, x, y), 0) << "line " << y;
+    }
+    const int line_3 = 3 * 80 + run.center_offset;
+    for (int page = 0; page < 2; ++page) EXPECT_EQ(test::plane_byte(page, 0, line_3), test::pattern_byte(page, 0, line_3));
+  });
 }
 
 }  // namespace

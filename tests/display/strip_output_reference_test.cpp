@@ -18,6 +18,7 @@
 #include "display/picture_setup.h"
 #include "driver/run_state.h"
 #include "strip_fixture.h"
+#include "support/every_table.h"
 #include "support/stage_run.h"
 
 namespace taviren::display {
@@ -163,75 +164,77 @@ void set_pixel(Planes& planes, int page, int x, int y, int index) {
 }
 
 TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
-  const ReferenceCase cases[] = {
-      {"colour, width not a multiple of 8, three strips", Routine::color, 37, 21, 1, 0, 800, 0, 250},
-      {"colour without dithering (-e0)", Routine::color, 37, 21, 2, 0, 0, 0, 250},
-      {"colour, small limit, error from the sample", Routine::color, 19, 40, 4, 0, 24, 1, 250},
-      {"colour wider than the screen", Routine::color, 700, 9, 1, 30, 32767, 0, 2560},
-      {"colour, offset -1 shows the right end", Routine::color, 645, 17, 3, -1, 800, 2, 250},
-      {"colour 1x1", Routine::color, 1, 1, 1, 0, 800, 0, 250},
-      {"half colour, odd height", Routine::color_half, 75, 33, 2, 0, 800, 0, 250},
-      {"half colour wider than the screen", Routine::color_half, 1300, 17, 1, 7, 800, 1, 250},
-      {"half colour, one column", Routine::color_half, 3, 5, 1, 0, 800, 0, 0},
-      {"mono", Routine::mono, 37, 21, 1, 0, 800, 0, 250},
-      {"mono wide, error from the sample", Routine::mono, 700, 12, 3, 5, 800, 1, 250},
-      {"half mono, odd height", Routine::mono_half, 75, 33, 2, 0, 800, 0, 250},
-      {"half mono wide", Routine::mono_half, 1283, 9, 1, -1, 0, 0, 250},
-      {"eighth", Routine::eighth, 300, 150, 1, 0, 800, 0, 250},
-      {"eighth wide, Vmax 3", Routine::eighth, 5300, 100, 3, -1, 800, 2, 250},
-      {"eighth, short last strip", Routine::eighth, 5, 20, 2, 0, 800, 0, 250},
-  };
-  for (const ReferenceCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::start_picture(mode_of(c.routine), c.width, c.height, c.vmax);
-    run.settings.left_offset = c.left_offset;
-    run.settings.error_limit = c.error_limit;
-    run.settings.reduction_algorithm = c.algorithm;
-    run.settings.flicker_limit = c.flicker_limit;
-    run.settings.clear_mode = 0;
-    run.palette = kColorPalette;
-    if (!is_color(c.routine)) test::set_grey_ramp(run);
-    setup_picture_display(run.screen_run);
-    test::fill_pattern();
+  test::on_every_table([&](KernelLevel) {
+    const ReferenceCase cases[] = {
+        {"colour, width not a multiple of 8, three strips", Routine::color, 37, 21, 1, 0, 800, 0, 250},
+        {"colour without dithering (-e0)", Routine::color, 37, 21, 2, 0, 0, 0, 250},
+        {"colour, small limit, error from the sample", Routine::color, 19, 40, 4, 0, 24, 1, 250},
+        {"colour wider than the screen", Routine::color, 700, 9, 1, 30, 32767, 0, 2560},
+        {"colour, offset -1 shows the right end", Routine::color, 645, 17, 3, -1, 800, 2, 250},
+        {"colour 1x1", Routine::color, 1, 1, 1, 0, 800, 0, 250},
+        {"half colour, odd height", Routine::color_half, 75, 33, 2, 0, 800, 0, 250},
+        {"half colour wider than the screen", Routine::color_half, 1300, 17, 1, 7, 800, 1, 250},
+        {"half colour, one column", Routine::color_half, 3, 5, 1, 0, 800, 0, 0},
+        {"mono", Routine::mono, 37, 21, 1, 0, 800, 0, 250},
+        {"mono wide, error from the sample", Routine::mono, 700, 12, 3, 5, 800, 1, 250},
+        {"half mono, odd height", Routine::mono_half, 75, 33, 2, 0, 800, 0, 250},
+        {"half mono wide", Routine::mono_half, 1283, 9, 1, -1, 0, 0, 250},
+        {"eighth", Routine::eighth, 300, 150, 1, 0, 800, 0, 250},
+        {"eighth wide, Vmax 3", Routine::eighth, 5300, 100, 3, -1, 800, 2, 250},
+        {"eighth, short last strip", Routine::eighth, 5, 20, 2, 0, 800, 0, 250},
+    };
+    for (const ReferenceCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      test::start_picture(mode_of(c.routine), c.width, c.height, c.vmax);
+      run.settings.left_offset = c.left_offset;
+      run.settings.error_limit = c.error_limit;
+      run.settings.reduction_algorithm = c.algorithm;
+      run.settings.flicker_limit = c.flicker_limit;
+      run.settings.clear_mode = 0;
+      run.palette = kColorPalette;
+      if (!is_color(c.routine)) test::set_grey_ramp(run);
+      setup_picture_display(run.screen_run);
+      test::fill_pattern();
 
-    const int components = is_color(c.routine) ? 3 : 1;
-    test::draw_picture(output_of(c.routine), picture_sample, components,
-                       c.routine == Routine::eighth ? test::Layout::eighth : test::Layout::full);
+      const int components = is_color(c.routine) ? 3 : 1;
+      test::draw_picture(output_of(c.routine), picture_sample, components,
+                         c.routine == Routine::eighth ? test::Layout::eighth : test::Layout::full);
 
-    const Expected expected = reference_codes(c, run.settings.left_offset);
-    const auto expected_planes = std::make_unique<Planes>();
-    Planes& planes = *expected_planes;
-    for (int page = 0; page < 2; ++page)
-      for (int k = 0; k < 4; ++k)
-        for (int offset = 0; offset < kPlaneBytes; ++offset)
-          planes[static_cast<size_t>(page)][static_cast<size_t>(k)][static_cast<size_t>(offset)] =
-              test::pattern_byte(page, k, offset);
-    const int left = 8 * run.center_offset;
-    for (size_t y = 0; y < expected.codes.size(); ++y) {
-      const auto& row = expected.codes[y];
-      const int cols = static_cast<int>(row.size());
-      const int high_page = static_cast<int>(y % 2);
-      for (int x = 0; x < (cols + 7) / 8 * 8; ++x) {
-        const int code = x < cols ? row[static_cast<size_t>(x)] : 0;
-        set_pixel(planes, high_page, left + x, static_cast<int>(y), code >> 4);
-        set_pixel(planes, 1 - high_page, left + x, static_cast<int>(y), code & 15);
-      }
-    }
-
-    int differing = 0;
-    for (int page = 0; page < 2; ++page)
-      for (int k = 0; k < 4; ++k)
-        for (int offset = 0; offset < kPlaneBytes; ++offset) {
-          const uint8_t want = planes[static_cast<size_t>(page)][static_cast<size_t>(k)][static_cast<size_t>(offset)];
-          const uint8_t got = test::plane_byte(page, k, offset);
-          if (want != got && differing++ < 5)
-            ADD_FAILURE() << "page " << page << " plane " << k << " line " << offset / 80 << " byte " << offset % 80
-                          << ": " << int(got) << ", expected " << int(want);
+      const Expected expected = reference_codes(c, run.settings.left_offset);
+      const auto expected_planes = std::make_unique<Planes>();
+      Planes& planes = *expected_planes;
+      for (int page = 0; page < 2; ++page)
+        for (int k = 0; k < 4; ++k)
+          for (int offset = 0; offset < kPlaneBytes; ++offset)
+            planes[static_cast<size_t>(page)][static_cast<size_t>(k)][static_cast<size_t>(offset)] =
+                test::pattern_byte(page, k, offset);
+      const int left = 8 * run.center_offset;
+      for (size_t y = 0; y < expected.codes.size(); ++y) {
+        const auto& row = expected.codes[y];
+        const int cols = static_cast<int>(row.size());
+        const int high_page = static_cast<int>(y % 2);
+        for (int x = 0; x < (cols + 7) / 8 * 8; ++x) {
+          const int code = x < cols ? row[static_cast<size_t>(x)] : 0;
+          set_pixel(planes, high_page, left + x, static_cast<int>(y), code >> 4);
+          set_pixel(planes, 1 - high_page, left + x, static_cast<int>(y), code & 15);
         }
-    EXPECT_EQ(differing, 0);
-    EXPECT_EQ(run.display.drawing_page, 0);
-    EXPECT_EQ(run.display.display_start, 0);
-  }
+      }
+
+      int differing = 0;
+      for (int page = 0; page < 2; ++page)
+        for (int k = 0; k < 4; ++k)
+          for (int offset = 0; offset < kPlaneBytes; ++offset) {
+            const uint8_t want = planes[static_cast<size_t>(page)][static_cast<size_t>(k)][static_cast<size_t>(offset)];
+            const uint8_t got = test::plane_byte(page, k, offset);
+            if (want != got && differing++ < 5)
+              ADD_FAILURE() << "page " << page << " plane " << k << " line " << offset / 80 << " byte " << offset % 80
+                            << ": " << int(got) << ", expected " << int(want);
+          }
+      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(run.display.drawing_page, 0);
+      EXPECT_EQ(run.display.display_start, 0);
+    }
+  });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "driver/settings.h"
 #include "jpeg/table_segments.h"
 #include "support/entropy_bytes.h"
+#include "support/every_table.h"
 #include "support/stage_run.h"
 
 namespace taviren::decode {
@@ -72,14 +73,6 @@ struct Scan {
   test::FedInput input;
 };
 
-// The body once for each kernel table.
-template <class Body>
-void on_every_table(Body body) {
-  for (const KernelLevel level : kernel_levels_here()) {
-    SCOPED_TRACE(testing::Message() << test::level_name(level) << " kernels");
-    body(level);
-  }
-}
 
 // What decode_mcu should give before the transform: the coefficients
 // (natural index, value before dequantisation, zig-zag position for the
@@ -103,7 +96,7 @@ Block filled(int16_t v) {
 }
 
 TEST(BlockDecoder, BlockWithoutAcCoefficients) {
-  on_every_table([&](KernelLevel level) {
+  test::on_every_table([&](KernelLevel level) {
     // DC 01 100 = +4; EOB. 4 * 256 = 1024, and 1024 / 8 = 128 in every place,
     // where the transform would floor it to 127.
     const char* bits = "01 100 00";
@@ -123,7 +116,7 @@ TEST(BlockDecoder, BlockWithoutAcCoefficients) {
 }
 
 TEST(BlockDecoder, CoefficientsRunsAndEnds) {
-  on_every_table([&](KernelLevel level) {
+  test::on_every_table([&](KernelLevel level) {
     struct Case {
       const char* what;
       std::string bits;  // two blocks of a 2x1 component: blocks 0 and 4
@@ -164,7 +157,7 @@ TEST(BlockDecoder, CoefficientsRunsAndEnds) {
 }
 
 TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
-  on_every_table([&](KernelLevel level) {
+  test::on_every_table([&](KernelLevel level) {
     // +4, then the size 16 of a corrupt table (no bits, difference 0), then +7.
     Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, "01 100 00   110 00   01 111 00");
     decode_mcu(run.decode_run);
@@ -178,7 +171,7 @@ TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
 // the chrominance blocks. Every block ends at once, so each holds its DC
 // predictor * 256 / 8 (decode_mcu everywhere, decode_mcu_dc in value 0).
 TEST(BlockDecoder, BlockOrderOfAnMcu) {
-  on_every_table([&](KernelLevel level) {
+  test::on_every_table([&](KernelLevel level) {
     // Y +4 +5 +6 +7 (predictors 4, 9, 15, 22), Cb +7, Cr +4.
     const char* bits = "01 100 00  01 101 00  01 110 00  01 111 00   01 111 00   01 100 00";
     for (bool dc_only : {false, true}) {
@@ -204,7 +197,7 @@ TEST(BlockDecoder, BlockOrderOfAnMcu) {
 // The decoders that keep less still read every bit: the next MCU decodes
 // right. decode_mcu_luma leaves the chrominance blocks and predictors alone.
 TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
-  on_every_table([&](KernelLevel level) {
+  test::on_every_table([&](KernelLevel level) {
     // MCU 1: Y +4 EOB; Cb +7, 0/1 +1, 3/1 -1, EOB; Cr +5, ZRL, 0/1 -1, 15/1
     // twice, 15/1 past the end (no EOB). MCU 2: Y +5, 0/1 +1, EOB; Cb 0 EOB;
     // Cr 0 EOB.
