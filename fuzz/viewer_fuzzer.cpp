@@ -52,6 +52,9 @@ class QuietObserver final : public taviren::Observer {
  public:
   bool wants_strips() override { return !outputs.decoded_file.empty(); }
   void strip_converted(const taviren::StripView& strip) override { taviren::host::record_decoded_strip(strip); }
+  bool write_file(const std::string& name, std::string_view bytes) override {
+    return taviren::host::write_run_file(name, bytes);
+  }
 };
 
 }  // namespace

@@ -77,6 +77,14 @@ class Observer {
   // run that tells strips decodes every column of the picture.
   virtual bool wants_strips();
   virtual void strip_converted(const StripView& strip);
+  // Writes a file the run makes (the palette file of -f1): all of `bytes` as
+  // the file `name`. False when it could not be written (the observer says
+  // why); the run then ends as the viewer ends when it cannot create the
+  // file, with exit code 3. The default writes nothing and returns false.
+  virtual bool write_file(const std::string& name, std::string_view bytes);
+  // A line in English for standard error, beside the viewer's own messages:
+  // why the run refuses something the viewer has no message for.
+  virtual void explain(std::string_view line);
 };
 
 // The viewer's options, already parsed: each field is the value of its

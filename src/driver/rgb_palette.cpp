@@ -1,8 +1,8 @@
 // The .rgb palette file: 48 bytes, byte 3 * i + c the 4-bit component c
 // (red, green, blue) of entry i; bytes beyond the 48th are not read.
 //
-// Writing goes to a temporary file beside the target, which is renamed over
-// it only once all 48 bytes are safely out: a run that fails half-way never
+// Writing goes through the caller's file writer, which replaces an old file
+// only once all 48 bytes are safely out: a run that fails half-way never
 // leaves a short palette that the next -p0 run would refuse.
 #include "driver/rgb_palette.h"
 
@@ -35,43 +35,12 @@ bool is_folder(const char* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The file that the name stands for: a symbolic link is written through, as
-// opening it for writing would, instead of being replaced by a plain file.
-std::string write_target(const char* name) {
-  struct stat st {};
-  if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(name, resolved) != nullptr) return resolved;
-  }
-  return name;
-}
-
-// Opening an existing file for writing fails when it is a folder or
-// read-only; the rename would not ask, so ask here.
-bool may_replace(const std::string& target) {
-  struct stat st {};
-  if (stat(target.c_str(), &st) != 0) return true;  // a new file
-  return !S_ISDIR(st.st_mode) && access(target.c_str(), W_OK) == 0;
-}
-
-// The mode the new file gets: the old file's, or what creating it would give.
-mode_t new_file_mode(const std::string& target) {
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-bool write_all(int fd, const uint8_t* bytes, size_t n) {
-  while (n > 0) {
-    const ssize_t done = write(fd, bytes, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    n -= static_cast<size_t>(done);
-  }
-  return true;
+// Whether the .rgb name stands for the picture itself (the same name, or
+// the same file under another): writing it would destroy the picture.
+bool is_the_picture(const char* rgb_name, const char* picture) {
+  if (std::strcmp(rgb_name, picture) == 0) return true;
+  struct stat a {}, b {};
+  return stat(rgb_name, &a) == 0 && stat(picture, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -109,29 +78,20 @@ void read_rgb_palette(RunState& run) {
 }
 
 void write_rgb_palette(RunState& run) {
-  // Creating a file is a point where MS-DOS notices Ctrl-C; honouring it
-  // here, before anything exists, leaves no temporary file behind.
+  // Creating a file is a point where MS-DOS notices Ctrl-C.
   honour_break(run.end);
-  int fd = -1;
-  std::string target;
-  std::string temporary;
-  if (form_rgb_name(run)) {
-    target = write_target(run.scratch.data());
-    temporary = target + ".tmp-XXXXXX";
-    if (may_replace(target)) fd = mkstemp(temporary.data());
-  }
   // The picture is still on the screen and the page flip installed.
-  if (fd < 0) fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
-
-  uint8_t bytes[kRgbFileSize];
+  if (!form_rgb_name(run)) fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+  if (is_the_picture(run.scratch.data(), run.file_name.data())) {
+    run.console.observer->explain(std::string(run.scratch.data()) + " is the picture itself: -f1 does not overwrite it");
+    fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+  }
+  char bytes[kRgbFileSize];
   const auto* palette = reinterpret_cast<const uint8_t*>(run.palette.data());
-  for (int i = 0; i < kRgbFileSize; ++i) bytes[i] = static_cast<uint8_t>(palette[i] / 16);
-
-  // Write errors after a successful creation are not reported; the old file
-  // simply stays.
-  bool written = write_all(fd, bytes, sizeof bytes) && fchmod(fd, new_file_mode(target)) == 0 && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) unlink(temporary.c_str());
+  for (int i = 0; i < kRgbFileSize; ++i) bytes[i] = static_cast<char>(palette[i] / 16);
+  // The caller's writer replaces an old file only once all 48 bytes are out.
+  if (!run.console.observer->write_file(run.scratch.data(), std::string_view(bytes, sizeof bytes)))
+    fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
 }
 
 }  // namespace taviren::driver

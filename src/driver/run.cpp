@@ -41,6 +41,8 @@ bool Observer::take_break() { return false; }
 void Observer::display_changed(const DisplayModel&, DisplayChange, int, int) {}
 bool Observer::wants_strips() { return false; }
 void Observer::strip_converted(const StripView&) {}
+bool Observer::write_file(const std::string&, std::string_view) { return false; }
+void Observer::explain(std::string_view) {}
 
 Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunState>()) {
   RunState& run = *state_;

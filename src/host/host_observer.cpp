@@ -27,6 +27,8 @@ void HostObserver::display_changed(const DisplayModel& screen, DisplayChange cha
 
 bool HostObserver::wants_strips() { return !options_.decoded_file.empty(); }
 void HostObserver::strip_converted(const StripView& strip) { record_decoded_strip(strip); }
+bool HostObserver::write_file(const std::string& name, std::string_view bytes) { return write_run_file(name, bytes); }
+void HostObserver::explain(std::string_view line) { explain_on_stderr(line); }
 
 Charset message_charset(const HostOptions& options) {
   if (options.charset == "utf-8") return Charset::utf8;

@@ -3,6 +3,9 @@
 // the --decoded picture.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "host/host_options.h"
 #include "taviren/viewer.h"
 
@@ -19,6 +22,8 @@ class HostObserver final : public Observer {
   void display_changed(const DisplayModel& screen, DisplayChange change, int a, int b) override;
   bool wants_strips() override;
   void strip_converted(const StripView& strip) override;
+  bool write_file(const std::string& name, std::string_view bytes) override;
+  void explain(std::string_view line) override;
 
  private:
   const HostOptions& options_;

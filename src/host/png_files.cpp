@@ -2,11 +2,14 @@
 #include "host/png_files.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "host/output_file.h"
 
 namespace taviren::host {
 namespace {
@@ -16,12 +19,14 @@ struct RowSource {
   virtual bool row(int y, uint8_t* out) = 0;
 };
 
-// Writes the PNG to path + ".tmp-<pid>", then renames it over path.
 bool write_with(const std::string& path, int width, int height, int color_type, int channels,
-                const uint8_t* palette_rgb, int palette_size, RowSource& rows) {
-  const std::string temp = path + ".tmp-" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) return false;
+                const uint8_t* palette_rgb, int palette_size, RowSource& rows, std::string& reason) {
+  OutputFile out;
+  if (!out.open(path)) {
+    reason = out.reason();
+    return false;
+  }
+  std::FILE* file = out.stream();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   volatile bool ok = png != nullptr && info != nullptr;
@@ -45,12 +50,13 @@ bool write_with(const std::string& path, int width, int height, int color_type, 
     if (ok) png_write_end(png, info);
   }
   png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
-  bool done = ok;
-  done = (std::fflush(file) == 0) && done;
-  done = (std::fclose(file) == 0) && done;
-  if (done) done = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!done) std::remove(temp.c_str());
-  return done;
+  // A failed write shows in the stream's error state; commit names it.
+  if (ok && out.commit()) return true;
+  const int error = errno;
+  reason = !out.reason().empty()      ? out.reason()
+           : std::ferror(file) != 0 ? std::strerror(error != 0 ? error : EIO)
+                                    : "the rows to write could not be read back";
+  return false;
 }
 
 struct MemoryRows : RowSource {
@@ -65,19 +71,20 @@ struct MemoryRows : RowSource {
 }  // namespace
 
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
-                       const uint8_t* palette_rgb, int palette_size) {
+                       const uint8_t* palette_rgb, int palette_size, std::string& reason) {
   MemoryRows rows;
   rows.pixels = indices;
   rows.row_bytes = static_cast<size_t>(width);
-  return write_with(path, width, height, PNG_COLOR_TYPE_PALETTE, 1, palette_rgb, palette_size, rows);
+  return write_with(path, width, height, PNG_COLOR_TYPE_PALETTE, 1, palette_rgb, palette_size, rows, reason);
 }
 
-bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels) {
+bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+               std::string& reason) {
   MemoryRows rows;
   rows.pixels = pixels;
   rows.row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
   return write_with(path, width, height, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, channels,
-                    nullptr, 0, rows);
+                    nullptr, 0, rows, reason);
 }
 
 struct StreamedPng {
@@ -99,21 +106,27 @@ void add_png_row(StreamedPng* png, const uint8_t* row) {
 
 int streamed_png_rows(const StreamedPng* png) { return png->rows; }
 
-bool finish_streamed_png(StreamedPng* png, const std::string& path) {
+bool finish_streamed_png(StreamedPng* png, const std::string& path, std::string& reason) {
   struct SpoolRows : RowSource {
     std::FILE* spool;
     size_t row_bytes;
     bool row(int, uint8_t* out) override { return std::fread(out, 1, row_bytes, spool) == row_bytes; }
   } rows;
   bool ok = png->spool != nullptr && png->rows > 0 && std::fseek(png->spool, 0, SEEK_SET) == 0;
+  if (!ok) reason = png->spool == nullptr ? "no room for the picture's rows" : "the picture has no rows";
   rows.spool = png->spool;
   rows.row_bytes = static_cast<size_t>(png->width) * static_cast<size_t>(png->channels);
   if (ok)
     ok = write_with(path, png->width, png->rows, png->channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-                    png->channels, nullptr, 0, rows);
+                    png->channels, nullptr, 0, rows, reason);
   if (png->spool != nullptr) std::fclose(png->spool);
   delete png;
   return ok;
+}
+
+void discard_streamed_png(StreamedPng* png) {
+  if (png->spool != nullptr) std::fclose(png->spool);
+  delete png;
 }
 
 }  // namespace taviren::host

@@ -1,5 +1,6 @@
-// PNG files of the port, written to a temporary file beside the target and
-// renamed, so that no half-written file is ever left under the target name.
+// PNG files of the port, written through the output writer (output_file.h):
+// a half-written PNG never stands under the target's name. Each returns
+// false with the reason when the file could not be written.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,10 @@ namespace taviren::host {
 // An 8-bit palette image of width x height indices, with a palette of
 // palette_size entries of red, green, blue.
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
-                       const uint8_t* palette_rgb, int palette_size);
+                       const uint8_t* palette_rgb, int palette_size, std::string& reason);
 // An 8-bit RGB (channels 3) or grey (channels 1) image, rows packed.
-bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels);
+bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+               std::string& reason);
 
 // Row-by-row writer for images too large to hold: rows go to a temporary
 // file first and become a PNG at finish, with as many rows as were added.
@@ -20,6 +22,7 @@ struct StreamedPng;
 StreamedPng* begin_streamed_png(int width, int channels);
 void add_png_row(StreamedPng* png, const uint8_t* row);
 int streamed_png_rows(const StreamedPng* png);
-bool finish_streamed_png(StreamedPng* png, const std::string& path);  // also frees
+bool finish_streamed_png(StreamedPng* png, const std::string& path, std::string& reason);  // also frees
+void discard_streamed_png(StreamedPng* png);  // frees, writing nothing
 
 }  // namespace taviren::host

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/png_files.h"
 #include "taviren/screen.h"
 
@@ -15,12 +16,21 @@ StreamedPng* decoded = nullptr;
 int decoded_width = 0;
 int decoded_height = 0;
 
-bool report(bool ok, const std::string& path) {
-  if (!ok) std::printf("taviren: cannot write %s\n", path.c_str());
+bool report(bool ok, const std::string& path, const std::string& reason) {
+  if (!ok) std::fprintf(stderr, "taviren: cannot write %s: %s\n", path.c_str(), reason.c_str());
   return ok;
 }
 
 }  // namespace
+
+bool write_run_file(const std::string& name, std::string_view bytes) {
+  std::string reason;
+  return report(write_output_file(name, bytes.data(), bytes.size(), reason), name, reason);
+}
+
+void explain_on_stderr(std::string_view line) {
+  std::fprintf(stderr, "taviren: %.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 // Rows of the strip that belong to the picture, in the picture's own size.
 void record_decoded_strip(const StripView& s) {
@@ -77,17 +87,32 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
       for (int page = 0; page < 2; ++page) {
         screen_indices(screen, page, indices.data());
         const std::string path = options.pages_prefix + "-" + std::to_string(page) + ".png";
-        ok = report(write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette, 16), path) && ok;
+        std::string reason;
+        ok = report(write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette, 16, reason), path,
+                    reason) &&
+             ok;
       }
     }
     if (!options.screen_file.empty()) {
       std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
       perceived_screen(screen, rgb.data());
-      ok = report(write_png(options.screen_file, kScreenWidth, kScreenHeight, 3, rgb.data()), options.screen_file) && ok;
+      std::string reason;
+      ok = report(write_png(options.screen_file, kScreenWidth, kScreenHeight, 3, rgb.data(), reason),
+                  options.screen_file, reason) &&
+           ok;
     }
   }
   if (decoded != nullptr) {
-    ok = report(finish_streamed_png(decoded, options.decoded_file), options.decoded_file) && ok;
+    // A picture cut short by a data error or Ctrl-C would look like a whole
+    // one: an older file of that name is worth more.
+    if (streamed_png_rows(decoded) < decoded_height) {
+      std::fprintf(stderr, "taviren: %s not written: the picture was not decoded to its end\n",
+                   options.decoded_file.c_str());
+      discard_streamed_png(decoded);
+    } else {
+      std::string reason;
+      ok = report(finish_streamed_png(decoded, options.decoded_file, reason), options.decoded_file, reason) && ok;
+    }
     decoded = nullptr;
   }
   return ok;

@@ -187,7 +187,8 @@ TEST(RgbFile, CannotCreate) {
 }
 
 // A write that fails after the file was created (here: the file-size limit
-// stops it after 10 bytes) leaves the old file and no temporary one.
+// stops it after 10 bytes) leaves the old file and no temporary one, and is
+// a failure: the viewer's message, exit code 3.
 TEST(RgbFile, FailedWriteKeepsTheOldFile) {
   test::TempDir dir;
   const Bytes old = palette_file({7, 7, 7});
@@ -201,11 +202,13 @@ TEST(RgbFile, FailedWriteKeepsTheOldFile) {
   rlimit small = saved;
   small.rlim_cur = 10;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // (The limit would cut the captured message short too: the message is
+  // CannotCreate's.)
   const int code = exit_code_of([] { driver::write_rgb_palette(run); });
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
 
-  EXPECT_EQ(code, -1) << "not reported";
+  EXPECT_EQ(code, kExitData);
   EXPECT_EQ(test::read_file(rgb), std::vector<uint8_t>(old));
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"pic.rgb"});
 }

@@ -127,10 +127,11 @@ bool same_row(const test::PngImage& a, const test::PngImage& b, int y) {
                     b.pixels.begin() + static_cast<long>(y * n));
 }
 
-// The files of an interrupted run against those of the whole run: the
-// decoded picture is the whole run's first rows, in whole MCU rows; each
-// page shows those rows as the whole run drew them and is blank below.
-// Returns the rows decoded, or -1 when the display was never set up.
+// The files of an interrupted run against those of the whole run: each page
+// shows the whole run's first rows as the whole run drew them and is blank
+// below; the decoded picture is written only when it was decoded whole, and
+// then it is the whole run's. Returns the rows drawn (the picture fills the
+// screen), or -1 when the display was never set up.
 int expect_drawn_so_far(const test::TempDir& dir, const std::string& whole_prefix, const std::string& what) {
   const std::string cut = dir.file("cut");
   if (!test::file_exists(cut + "-0.png")) {
@@ -140,34 +141,30 @@ int expect_drawn_so_far(const test::TempDir& dir, const std::string& whole_prefi
     EXPECT_FALSE(test::file_exists(cut + "-decoded.png")) << what;
     return -1;
   }
-  const test::PngImage whole_decoded = test::read_png(whole_prefix + "-decoded.png");
-  const test::PngImage decoded = test::read_png(cut + "-decoded.png");
-  int rows = 0;
-  if (test::file_exists(cut + "-decoded.png")) {
-    EXPECT_EQ(decoded.width, whole_decoded.width) << what << ": decoded file unreadable";
-    rows = decoded.height;
-    EXPECT_TRUE(rows % 16 == 0 || rows == whole_decoded.height) << what << ": " << rows << " rows";
-    for (int y = 0; y < rows; ++y) {
-      if (!same_row(decoded, whole_decoded, y)) {
-        ADD_FAILURE() << what << ": decoded row " << y;
-        break;
-      }
-    }
-  }
+  int rows = 400;
   for (int page = 0; page < 2; ++page) {
     const test::PngImage whole = test::read_png(whole_prefix + "-" + std::to_string(page) + ".png");
     const test::PngImage shown = test::read_png(cut + "-" + std::to_string(page) + ".png");
     EXPECT_EQ(shown.width, 640) << what;
     EXPECT_EQ(shown.height, 400) << what;
     if (shown.height != 400) continue;
-    for (int y = 0; y < 400; ++y) {
+    int y = 0;
+    while (y < 400 && same_row(shown, whole, y)) ++y;
+    EXPECT_TRUE(y % 16 == 0 || y == 400) << what << ": page " << page << " drawn to row " << y;
+    rows = std::min(rows, y);
+    for (; y < 400; ++y) {
       const auto row = shown.pixels.begin() + y * 640;
-      const bool ok = y < rows ? same_row(shown, whole, y) : std::all_of(row, row + 640, [](uint8_t v) { return v == 0; });
-      if (!ok) {
-        ADD_FAILURE() << what << ": page " << page << " row " << y << (y < rows ? " not as drawn" : " not blank");
+      if (!std::all_of(row, row + 640, [](uint8_t v) { return v == 0; })) {
+        ADD_FAILURE() << what << ": page " << page << " row " << y << " neither as drawn nor blank";
         break;
       }
     }
+  }
+  if (test::file_exists(cut + "-decoded.png")) {
+    const test::PngImage whole_decoded = test::read_png(whole_prefix + "-decoded.png");
+    const test::PngImage decoded = test::read_png(cut + "-decoded.png");
+    EXPECT_EQ(decoded.height, whole_decoded.height) << what << ": a decoded picture cut short was written";
+    EXPECT_TRUE(decoded.pixels == whole_decoded.pixels) << what << ": decoded picture differs";
   }
   EXPECT_EQ(test::read_png(cut + "-screen.png").width, 640) << what;
   return rows;
@@ -202,7 +199,11 @@ std::vector<std::string> outputs(const test::TempDir& dir, const std::string& pr
 TEST(InterruptRandom, CtrlCWhileDecodingOrPrescanning) {
   test::TempDir dir;
   const std::string picture = dir.write("big.jpg", slow_screen_picture());
-  dir.write("big.rgb", std::vector<uint8_t>(48, 9));
+  // A grey ramp: the pages then show what was drawn, unlike a palette of one
+  // colour, which draws only entry 0.
+  std::vector<uint8_t> ramp;
+  for (uint8_t i = 0; i < 16; ++i) ramp.insert(ramp.end(), {i, i, i});
+  dir.write("big.rgb", ramp);
   std::mt19937 random(4);
   const struct {
     const char* mode;
@@ -299,8 +300,10 @@ TEST(InterruptRandom, FilesThatCannotBeWrittenLeaveNothingBehind) {
     const test::RunResult r = test::run_taviren(args);
     std::string what;
     for (const std::string& a : c.args) what += a + " ";
-    EXPECT_EQ(r.exit_code, 3) << what << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << what << "\n" << r.out;
+    EXPECT_EQ(r.exit_code, 3) << what << "\n" << r.out << r.err;
+    // The viewer's own message on standard output; the port's, with the
+    // reason, on standard error.
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << what << "\n" << r.out << r.err;
     EXPECT_EQ(folder_names(dir.path()), before) << what;
     EXPECT_TRUE(folder_names(dir.file("p.rgb")).empty()) << what;
     EXPECT_TRUE(folder_names(dir.file("taken-0.png")).empty()) << what;

@@ -60,12 +60,14 @@ TEST(RunOutputs, WrittenWhenDecodingFailsAfterTheDisplayWasSetUp) {
   EXPECT_NE(r.out.find(test::sjis("ＪＰＥＧファイルが途中で終りました。\n")), std::string::npos);
   EXPECT_EQ(test::read_png(pic.dir.file("p-0.png")).width, 640);
   EXPECT_EQ(test::read_png(pic.dir.file("p-1.png")).width, 640);
-  // The decoded picture holds the MCU rows done before the data ended.
-  const test::PngImage decoded = test::read_png(pic.dir.file("d.png"));
-  EXPECT_EQ(decoded.width, 160);
-  EXPECT_GT(decoded.height, 0);
-  EXPECT_LT(decoded.height, 160);
-  EXPECT_EQ(decoded.height % 16, 0);
+  // A decoded picture cut short would pass for a whole one: none is written,
+  // an older one stays, and standard error says why.
+  EXPECT_FALSE(test::file_exists(pic.dir.file("d.png")));
+  EXPECT_EQ(r.err, "taviren: " + pic.dir.file("d.png") + " not written: the picture was not decoded to its end\n");
+  const std::string older = pic.dir.write("older.png", std::vector<uint8_t>{1, 2, 3});
+  const test::RunResult again = test::run_taviren({"-i0", "-p0", "--decoded=" + older, pic.jpeg});
+  EXPECT_EQ(again.exit_code, 3);
+  EXPECT_EQ(test::read_file(older), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(RunOutputs, AFileThatCannotBeWrittenIsNamed) {
@@ -73,12 +75,13 @@ TEST(RunOutputs, AFileThatCannotBeWrittenIsNamed) {
   const std::string missing = pic.dir.file("no/such/folder/p");
   const test::RunResult ok_run = test::run_taviren({"-i0", "-p0", "--pages=" + missing, pic.jpeg});
   EXPECT_EQ(ok_run.exit_code, 3);
-  EXPECT_NE(ok_run.out.find("taviren: cannot write " + missing + "-0.png\n"), std::string::npos);
+  EXPECT_EQ(ok_run.err, "taviren: cannot write " + missing + "-0.png: No such file or directory\n" +
+                         "taviren: cannot write " + missing + "-1.png: No such file or directory\n");
   // A run that failed keeps its own exit code.
   Picture broken(64, 64, 0.5);
   const test::RunResult failed = test::run_taviren({"-i0", "-p0", "--screen=" + missing + ".png", broken.jpeg});
   EXPECT_EQ(failed.exit_code, 3);
-  EXPECT_NE(failed.out.find("taviren: cannot write"), std::string::npos);
+  EXPECT_NE(failed.err.find("taviren: cannot write " + missing + ".png: No such file or directory\n"), std::string::npos);
   // Nothing half-written is left beside the targets.
   EXPECT_EQ(std::system(("ls " + pic.dir.path() + " | grep -q tmp").c_str()) == 0, false);
 }

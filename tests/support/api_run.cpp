@@ -9,6 +9,7 @@ class Capture final : public Observer {
  public:
   void message(std::string_view bytes) override { out.append(bytes); }
   void bell() override { out += '\a'; }
+  bool write_file(const std::string& name, std::string_view bytes) override { return host::write_run_file(name, bytes); }
   std::string out;
 };
 

@@ -25,6 +25,7 @@ class CapturingObserver final : public Observer {
   void message(std::string_view bytes) override { out_.append(bytes); }
   bool wants_strips() override { return strips_; }
   void strip_converted(const StripView& strip) override { host::record_decoded_strip(strip); }
+  bool write_file(const std::string& name, std::string_view bytes) override { return host::write_run_file(name, bytes); }
 
  private:
   std::string& out_;

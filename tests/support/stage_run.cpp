@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+
+#include "host/run_outputs.h"
 
 namespace taviren::test {
 namespace {
@@ -10,6 +13,7 @@ namespace {
 class StdoutObserver final : public Observer {
  public:
   void message(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+  bool write_file(const std::string& name, std::string_view bytes) override { return host::write_run_file(name, bytes); }
 };
 
 }  // namespace

@@ -1,0 +1,220 @@
+// The output writer.
+#include "host/output_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace taviren::host {
+namespace {
+
+// Links are followed at most this often, as the kernel does.
+constexpr int kMaxLinks = 40;
+
+std::string reason_of(int error) { return std::strerror(error); }
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The name with every symbolic link on its last part followed, as opening it
+// would; a link to nowhere gives the name it points to, which is created.
+std::string followed(std::string path) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+    if (n <= 0) return path;
+    text.resize(static_cast<size_t>(n));
+    path = text[0] == '/' ? text : folder_of(path) + "/" + text;
+  }
+  return path;
+}
+
+// The umask of the process, read without changing it (other threads may be
+// creating files).
+mode_t process_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+// A name in the folder that no one can guess.
+std::string unguessable_name(const std::string& folder) {
+  unsigned char random[9];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+    for (unsigned char& b : random) b = static_cast<unsigned char>(std::rand());
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name = folder + "/.taviren-";
+  for (unsigned char b : random) name += kDigits[b % 36];
+  return name;
+}
+
+// Gives the unnamed file a name: `name` itself when it must not exist yet.
+bool link_unnamed(int fd, const std::string& name) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  // No /proc: the kernel's own way, open to those who may read any folder.
+  return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+struct Identity {
+  bool exists;
+  dev_t device;
+  ino_t inode;
+  std::string place;  // folder resolved, then the last part
+};
+
+Identity identity_of(const std::string& name) {
+  if (name == "-") return identity_of("/dev/stdout");
+  Identity id{false, 0, 0, {}};
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return id;
+  }
+  const std::string target = followed(name);
+  char folder[PATH_MAX];
+  const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  id.place = (realpath(folder_of(target).c_str(), folder) != nullptr ? std::string(folder) : folder_of(target)) + "/" + base;
+  return id;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::fail(const std::string& why) {
+  reason_ = why;
+  discard();
+  return false;
+}
+
+void OutputFile::discard() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  else if (fd_ >= 0) close(fd_);
+  stream_ = nullptr;
+  fd_ = -1;
+  if (!named_temp_.empty()) unlink(named_temp_.c_str());
+  named_temp_.clear();
+}
+
+bool OutputFile::open(const std::string& name) {
+  discard();
+  reason_.clear();
+  if (name == "-") {
+    direct_ = true;
+    fd_ = dup(STDOUT_FILENO);
+    if (fd_ < 0) return fail(reason_of(errno));
+  } else {
+    target_ = followed(name);
+    struct stat st {};
+    const bool exists = stat(target_.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return fail(reason_of(errno));
+    if (exists && S_ISDIR(st.st_mode)) return fail(reason_of(EISDIR));
+    if (exists && !S_ISREG(st.st_mode)) {
+      // A FIFO with no reader would block the open: it fails instead.
+      direct_ = true;
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+      if (fd_ < 0) return fail(reason_of(errno));
+      fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    } else {
+      direct_ = false;
+      replaces_ = exists;
+      // Renaming would not ask whether the old file may be written.
+      if (exists && (access(target_.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return fail(reason_of(EACCES));
+      const std::string folder = folder_of(target_);
+      fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string temp = folder + "/.taviren-XXXXXX";
+        fd_ = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd_ >= 0) {
+          named_temp_ = temp;
+          if (!exists) fchmod(fd_, 0666 & ~process_umask());
+        }
+      }
+      if (fd_ < 0) return fail(reason_of(errno));
+      if (exists) {
+        if (fchmod(fd_, st.st_mode & 07777) != 0) return fail(reason_of(errno));
+        // The owner stays where the process may keep it (as root); else a
+        // file of another owner becomes this process's, as a copy would.
+        static_cast<void>(fchown(fd_, st.st_uid, st.st_gid) == 0 || fchown(fd_, static_cast<uid_t>(-1), st.st_gid) == 0);
+      }
+    }
+  }
+  stream_ = fdopen(fd_, "wb");
+  if (stream_ == nullptr) return fail(reason_of(errno));
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (stream_ == nullptr) return fail(reason_.empty() ? reason_of(EBADF) : reason_);
+  errno = 0;
+  const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  if (!written) return fail(reason_of(errno != 0 ? errno : EIO));
+  if (direct_) {
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    fd_ = -1;
+    if (std::fclose(stream) != 0) return fail(reason_of(errno));
+    return true;
+  }
+  bool placed = false;
+  if (!named_temp_.empty()) {
+    placed = std::rename(named_temp_.c_str(), target_.c_str()) == 0;
+    if (placed) named_temp_.clear();
+  } else if (!replaces_ && link_unnamed(fd_, target_)) {
+    placed = true;  // a new name: linked in one step
+  } else if (!replaces_ && errno != EEXIST) {
+    return fail(reason_of(errno));
+  } else {
+    // Replacing: the new file gets a name beside the old one, then takes its
+    // place in one rename.
+    const std::string temp = unguessable_name(folder_of(target_));
+    if (!link_unnamed(fd_, temp)) return fail(reason_of(errno));
+    placed = std::rename(temp.c_str(), target_.c_str()) == 0;
+    if (!placed) {
+      const int error = errno;
+      unlink(temp.c_str());
+      errno = error;
+    }
+  }
+  if (!placed) return fail(reason_of(errno));
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  fd_ = -1;
+  std::fclose(stream);
+  return true;
+}
+
+bool write_output_file(const std::string& name, const void* bytes, size_t size, std::string& reason) {
+  OutputFile out;
+  const bool ok = out.open(name) && std::fwrite(bytes, 1, size, out.stream()) == size && out.commit();
+  if (!ok) reason = out.reason().empty() ? reason_of(errno != 0 ? errno : EIO) : out.reason();
+  return ok;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  const Identity x = identity_of(a), y = identity_of(b);
+  if (x.exists != y.exists) return false;
+  if (x.exists) return x.device == y.device && x.inode == y.inode;
+  return x.place == y.place;
+}
+
+}  // namespace taviren::host
