@@ -114,6 +114,14 @@ struct RunRequest {
   std::optional<Options> options;
   std::string file_name;
   Charset charset = Charset::sjis;
+  // Whether text that comes from the JPEG file (comments, palette-hint text)
+  // is shown with its control characters made visible: ESC as ^[, DEL as
+  // ^?, in UTF-8 also U+0080..U+009F as <U+0080>..<U+009F>; tab, line feed
+  // and CR before a line feed stay. Set it when the messages go to a
+  // terminal, which would act on an escape sequence of the file (retitle
+  // the window, clear the screen, write the clipboard). Unset, the text is
+  // printed byte for byte. The viewer's own messages are never changed.
+  bool escape_file_text = false;
   // The picture's bytes, read instead of the named file when set.
   std::shared_ptr<const std::vector<uint8_t>> input;
   // Whether the observer shows the screen from a thread of its own

@@ -51,9 +51,47 @@ void print(Console& c, const char* format, ...) {
 void put(Console& c, const char* message) { c.observer->message(shown_format(c, message)); }
 
 const char* file_text(Console& c, const char* sjis) {
-  if (c.charset == Charset::sjis) return sjis;
-  c.text = converter(c)(sjis);
+  if (c.charset == Charset::sjis && !c.escape_file_text) return sjis;
+  c.text = c.charset == Charset::utf8 ? converter(c)(sjis) : std::string(sjis);
+  if (c.escape_file_text) c.text = visible_controls(c.text, c.charset);
   return c.text.c_str();
+}
+
+std::string visible_controls(std::string_view text, Charset charset) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    // Byte by byte is safe in Shift-JIS too: a trail byte is 0x40..0x7E or
+    // 0x80..0xFC, never C0 or DEL, and 0x80..0x9F are left alone there (they
+    // lead double-byte characters). A lead byte before a control is broken
+    // text, and the terminal still takes the control as one.
+    if (charset == Charset::utf8 && byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      // A C1 control, U+0080..U+009F: a terminal takes the 8-bit CSI, OSC
+      // and DCS as it takes ESC [, ESC ] and ESC P. (The converter's UTF-8
+      // is well formed, so this 0xC2 is a lead byte.)
+      out += "<U+00";
+      out += kHex[next >> 4];
+      out += kHex[next & 0xF];
+      out += '>';
+      ++i;
+    } else if (byte == '\t' || byte == '\n' || (byte == '\r' && next == '\n')) {
+      // A CR of its own sends the cursor back over the line, which the rest
+      // of the text would then overwrite: the label before it, or lines that
+      // pass for the viewer's own. Before a line feed it only ends the line.
+      out += static_cast<char>(byte);
+    } else if (byte < 0x20) {
+      out += '^';
+      out += static_cast<char>(byte + 0x40);
+    } else if (byte == 0x7F) {
+      out += "^?";
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
 }
 
 bool key_waiting(Console& c) { return c.observer->key_waiting(); }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/sjis_text.h"
 #include "taviren/viewer.h"
@@ -17,6 +18,8 @@ namespace taviren {
 struct Console {
   Observer* observer = nullptr;
   Charset charset = Charset::sjis;
+  // file_text makes control characters visible (RunRequest::escape_file_text).
+  bool escape_file_text = false;
   // UTF-8 forms of the catalogue's formats, by address (each is converted
   // once), and the converter; made on first use.
   std::map<const char*, std::string> utf8_formats;
@@ -36,8 +39,17 @@ void vprint(Console& console, const char* format, va_list args);
 void put(Console& console, const char* message);
 
 // Text that comes from the JPEG file (comments, palette-hint text), Shift-JIS
-// in practice: returns it in the console's charset, valid until the next call.
+// in practice: returns it in the console's charset, with its control
+// characters made visible when the console's escape_file_text is set; valid
+// until the next call.
 const char* file_text(Console& console, const char* sjis);
+
+// Text in `charset` with its control characters in a visible form: C0 and
+// DEL in caret notation (^[ for ESC, ^@..^_, ^?), except tab, line feed and
+// a CR just before a line feed; in UTF-8 also the C1 controls, as <U+009B>.
+// In Shift-JIS a double-byte character is kept whole, its trail byte never
+// taken for a control.
+std::string visible_controls(std::string_view text, Charset charset);
 
 // Is a key waiting? Also where a pending Ctrl-C is noticed.
 bool key_waiting(Console& console);

@@ -48,6 +48,7 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   RunState& run = *state_;
   run.console.observer = &observer;
   run.console.charset = request.charset;
+  run.console.escape_file_text = request.escape_file_text;
   run.input_bytes = request.input;
   if (request.options) {
     run.arguments = arguments_of(*request.options);
@@ -81,12 +82,12 @@ bool Run::picture_set_up() const { return state_->display.picture_set_up; }
 void Run::frame_tick() { display::vsync_handler(state_->screen_run); }
 
 void Run::print_banner(Observer& observer, Charset charset) {
-  Console console{&observer, charset, {}, {}, {}};
+  Console console{&observer, charset, false, {}, {}, {}};
   driver::print_banner(console);
 }
 
 void Run::print_usage(Observer& observer, Charset charset) {
-  Console console{&observer, charset, {}, {}, {}};
+  Console console{&observer, charset, false, {}, {}, {}};
   driver::print_usage(console);
 }
 

@@ -9,7 +9,8 @@
 
 #include <cstdio>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
+#include "host/host_observer.h"
 #include "host/key_sources.h"
 #include "host/presenter.h"
 
@@ -46,7 +47,7 @@ bool key_waiting() {
 
 void read_key() {
   before_key_wait();
-  std::fflush(stdout);
+  flush_messages();
   if (take_extra_key()) return;
   if (!stdin_is_terminal()) {
     if (pushed_back >= 0) {
@@ -74,8 +75,8 @@ void read_key() {
 }
 
 void bell() {
-  std::fputc(7, stdout);
-  std::fflush(stdout);
+  std::fputc(7, message_stream());
+  flush_messages();
 }
 
 

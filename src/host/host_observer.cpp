@@ -4,18 +4,50 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
 #include "host/console.h"
+#include "host/output_file.h"
 #include "host/run_outputs.h"
 #include "host/window_presenter.h"
 
 namespace taviren::host {
+namespace {
 
-void HostObserver::message(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+std::FILE* messages = stdout;
+int write_error = 0;
+
+}  // namespace
+
+void choose_message_stream(const HostOptions& options) {
+  // "-", /dev/stdout, /dev/fd/1 or a link to them: the picture needs the
+  // stream to itself.
+  const auto to_stdout = [](const std::string& name) { return !name.empty() && same_file(name, "-"); };
+  messages = to_stdout(options.screen_file) || to_stdout(options.decoded_file) ? stderr : stdout;
+}
+
+std::FILE* message_stream() { return messages; }
+
+void flush_messages() {
+  errno = 0;
+  if (std::fflush(messages) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
+}
+
+int message_write_error() {
+  flush_messages();
+  if (write_error == 0 && std::ferror(messages) != 0) write_error = EIO;
+  return write_error;
+}
+
+void HostObserver::message(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), messages) != bytes.size() && write_error == 0)
+    write_error = errno != 0 ? errno : EIO;
+}
 bool HostObserver::key_waiting() { return host::key_waiting(); }
 void HostObserver::wait_key() { read_key(); }
 void HostObserver::bell() { host::bell(); }
@@ -40,5 +72,7 @@ Charset message_charset(const HostOptions& options) {
   std::setlocale(LC_CTYPE, "C");
   return utf8 ? Charset::utf8 : Charset::sjis;
 }
+
+bool escape_file_text() { return isatty(fileno(message_stream())) != 0; }
 
 }  // namespace taviren::host

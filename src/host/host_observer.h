@@ -3,6 +3,7 @@
 // the --decoded picture.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,22 @@ class HostObserver final : public Observer {
   const HostOptions& options_;
 };
 
+// Where the viewer's messages and the bell go: standard output, or standard
+// error when a picture file is written to standard output ("-" or a name of
+// it).
+void choose_message_stream(const HostOptions& options);
+std::FILE* message_stream();
+// Flushes the messages, noting the first failure.
+void flush_messages();
+// The first failure to write the messages (errno), or 0.
+int message_write_error();
+
 // The charset of the messages: --charset, or UTF-8 when standard output is
 // a terminal and the locale's charset is UTF-8, else Shift-JIS.
 Charset message_charset(const HostOptions& options);
+
+// Whether text from the JPEG file is shown with its control characters made
+// visible: when the messages go to a terminal, which would act on them.
+bool escape_file_text();
 
 }  // namespace taviren::host

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/output_file.h"
+
 namespace taviren::host {
 namespace {
 
@@ -14,6 +16,54 @@ const char* value_of(const char* arg, const char* name) {
   if (arg[n] == '=') return arg + n + 1;
   if (arg[n] == '\0') return "";  // present without a value
   return nullptr;
+}
+
+// A name without an extension is opened with ".jpg" added.
+bool has_extension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && name.find('/', dot) == std::string::npos;
+}
+
+std::string stem_of(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
+
+// The files the run will write and the files it reads, with what names them.
+struct Named {
+  std::string what;
+  std::string file;
+};
+
+std::string same_file_error(const HostArguments& args) {
+  const HostOptions& o = args.options;
+  std::vector<Named> outputs;
+  if (!o.pages_prefix.empty()) {
+    outputs.push_back({"--pages", o.pages_prefix + "-0.png"});
+    outputs.push_back({"--pages", o.pages_prefix + "-1.png"});
+  }
+  if (!o.screen_file.empty()) outputs.push_back({"--screen", o.screen_file});
+  if (!o.decoded_file.empty()) outputs.push_back({"--decoded", o.decoded_file});
+  std::vector<Named> pictures;
+  bool writes_palette = false;
+  for (size_t i = 1; i < args.viewer_args.size(); ++i) {
+    const std::string arg = args.viewer_args[i];
+    const bool option = arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos);
+    if (option) {
+      writes_palette = writes_palette || ((arg[1] == 'f' || arg[1] == 'F') && arg.substr(2) == "1");
+      continue;
+    }
+    pictures.push_back({"the picture", has_extension(arg) ? arg : arg + ".jpg"});
+  }
+  if (writes_palette)
+    for (const Named& p : std::vector<Named>(pictures)) outputs.push_back({"-f1", stem_of(p.file) + ".rgb"});
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j)
+      if (same_file(outputs[i].file, outputs[j].file))
+        return "taviren: " + outputs[i].what + " and " + outputs[j].what + " both write " + outputs[j].file;
+    // The palette file that is the picture is the run's to refuse (exit 3).
+    for (const Named& p : pictures)
+      if (outputs[i].what != "-f1" && same_file(outputs[i].file, p.file))
+        return "taviren: " + outputs[i].what + " would overwrite the picture " + p.file;
+  }
+  return "";
 }
 
 }  // namespace
@@ -80,6 +130,7 @@ HostArguments split_host_arguments(int argc, char** argv) {
       return out;
     }
   }
+  out.error = same_file_error(out);
   return out;
 }
 

@@ -27,6 +27,8 @@ struct HostArguments {
   std::string error;               // set when a "--" option is wrong
 };
 
+// Also refuses, before anything is read, two outputs that name the same
+// file, and an output that names the picture (or the palette file of -f1).
 HostArguments split_host_arguments(int argc, char** argv);
 
 // The port's part of --help, after the viewer's usage text.

@@ -12,12 +12,14 @@ namespace {
 
 const KeySource* extra = nullptr;
 volatile std::sig_atomic_t saved_valid = 0;
+volatile std::sig_atomic_t raw_active = 0;
 termios saved_mode = {};
+termios raw_mode = {};
 
-// Signals that end the process while the terminal is raw: put the mode back,
-// then end as the signal would have. (SIGINT only records a break, and the
-// key wait then ends normally.)
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// SIGQUIT ends the process at once, core and all: the mode goes back first.
+// (SIGINT, SIGTERM and SIGHUP only record a break, and the key wait then
+// ends normally.)
+constexpr int kEndingSignals[] = {SIGQUIT};
 struct sigaction previous_actions[std::size(kEndingSignals)];
 
 extern "C" void restore_and_reraise(int signal_number) {
@@ -50,6 +52,7 @@ RawTerminal::RawTerminal() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   saved_mode = saved_;
+  raw_mode = raw;
   saved_valid = 1;
   catch_ending_signals();
   // A library that ends the process with exit (Xlib, when the display goes
@@ -57,15 +60,26 @@ RawTerminal::RawTerminal() {
   static const bool at_exit = std::atexit(restore_terminal) == 0;
   static_cast<void>(at_exit);
   active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  raw_active = active_ ? 1 : 0;
 }
 
 RawTerminal::~RawTerminal() {
+  raw_active = 0;
   if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   if (saved_valid != 0) release_ending_signals();
   saved_valid = 0;
 }
 
+void leave_raw_mode_for_stop() {
+  if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+}
+
+void reenter_raw_mode_after_stop() {
+  if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+}
+
 void restore_terminal() {
+  raw_active = 0;
   if (saved_valid != 0) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
     release_ending_signals();

@@ -34,4 +34,9 @@ class RawTerminal {
 // Puts back any terminal mode that is still changed (for abnormal ends).
 void restore_terminal();
 
+// For the suspend handler (async-signal-safe): the terminal as it was before
+// the key wait while the process is stopped, and raw again once continued.
+void leave_raw_mode_for_stop();
+void reenter_raw_mode_after_stop();
+
 }  // namespace taviren::host

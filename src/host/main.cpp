@@ -1,9 +1,11 @@
 // The process entry of the Linux port: takes the "--" options out, sets up
 // the console and the presenter, runs the viewer, and writes the files asked
 // for at the end.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
 #include "host/console.h"
 #include "host/host_observer.h"
 #include "host/host_options.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     return kExitArguments;
   }
   const host::HostOptions& options = args.options;
+  host::choose_message_stream(options);
   host::HostObserver observer(options);
   const Charset charset = host::message_charset(options);
   if (options.version) {
@@ -45,16 +48,30 @@ int main(int argc, char** argv) {
   RunRequest request;
   for (size_t i = 1; i < args.viewer_args.size(); ++i) request.arguments.emplace_back(args.viewer_args[i]);
   request.charset = charset;
+  request.escape_file_text = host::escape_file_text();
   request.screen_watched = host::window_may_open(options);
   Run run(std::move(request), observer);
-  host::install_break_flag();
+  host::install_signal_handlers();
   host::begin_presenting(options, run);
   int code = run.run();
   host::restore_terminal();
-  std::fflush(stdout);
+  host::flush_messages();
+  if (host::ending_signal() != 0) {
+    // SIGTERM or SIGHUP: the run ended cleanly; no file is written, and the
+    // process ends by the signal, as its sender expects.
+    host::discard_run_outputs();
+    host::end_by_signal();
+  }
   host::end_presenting();
   if (!host::finish_run_outputs(options, run) && code == 0) code = kExitData;
-  std::fflush(stdout);
+  host::end_by_signal();  // one that came while the files were written
+  // A reader that went away (EPIPE) only stopped listening; any other
+  // failure to write the messages is the run's failure.
+  const int error = host::message_write_error();
+  if (error != 0 && error != EPIPE) {
+    std::fprintf(stderr, "taviren: cannot write the messages: %s\n", std::strerror(error));
+    if (code == 0) code = kExitData;
+  }
   host::leave_presenting(code);
   return code;
 }

@@ -2,8 +2,10 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,19 +29,47 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The name with every symbolic link on its last part followed, as opening it
-// would; a link to nowhere gives the name it points to, which is created.
-std::string followed(std::string path) {
+// Where a name leads once every symbolic link on its last part is followed,
+// as opening it would; a link to nowhere gives the name it points to, which
+// is created.
+struct Destination {
+  std::string path;
+  // The links of /proc/PID/fd (where /dev/stdout and /dev/fd/N lead) name
+  // an open file, not a path: reading them gives "pipe:[123]" or a name the
+  // file may no longer have. Only the kernel follows them.
+  bool open_file = false;
+  int descriptor = -1;  // this process's own descriptor, when it is one
+};
+
+// Whether the link `path` is one of /proc's links to an open file, and then
+// which descriptor of this process it is (-1 when another process's).
+bool is_open_file_link(const std::string& path, int& descriptor) {
+  const std::string folder = folder_of(path);
+  struct statfs fs {};
+  if (statfs(folder.c_str(), &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC) return false;
+  descriptor = -1;
+  const std::string base = path.substr(path.rfind('/') + 1);
+  char real[PATH_MAX];
+  const bool own = realpath(folder.c_str(), real) != nullptr &&
+                   std::string(real) == "/proc/" + std::to_string(getpid()) + "/fd";
+  if (own && !base.empty() && base.size() < 10 && base.find_first_not_of("0123456789") == std::string::npos)
+    descriptor = std::atoi(base.c_str());
+  return true;
+}
+
+Destination followed(std::string path) {
   for (int i = 0; i < kMaxLinks; ++i) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {path};
+    Destination open_file{path, true};
+    if (is_open_file_link(path, open_file.descriptor)) return open_file;
     std::string text(PATH_MAX, '\0');
     const ssize_t n = readlink(path.c_str(), text.data(), text.size());
-    if (n <= 0) return path;
+    if (n <= 0) return {path};
     text.resize(static_cast<size_t>(n));
     path = text[0] == '/' ? text : folder_of(path) + "/" + text;
   }
-  return path;
+  return {path};
 }
 
 // The umask of the process, read without changing it (other threads may be
@@ -89,7 +119,7 @@ Identity identity_of(const std::string& name) {
     id.inode = st.st_ino;
     return id;
   }
-  const std::string target = followed(name);
+  const std::string target = followed(name).path;
   char folder[PATH_MAX];
   const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
   id.place = (realpath(folder_of(target).c_str(), folder) != nullptr ? std::string(folder) : folder_of(target)) + "/" + base;
@@ -118,17 +148,21 @@ void OutputFile::discard() {
 bool OutputFile::open(const std::string& name) {
   discard();
   reason_.clear();
-  if (name == "-") {
+  const Destination to = name == "-" ? Destination{"-", true, STDOUT_FILENO} : followed(name);
+  target_ = to.path;
+  if (to.descriptor >= 0) {
+    // Its own descriptor (standard output): a copy of it goes on where the
+    // process's text ended, where opening it anew would start the file at 0
+    // (and a socket cannot be opened at all).
     direct_ = true;
-    fd_ = dup(STDOUT_FILENO);
+    fd_ = fcntl(to.descriptor, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) return fail(reason_of(errno));
   } else {
-    target_ = followed(name);
     struct stat st {};
     const bool exists = stat(target_.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return fail(reason_of(errno));
     if (exists && S_ISDIR(st.st_mode)) return fail(reason_of(EISDIR));
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (to.open_file || (exists && !S_ISREG(st.st_mode))) {
       // A FIFO with no reader would block the open: it fails instead.
       direct_ = true;
       fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -151,10 +185,13 @@ bool OutputFile::open(const std::string& name) {
       }
       if (fd_ < 0) return fail(reason_of(errno));
       if (exists) {
-        if (fchmod(fd_, st.st_mode & 07777) != 0) return fail(reason_of(errno));
         // The owner stays where the process may keep it (as root); else a
         // file of another owner becomes this process's, as a copy would.
         static_cast<void>(fchown(fd_, st.st_uid, st.st_gid) == 0 || fchown(fd_, static_cast<uid_t>(-1), st.st_gid) == 0);
+        // The mode after the owner: changing the owner clears the set-user
+        // and set-group bits (and so does writing, see commit).
+        mode_ = st.st_mode & 07777;
+        if (fchmod(fd_, mode_) != 0) return fail(reason_of(errno));
       }
     }
   }
@@ -175,6 +212,9 @@ bool OutputFile::commit() {
     if (std::fclose(stream) != 0) return fail(reason_of(errno));
     return true;
   }
+  // Writing cleared the set-user and set-group bits of a process that may not
+  // keep them: the old file's mode is given again now that the bytes are out.
+  if (replaces_ && (mode_ & 06000) != 0 && fchmod(fd_, mode_) != 0) return fail(reason_of(errno));
   bool placed = false;
   if (!named_temp_.empty()) {
     placed = std::rename(named_temp_.c_str(), target_.c_str()) == 0;

@@ -47,6 +47,7 @@ class OutputFile {
   int fd_ = -1;
   bool direct_ = false;       // written where it stands
   bool replaces_ = false;     // a file of that name exists and is replaced
+  mode_t mode_ = 0;           // the replaced file's mode
   std::string target_;        // the file that gets the bytes
   std::string named_temp_;    // mkstemp's name, where there is one
   std::string reason_;

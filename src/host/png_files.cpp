@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/output_file.h"
+#include "host/signals.h"
 
 namespace taviren::host {
 namespace {
@@ -19,6 +20,20 @@ struct RowSource {
   virtual bool row(int y, uint8_t* out) = 0;
 };
 
+// libpng's errors end the write without a word of their own (its default
+// prints "libpng error: ..."): the caller names the file and the reason. A
+// failed write's errno is kept at once, before anything can change it.
+struct PngFailure {
+  int error = 0;
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp) {
+  static_cast<PngFailure*>(png_get_error_ptr(png))->error = errno;
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
 bool write_with(const std::string& path, int width, int height, int color_type, int channels,
                 const uint8_t* palette_rgb, int palette_size, RowSource& rows, std::string& reason) {
   OutputFile out;
@@ -27,9 +42,11 @@ bool write_with(const std::string& path, int width, int height, int color_type, 
     return false;
   }
   std::FILE* file = out.stream();
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  PngFailure failure;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   volatile bool ok = png != nullptr && info != nullptr;
+  volatile bool interrupted = false;
   std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(channels));
   if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
   else if (ok) {
@@ -44,16 +61,23 @@ bool write_with(const std::string& path, int width, int height, int color_type, 
     }
     png_write_info(png, info);
     for (int y = 0; y < height && ok; ++y) {
+      // A large picture takes seconds: Ctrl-C and SIGTERM are noticed here.
+      if (stop_requested()) {
+        interrupted = true;
+        break;
+      }
       ok = rows.row(y, row.data());
       if (ok) png_write_row(png, row.data());
     }
+    ok = ok && !interrupted;
     if (ok) png_write_end(png, info);
   }
   png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
   // A failed write shows in the stream's error state; commit names it.
   if (ok && out.commit()) return true;
-  const int error = errno;
-  reason = !out.reason().empty()      ? out.reason()
+  const int error = failure.error != 0 ? failure.error : errno;
+  reason = interrupted                ? std::string(kInterrupted)
+           : !out.reason().empty()    ? out.reason()
            : std::ferror(file) != 0 ? std::strerror(error != 0 ? error : EIO)
                                     : "the rows to write could not be read back";
   return false;

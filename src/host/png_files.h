@@ -8,6 +8,10 @@
 
 namespace taviren::host {
 
+// The reason a PNG gives up when Ctrl-C, SIGTERM or SIGHUP came while it was
+// written; the old file then stays as it was.
+inline constexpr char kInterrupted[] = "interrupted";
+
 // An 8-bit palette image of width x height indices, with a palette of
 // palette_size entries of red, green, blue.
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,

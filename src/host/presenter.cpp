@@ -11,6 +11,7 @@
 #include "host/console.h"
 #include "host/presenter_modules.h"
 #include "host/run_outputs.h"
+#include "host/signals.h"
 #include "host/window_presenter.h"
 
 namespace taviren::host {
@@ -20,6 +21,7 @@ enum class Presenter { none, window, terminal };
 
 Presenter chosen = Presenter::none;
 bool terminal_asked = false;  // --display=terminal: say why when there is no view
+bool window_asked = false;    // --display=window: say why when there is none
 bool view_current = false;    // the terminal view shows the present picture
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
@@ -59,6 +61,9 @@ void show_terminal_view() {
   if (module == nullptr) return;
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
   perceived_screen(shown_run->screen(), rgb.data());
+  // A stop in the middle of the picture's sequence would leave the terminal
+  // in its graphics mode while the shell is back.
+  const SuspendHeld held;
   module->show_terminal_view(rgb.data());
 }
 
@@ -67,6 +72,7 @@ void show_terminal_view() {
 void begin_presenting(const HostOptions& options, Run& run) {
   shown_run = &run;
   terminal_asked = options.display == DisplayChoice::terminal;
+  window_asked = options.display == DisplayChoice::window;
   switch (options.display) {
     case DisplayChoice::none:
       chosen = Presenter::none;
@@ -104,6 +110,9 @@ void end_presenting() {
 }
 
 void leave_presenting(int exit_code) {
+  // A window asked for that did not open says so, even when the run ended
+  // before it was needed: the attempt is waited for (a few seconds at most).
+  if (window_asked && window_opening()) static_cast<void>(window_available());
   if (window_opening()) std::_Exit(exit_code);
   stop_window_presenter();
   shown_run = nullptr;

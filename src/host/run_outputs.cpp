@@ -7,6 +7,7 @@
 
 #include "host/output_file.h"
 #include "host/png_files.h"
+#include "host/signals.h"
 #include "taviren/screen.h"
 
 namespace taviren::host {
@@ -17,8 +18,15 @@ int decoded_width = 0;
 int decoded_height = 0;
 
 bool report(bool ok, const std::string& path, const std::string& reason) {
-  if (!ok) std::fprintf(stderr, "taviren: cannot write %s: %s\n", path.c_str(), reason.c_str());
-  return ok;
+  if (ok) return true;
+  // Stopped by the user, or by SIGTERM: the old file stays, and that is no
+  // failure of the run.
+  if (reason == kInterrupted || stop_requested()) {
+    std::fprintf(stderr, "taviren: %s not written: interrupted\n", path.c_str());
+    return true;
+  }
+  std::fprintf(stderr, "taviren: cannot write %s: %s\n", path.c_str(), reason.c_str());
+  return false;
 }
 
 }  // namespace
@@ -72,6 +80,11 @@ void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
             static_cast<uint8_t>((pal[static_cast<size_t>(a)][static_cast<size_t>(c)] * 17 +
                                   pal[static_cast<size_t>(b)][static_cast<size_t>(c)] * 17) / 2);
     }
+}
+
+void discard_run_outputs() {
+  if (decoded != nullptr) discard_streamed_png(decoded);
+  decoded = nullptr;
 }
 
 bool finish_run_outputs(const HostOptions& options, const Run& run) {

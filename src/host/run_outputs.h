@@ -16,6 +16,8 @@ void record_decoded_strip(const StripView& strip);
 // Writes what was asked for and what the run got to; prints a message naming
 // each file that cannot be written and returns false then.
 bool finish_run_outputs(const HostOptions& options, const Run& run);
+// Drops what was gathered for the --decoded picture, writing nothing.
+void discard_run_outputs();
 
 // A file the run makes, through the output writer; a failure is said on
 // standard error, naming the file and the reason.

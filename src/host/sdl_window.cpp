@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -164,16 +165,22 @@ void run_window(WindowLink& link) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  std::string reason = ok ? "" : SDL_GetError();
   if (ok) {
     // Only a desktop: a console's framebuffer (kmsdrm) or the dummy driver
     // is no window.
     const char* driver = SDL_GetCurrentVideoDriver();
     ok = driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    if (!ok) reason = std::string("no desktop display answers (the video driver would be ") +
+                      (driver != nullptr ? driver : "none") + ")";
   }
   {
     Window win;
-    ok = ok && open_window(win, link);
-    if (!ok && link.asked) std::fprintf(stderr, "taviren: cannot open a window: %s\n", SDL_GetError());
+    if (ok) {
+      ok = open_window(win, link);
+      if (!ok) reason = SDL_GetError();
+    }
+    if (!ok && link.asked) std::fprintf(stderr, "taviren: cannot open a window: %s\n", reason.c_str());
     link.video.store(ok ? kWindowReady : kWindowFailed);
     if (ok) show_window(win, link);
   }

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
 #include "host/key_sources.h"
 #include "host/presenter_module.h"
 #include "host/presenter_modules.h"

@@ -1,5 +1,13 @@
 // Messages in the console's charset, and the port's own options.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
@@ -9,6 +17,46 @@ namespace taviren {
 namespace {
 
 using test::run_taviren;
+
+// Standard output of the viewer run on a pseudo-terminal, byte for byte as
+// the viewer wrote it: the terminal's output processing is off, so no CR is
+// added before a line feed, and so is its echo, so the key that answers the
+// bell is not shown when it comes before the viewer's raw mode.
+std::string run_on_terminal(const std::vector<std::string>& args) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return {};
+  }
+  if (pid == 0) {
+    termios mode{};
+    tcgetattr(STDOUT_FILENO, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
+    test::exec_taviren(args);
+  }
+  std::string out;
+  bool answered = false, closed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    // EIO once the viewer has let go of the terminal.
+    if (n <= 0) closed = true;
+    else out.append(buffer, static_cast<size_t>(n));
+    if (!answered && out.find('\a') != std::string::npos) answered = write(master, "x", 1) == 1;
+  }
+  if (!closed) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(closed && WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  return out;
+}
 
 TEST(Console, ShiftJisByDefaultUtf8WhenAsked) {
   test::TempDir dir;
@@ -22,6 +70,35 @@ TEST(Console, ShiftJisByDefaultUtf8WhenAsked) {
   EXPECT_NE(utf8_out.find("ファイル名 = " + name + "\n"), std::string::npos);
   EXPECT_NE(utf8_out.find("画像のないデータです。\n"), std::string::npos);
   EXPECT_EQ(run_taviren({"--charset=sjis", "-i0", "-m1", name}).out, sjis_out);
+}
+
+// A comment and a palette-hint text that would write the clipboard (OSC 52),
+// clear the screen, retitle the window and overwrite their own line: shown
+// harmless on a terminal, passed on unchanged to a pipe. The viewer's own
+// line ends and bell are never touched.
+TEST(Console, FileTextMadeHarmlessOnATerminalOnly) {
+  test::TempDir dir;
+  const std::string attack = "A\x1b]52;c;aGk=\a\x1b[2Jx\ry a\r\nb\tc\x7f";
+  const std::string title = "\x1b]0;owned\a";
+  const std::string attack_shown = "A^[]52;c;aGk=^G^[[2Jx^My a\r\nb\tc^?";
+  const std::string title_shown = "^[]0;owned^G";
+  const std::string japanese = test::sjis("日本語");
+  const std::string name =
+      dir.write("c.jpg", test::soi() + test::segment(0xFE, test::text_bytes(attack + japanese + title)) +
+                             test::segment(0xE9, test::text_bytes(std::string("KORVA\0\0", 7) + title)) +
+                             test::eoi());
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "Shift-JIS");
+    const auto in_charset = [&](const std::string& text) { return utf8 ? text : test::sjis(text); };
+    const auto output = [&](const std::string& comment, const std::string& hint) {
+      return test::kBanner + in_charset("ファイル名 = ") + name + "\n" + in_charset("コメント域 = ") + comment + "\n" +
+             in_charset("ＫＯＲＶＡ = ") + hint + "\n" + in_charset("画像のないデータです。\n") + "\a";
+    };
+    const std::vector<std::string> args = {utf8 ? "--charset=utf-8" : "--charset=sjis", "--display=none", "-m1", name};
+    const std::string shown_japanese = utf8 ? "日本語" : japanese;
+    EXPECT_EQ(run_on_terminal(args), output(attack_shown + shown_japanese + title_shown, title_shown));
+    EXPECT_EQ(run_taviren(args).out, output(attack + shown_japanese + title, title));
+  }
 }
 
 TEST(HostOptions, RefusedAndInformational) {

@@ -5,6 +5,7 @@
 // drawn so far. Also: files that cannot be written leave nothing behind.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <random>
 #include <set>
@@ -44,6 +46,7 @@ struct PtyRun {
 struct Interrupt {
   std::string after;
   std::chrono::microseconds delay{-1};  // negative: none
+  int signal_number = SIGINT;
 };
 
 PtyRun run_on_pty(const std::vector<std::string>& args, const Interrupt& interrupt) {
@@ -85,7 +88,7 @@ PtyRun run_on_pty(const std::vector<std::string>& args, const Interrupt& interru
         run.out.find(interrupt.after) != std::string::npos)
       due = now + interrupt.delay;
     if (!sent && due != Clock::time_point{} && now >= due) {
-      kill(pid, SIGINT);
+      kill(pid, interrupt.signal_number);
       sent = true;
     }
     ended = waitpid(pid, &status, WNOHANG) == pid;
@@ -270,6 +273,157 @@ TEST(InterruptRandom, CtrlCDuringTheKeyWaitOnATerminal) {
     EXPECT_EQ(test::read_png(dir.file("cut-0.png")).height, 400) << what;
     EXPECT_EQ(test::read_png(dir.file("cut-screen.png")).height, 400) << what;
   }
+}
+
+// A large --decoded picture takes seconds to write after the run: Ctrl-C
+// then stops the writing at once, no file is written, and the exit code
+// stays 0. The bound is a quarter of what a whole run takes (at least
+// 100 ms), so that a sanitizer build's slowness does not count.
+TEST(InterruptRandom, CtrlCStopsTheWritingOfALargePictureAtOnce) {
+  test::TempDir dir;
+  test::JpegRecipe recipe;
+  recipe.width = 3000;
+  recipe.height = 2000;
+  recipe.quality = 95;
+  recipe.pixel = test::grainy_pixel;
+  const std::string picture = dir.write("large.jpg", test::make_jpeg(recipe));
+  const std::vector<std::string> args = {"--display=none", "-i0", "-m1", "--decoded=" + dir.file("d.png"), picture};
+  const auto time_of = [&](std::chrono::microseconds interrupt_after, double& seconds_after_signal) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      test::exec_taviren(args);
+    }
+    const auto start = Clock::now();
+    int status = 0;
+    bool sent = false;
+    Clock::time_point sent_at{};
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+      if (!sent && interrupt_after.count() >= 0 && Clock::now() - start >= interrupt_after) {
+        kill(pid, SIGINT);
+        sent = true;
+        sent_at = Clock::now();
+      }
+      usleep(500);
+    }
+    seconds_after_signal = sent ? std::chrono::duration<double>(Clock::now() - sent_at).count() : 0;
+    return std::make_pair(std::chrono::duration<double>(Clock::now() - start).count(),
+                          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  };
+  double unused = 0;
+  const auto [whole, whole_code] = time_of(std::chrono::microseconds(-1), unused);
+  ASSERT_EQ(whole_code, 0);
+  ASSERT_TRUE(test::file_exists(dir.file("d.png")));
+  unlink(dir.file("d.png").c_str());
+  // Most of a run of this picture is the writing of its 6 MB of rows.
+  double after_signal = 0;
+  const auto [cut, cut_code] = time_of(std::chrono::microseconds(static_cast<long>(whole * 0.7e6)), after_signal);
+  EXPECT_EQ(cut_code, 0);
+  EXPECT_FALSE(test::file_exists(dir.file("d.png")));
+  EXPECT_LT(after_signal, std::max(whole * 0.25, 0.1)) << "a whole run takes " << whole << " s";
+  const std::set<std::string> left = folder_names(dir.path());
+  EXPECT_EQ(left, (std::set<std::string>{"large.jpg"}));
+  static_cast<void>(cut);
+}
+
+// SIGTERM and SIGHUP at random moments, while decoding and in the key wait:
+// the run ends cleanly (terminal back to normal, no file written, nothing
+// left in the folder), then the process ends by that very signal.
+TEST(InterruptRandom, TermAndHangUpEndTheProcessByTheSignalCleanly) {
+  test::TempDir dir;
+  const std::string picture = dir.write("big.jpg", slow_screen_picture());
+  std::mt19937 random(6);
+  const std::set<std::string> before = folder_names(dir.path());
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    for (int k = 0; k < 6; ++k) {
+      std::vector<std::string> args = outputs(dir, "cut");
+      args.insert(args.begin(), "-m1");
+      args.push_back(picture);
+      // Half of them within the drawing, half within the key wait.
+      const bool in_wait = k % 2 == 1;
+      const std::chrono::microseconds delay(2000 + static_cast<long>(random() % (in_wait ? 40000 : 30000)));
+      const PtyRun cut = run_on_pty(args, {in_wait ? "\a" : test::sjis("ファイル名 = "), delay, signal_number});
+      const std::string what = std::string(strsignal(signal_number)) + (in_wait ? " in the key wait" : " while drawing") +
+                               " after " + std::to_string(delay.count()) + " us";
+      EXPECT_EQ(cut.exit_code, 128 + signal_number) << what << "\n" << cut.out;
+      EXPECT_TRUE(cut.terminal_normal) << what;
+      EXPECT_EQ(folder_names(dir.path()), before) << what;
+    }
+  }
+}
+
+// Ctrl-Z in the key wait: stopped, the terminal is as it was before the
+// wait; continued, the wait is raw again and a key ends it. The viewer runs
+// in a process group of its own under a parent that stands for the shell,
+// since the kernel drops stop signals to a group without one.
+TEST(InterruptRandom, SuspendPutsTheTerminalBackAndContinueTakesItAgain) {
+  test::TempDir dir;
+  const std::string picture = dir.write("small.jpg", screen_picture());
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  int master = -1;
+  const pid_t shell = forkpty(&master, nullptr, nullptr, nullptr);
+  if (shell == 0) {
+    const pid_t viewer = fork();
+    if (viewer == 0) {
+      setpgid(0, 0);
+      test::exec_taviren({"--display=none", "-m1", picture});
+    }
+    setpgid(viewer, viewer);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, viewer);
+    if (write(report[1], &viewer, sizeof viewer) != sizeof viewer) _exit(90);
+    for (;;) {
+      int st = 0;
+      if (waitpid(viewer, &st, WUNTRACED) != viewer) _exit(91);
+      if (WIFSTOPPED(st)) {
+        if (write(report[1], "S", 1) != 1) _exit(92);
+        continue;
+      }
+      _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+    }
+  }
+  close(report[1]);
+  pid_t viewer = -1;
+  ASSERT_EQ(read(report[0], &viewer, sizeof viewer), static_cast<ssize_t>(sizeof viewer));
+  std::string out;
+  const auto read_some = [&](int ms) {
+    pollfd p = {master, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&p, 1, ms) > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+      ms = 0;
+    }
+  };
+  const auto raw = [&] {
+    termios mode{};
+    return tcgetattr(master, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0;
+  };
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (out.find('\a') == std::string::npos && Clock::now() < deadline) read_some(10);
+  ASSERT_NE(out.find('\a'), std::string::npos) << "no key wait";
+  // The bell comes just before the wait puts the terminal in raw mode.
+  while (!raw() && Clock::now() < deadline) read_some(5);
+  ASSERT_TRUE(raw()) << "the key wait is not raw";
+  kill(viewer, SIGTSTP);
+  pollfd stopped = {report[0], POLLIN, 0};
+  char mark = 0;
+  ASSERT_TRUE(poll(&stopped, 1, 5000) > 0 && read(report[0], &mark, 1) == 1 && mark == 'S') << "did not stop";
+  EXPECT_FALSE(raw()) << "stopped with the terminal raw";
+  kill(viewer, SIGCONT);
+  while (!raw() && Clock::now() < deadline) read_some(5);
+  EXPECT_TRUE(raw()) << "continued without raw mode";
+  ASSERT_EQ(write(master, "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(shell, &status, 0), shell);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(raw());
+  close(report[0]);
+  close(master);
 }
 
 // A file that cannot be written: its message, exit code 3, and the folder
