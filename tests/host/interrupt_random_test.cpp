@@ -328,6 +328,44 @@ TEST(InterruptRandom, CtrlCStopsTheWritingOfALargePictureAtOnce) {
   static_cast<void>(cut);
 }
 
+// A picture read from a FIFO whose writer stalls half-way: the read waits,
+// and Ctrl-C still ends the run at once, with exit code 0.
+TEST(InterruptRandom, CtrlCWhileTheFileWaitsOnAPipe) {
+  test::TempDir dir;
+  const std::vector<uint8_t> jpeg = screen_picture();
+  const std::string fifo = dir.file("slow.jpg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (write(fd, jpeg.data(), jpeg.size() / 2) < 0) _exit(1);
+    sleep(20);
+    _exit(0);
+  }
+  const pid_t viewer = fork();
+  if (viewer == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    test::exec_taviren({"--display=none", "-i0", "-m1", fifo});
+  }
+  usleep(300000);
+  kill(viewer, SIGINT);
+  const auto sent = Clock::now();
+  int status = 0;
+  bool ended = false;
+  while (!(ended = waitpid(viewer, &status, WNOHANG) == viewer) && Clock::now() - sent < std::chrono::seconds(5))
+    usleep(1000);
+  const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  if (!ended) {
+    kill(viewer, SIGKILL);
+    waitpid(viewer, &status, 0);
+  }
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_LT(seconds, 0.5);
+}
+
 // SIGTERM and SIGHUP at random moments, while decoding and in the key wait:
 // the run ends cleanly (terminal back to normal, no file written, nothing
 // left in the folder), then the process ends by that very signal.

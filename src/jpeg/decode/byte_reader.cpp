@@ -1,6 +1,8 @@
 // Reads of the JPEG file through the 8196-byte input buffer.
 #include "jpeg/decode/byte_reader.h"
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,22 @@
 #include "common/messages.h"
 
 namespace taviren::decode {
+namespace {
+
+// A pipe or a FIFO can keep a read waiting for as long as its writer likes:
+// the wait goes in slices of 100 ms, each a point where Ctrl-C is noticed.
+void wait_for_data(int handle, const RunEnd& end) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0 || S_ISREG(st.st_mode)) return;
+  pollfd p = {handle, POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&p, 1, 100);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    honour_break(end);
+  }
+}
+
+}  // namespace
 
 uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
   ssize_t count = 0;
@@ -23,6 +41,7 @@ uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
       in.memory_at += count;
       break;
     }
+    wait_for_data(in.handle, end);
     count = read(in.handle, in.data.data(), kInputBlockSize);
     if (count >= 0 || errno != EINTR) break;
   }
