@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 struct PtyRun {
   int exit_code = -1;
   std::string out;
-  bool terminal_normal = false;  // ICANON and ECHO set again after the run
+  bool terminal_normal = false;  // the terminal's mode after the run is the one before it
   double seconds_to_bell = 0;    // from the file-name line to the key wait
   double seconds_to_optimizer = 0;  // from the file-name line to the end of the prescan
 };
@@ -50,7 +50,14 @@ struct Interrupt {
 };
 
 PtyRun run_on_pty(const std::vector<std::string>& args, const Interrupt& interrupt) {
-  int master = -1;
+  // The terminal's mode before the run: the one it must have after it.
+  termios initial{};
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+  tcgetattr(slave, &initial);
+  close(slave);
+  close(master);
+  master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     std::vector<std::string> all{"--display=none", "--charset=sjis"};
@@ -106,9 +113,12 @@ PtyRun run_on_pty(const std::vector<std::string>& args, const Interrupt& interru
     if (n <= 0) break;
     run.out.append(buffer, static_cast<size_t>(n));
   }
+  // As `stty -g` would compare them: every flag and the read settings.
   termios mode{};
-  run.terminal_normal =
-      tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+  run.terminal_normal = tcgetattr(master, &mode) == 0 && mode.c_iflag == initial.c_iflag &&
+                        mode.c_oflag == initial.c_oflag && mode.c_cflag == initial.c_cflag &&
+                        mode.c_lflag == initial.c_lflag && mode.c_cc[VMIN] == initial.c_cc[VMIN] &&
+                        mode.c_cc[VTIME] == initial.c_cc[VTIME];
   close(master);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
