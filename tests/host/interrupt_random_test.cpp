@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <random>
@@ -400,6 +401,35 @@ TEST(InterruptRandom, TermAndHangUpEndTheProcessByTheSignalCleanly) {
       EXPECT_EQ(folder_names(dir.path()), before) << what;
     }
   }
+}
+
+// SIGTERM while the terminal view draws the screen as kitty graphics, just
+// after the bell: the sequence that was begun is always ended before the
+// process ends, and the terminal's mode is back.
+TEST(InterruptRandom, TermDuringTheTerminalViewEndsItsSequence) {
+  test::TempDir dir;
+  const std::string picture = dir.write("small.jpg", screen_picture());
+  const char* saved = std::getenv("TERM");
+  const std::string saved_term = saved != nullptr ? saved : "";
+  setenv("TERM", "xterm-kitty", 1);
+  std::mt19937 random(8);
+  size_t sequences = 0;
+  for (int k = 0; k < 6; ++k) {
+    const std::chrono::microseconds delay(static_cast<long>(random() % 20000));
+    const PtyRun cut = run_on_pty({"--display=terminal", "-m1", picture}, {"\a", delay, SIGTERM});
+    const std::string what = "SIGTERM " + std::to_string(delay.count()) + " us after the bell";
+    EXPECT_EQ(cut.exit_code, 128 + SIGTERM) << what;
+    EXPECT_TRUE(cut.terminal_normal) << what;
+    // Every kitty graphics command (ESC _ G ... ESC \) that began ended.
+    size_t begun = 0, ended = 0;
+    for (size_t at = cut.out.find("\x1b_G"); at != std::string::npos; at = cut.out.find("\x1b_G", at + 1)) ++begun;
+    for (size_t at = cut.out.find("\x1b\\"); at != std::string::npos; at = cut.out.find("\x1b\\", at + 1)) ++ended;
+    EXPECT_EQ(begun, ended) << what;
+    sequences += begun;
+  }
+  EXPECT_GT(sequences, 0u) << "no run drew kitty graphics";
+  if (saved != nullptr) setenv("TERM", saved_term.c_str(), 1);
+  else unsetenv("TERM");
 }
 
 // Ctrl-Z in the key wait: stopped, the terminal is as it was before the
