@@ -34,4 +34,24 @@ std::string SjisToUtf8::operator()(const std::string& sjis) {
   return out;
 }
 
+std::string name_in_sjis(const std::string& utf8) {
+  bool ascii = true;
+  for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return utf8;
+  const iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
+  std::string out(utf8.size() * 2 + 4, '\0');
+  const char* in = utf8.data();
+  size_t in_left = utf8.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  // All or nothing: a name half converted would name no file at all.
+  const bool whole = iconv(cd, const_cast<char**>(&in), &in_left, &dst, &dst_left) != static_cast<size_t>(-1) &&
+                     in_left == 0;
+  iconv_close(cd);
+  if (!whole) return utf8;
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
 }  // namespace taviren

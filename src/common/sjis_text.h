@@ -1,5 +1,6 @@
 // Shift-JIS text of the viewer and of JPEG files in UTF-8, for a run whose
-// messages are UTF-8.
+// messages are UTF-8; and UTF-8 file names in Shift-JIS, for one whose
+// messages are Shift-JIS.
 #pragma once
 
 #include <iconv.h>
@@ -24,5 +25,10 @@ class SjisToUtf8 {
  private:
   iconv_t cd_;
 };
+
+// A UTF-8 name (a file name of a UTF-8 system) in Shift-JIS (code page
+// 932) for Shift-JIS messages: the name itself when it is plain ASCII, is
+// not UTF-8, or has a character that Shift-JIS lacks.
+std::string name_in_sjis(const std::string& utf8);
 
 }  // namespace taviren

@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/end_run.h"
 #include "common/messages.h"
+#include "common/sjis_text.h"
 #include "display/display_model.h"
 #include "driver/decode_pass.h"
 #include "driver/rgb_palette.h"
@@ -116,7 +117,11 @@ int viewer_main(RunState& run, int argc, char** argv) {
   const CloseAtEnd closer{run};
   open_jpeg_file(run);
   if (run.settings.palette_source == 0) read_rgb_palette(run);
-  console::print(run.console, msg::file_name_line, run.file_name.data());
+  // The name as the system gave it; Shift-JIS messages get it in Shift-JIS
+  // where it can be, so that the line reads as one text.
+  const std::string shown_name =
+      run.console.charset == Charset::sjis ? name_in_sjis(run.file_name.data()) : std::string(run.file_name.data());
+  console::print(run.console, msg::file_name_line, shown_name.c_str());
   display::install_break_handler(run.screen_run);
 
   decode_pass(run);

@@ -65,7 +65,8 @@ void HostObserver::explain(std::string_view line) { explain_on_stderr(line); }
 Charset message_charset(const HostOptions& options) {
   if (options.charset == "utf-8") return Charset::utf8;
   if (options.charset == "sjis") return Charset::sjis;
-  if (isatty(STDOUT_FILENO) == 0) return Charset::sjis;
+  // The locale decides, for a terminal, a pipe and a file alike: a log or a
+  // pager reads what the user's locale reads.
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);

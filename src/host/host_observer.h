@@ -40,8 +40,8 @@ void flush_messages();
 // The first failure to write the messages (errno), or 0.
 int message_write_error();
 
-// The charset of the messages: --charset, or UTF-8 when standard output is
-// a terminal and the locale's charset is UTF-8, else Shift-JIS.
+// The charset of the messages: --charset, or UTF-8 when the locale's
+// charset is UTF-8 (wherever the messages go), else Shift-JIS.
 Charset message_charset(const HostOptions& options);
 
 // Whether text from the JPEG file is shown with its control characters made

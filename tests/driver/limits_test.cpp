@@ -57,6 +57,7 @@ Measured run_measured(const std::vector<std::string>& args, const test::TempDir&
     argv.push_back(const_cast<char*>(TAVIREN_BINARY));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    test::pin_locale();
     execv(argv[0], argv.data());
     _exit(127);
   }

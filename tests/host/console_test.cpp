@@ -58,18 +58,29 @@ std::string run_on_terminal(const std::vector<std::string>& args) {
   return out;
 }
 
-TEST(Console, ShiftJisByDefaultUtf8WhenAsked) {
+// The locale decides the charset, through a pipe as on a terminal;
+// --charset overrides it. A UTF-8 name goes into Shift-JIS messages in
+// Shift-JIS where it can, and as it is where it cannot.
+TEST(Console, TheCharsetFollowsTheLocale) {
   test::TempDir dir;
-  // A name in UTF-8 passes through unchanged in both charsets.
   const std::string name = dir.write("写真.jpg", test::soi() + test::eoi());
-  const std::string sjis_out = run_taviren({"-i0", "-m1", name}).out;
-  EXPECT_NE(sjis_out.find(test::sjis("ファイル名 = ") + name + "\n"), std::string::npos);
+  const std::string latin = dir.write("café.jpg", test::soi() + test::eoi());  // é is not in Shift-JIS
+  const auto run_in = [](const char* locale, const std::vector<std::string>& args) {
+    setenv("TAVIREN_TEST_LOCALE", locale, 1);
+    const std::string out = run_taviren(args).out;
+    unsetenv("TAVIREN_TEST_LOCALE");
+    return out;
+  };
+  const std::string sjis_out = run_in("C", {"-i0", "-m1", name});
+  EXPECT_NE(sjis_out.find(test::sjis("ファイル名 = " + name + "\n")), std::string::npos);
   EXPECT_NE(sjis_out.find(test::sjis("画像のないデータです。\n")), std::string::npos);
+  EXPECT_NE(run_in("C", {"-i0", "-m1", latin}).find(test::sjis("ファイル名 = ") + latin + "\n"), std::string::npos);
 
-  const std::string utf8_out = run_taviren({"--charset=utf-8", "-i0", "-m1", name}).out;
+  const std::string utf8_out = run_in("C.UTF-8", {"-i0", "-m1", name});
   EXPECT_NE(utf8_out.find("ファイル名 = " + name + "\n"), std::string::npos);
   EXPECT_NE(utf8_out.find("画像のないデータです。\n"), std::string::npos);
-  EXPECT_EQ(run_taviren({"--charset=sjis", "-i0", "-m1", name}).out, sjis_out);
+  EXPECT_EQ(run_in("C", {"--charset=utf-8", "-i0", "-m1", name}), utf8_out);
+  EXPECT_EQ(run_in("C.UTF-8", {"--charset=sjis", "-i0", "-m1", name}), sjis_out);
 }
 
 // A comment and a palette-hint text that would write the clipboard (OSC 52),

@@ -100,6 +100,7 @@ ViewerRun run_viewer(Who who, const std::vector<std::string>& args, const std::f
     dup2(out_fd >= 0 ? out_fd : out[1], 1);
     dup2(err[1], 2);
     if (who == Who::tester) test::exec_taviren(args);
+    test::pin_locale();
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -46,7 +46,10 @@ int wait_child(pid_t pid, int timeout_ms) {
 
 }  // namespace
 
-std::vector<std::string> clean_environment(const std::vector<std::string>& extra) {
+std::vector<std::string> clean_environment(const std::vector<std::string>& extra_asked) {
+  // The messages' charset follows the locale: C, for the viewer's own bytes.
+  std::vector<std::string> extra = {"LC_ALL=C"};
+  extra.insert(extra.end(), extra_asked.begin(), extra_asked.end());
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -56,7 +59,10 @@ std::vector<std::string> clean_environment(const std::vector<std::string>& extra
       if (entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1)) replaced = true;
     if (!replaced) env.push_back(entry);
   }
-  env.insert(env.end(), extra.begin(), extra.end());
+  for (const std::string& x : extra) {
+    std::erase_if(env, [&](const std::string& e) { return e.substr(0, e.find('=') + 1) == x.substr(0, x.find('=') + 1); });
+    env.push_back(x);
+  }
   return env;
 }
 

@@ -15,8 +15,9 @@
 
 namespace taviren::test {
 
-// The process environment without DISPLAY and WAYLAND_DISPLAY (so that no
-// test reaches the desktop it runs on), plus extra "NAME=value" entries.
+// The process environment in the C locale, without DISPLAY and
+// WAYLAND_DISPLAY (so that no test reaches the desktop it runs on), plus
+// extra "NAME=value" entries.
 std::vector<std::string> clean_environment(const std::vector<std::string>& extra = {});
 
 struct ToolResult {

@@ -7,12 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace taviren::test {
 
+void pin_locale() {
+  const char* locale = std::getenv("TAVIREN_TEST_LOCALE");
+  setenv("LC_ALL", locale != nullptr ? locale : "C", 1);
+}
+
 void exec_taviren(const std::vector<std::string>& args) {
+  pin_locale();
   std::vector<char*> argv{const_cast<char*>(TAVIREN_BINARY)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
