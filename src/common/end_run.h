@@ -7,6 +7,9 @@
 // on the way out.
 #pragma once
 
+#include <cstdarg>
+#include <string>
+
 #include "common/console.h"
 
 namespace taviren {
@@ -41,20 +44,32 @@ class DisplayRestore {
   ~DisplayRestore() = default;
 };
 
+// The run's own words for a failure: one line in English for standard
+// error, beside the viewer's message (the format and arguments that message
+// was printed with, and errno as it was when the run failed); "" for none.
+class FailureExplainer {
+ public:
+  virtual std::string explain(const char* format, va_list args, int os_error) = 0;
+
+ protected:
+  ~FailureExplainer() = default;
+};
+
 // What any stage reaches to end its run: the run's console, its display's
-// way back, and whether the pass is in its EOI step (where a refused
-// segment comes after a picture may have been drawn).
+// way back, whether the pass is in its EOI step (where a refused segment
+// comes after a picture may have been drawn), and its explainer.
 struct RunEnd {
   Console* console;
   DisplayRestore* display;
   const bool* in_eoi_step;
+  FailureExplainer* explainer = nullptr;
 };
 
 // Ends the run with this code (throws RunEnded).
 [[noreturn]] void end_run(int exit_code);
 
-// Prints the message (a printf format of Shift-JIS bytes), takes the display
-// step and ends the run.
+// Prints the message (a printf format of Shift-JIS bytes), gives the
+// explainer's line to the observer, takes the display step and ends the run.
 [[noreturn]] void fail(const RunEnd& end, DisplayStep step, int exit_code, const char* format, ...);
 
 // Where MS-DOS would notice Ctrl-C (console polls, file reads, the key

@@ -83,15 +83,17 @@ void write_rgb_palette(RunState& run) {
   // The picture is still on the screen and the page flip installed.
   if (!form_rgb_name(run)) fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
   if (is_the_picture(run.scratch.data(), run.file_name.data())) {
-    run.console.observer->explain(std::string(run.scratch.data()) + " is the picture itself: -f1 does not overwrite it");
+    run.explanation = std::string(run.scratch.data()) + " is the picture itself: -f1 does not overwrite it";
     fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
   }
   char bytes[kRgbFileSize];
   const auto* palette = reinterpret_cast<const uint8_t*>(run.palette.data());
   for (int i = 0; i < kRgbFileSize; ++i) bytes[i] = static_cast<char>(palette[i] / 16);
   // The caller's writer replaces an old file only once all 48 bytes are out.
-  if (!run.console.observer->write_file(run.scratch.data(), std::string_view(bytes, sizeof bytes)))
+  if (!run.console.observer->write_file(run.scratch.data(), std::string_view(bytes, sizeof bytes))) {
+    run.explanation = "";  // the writer has said why
     fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+  }
 }
 
 }  // namespace taviren::driver

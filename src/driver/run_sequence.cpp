@@ -104,6 +104,8 @@ int viewer_main(RunState& run, int argc, char** argv) {
   switch (parsed.result) {
     case ArgumentsResult::usage:
       print_usage(run.console);
+      run.console.observer->explain(argc < 2 ? "no file name given: taviren [options] FILE.jpg (taviren --help lists the options)"
+                                             : "the usage was shown (-?); taviren --help lists every option");
       return kExitUsage;
     case ArgumentsResult::invalid:
       fail(run.end, DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending);

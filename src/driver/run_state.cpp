@@ -48,6 +48,7 @@ void reset_run_state(RunState& run) {
   d.picture_set_up = false;
 
   run.in_eoi_step = false;
+  run.explanation.reset();
 }
 
 }  // namespace taviren

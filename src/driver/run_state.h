@@ -21,6 +21,7 @@
 #include "display/color_tables.h"
 #include "display/display_model.h"
 #include "display/screen_run.h"
+#include "driver/failure_lines.h"
 #include "driver/kernel_tables.h"
 #include "jpeg/decode/decode_run.h"
 #include "jpeg/decode/decoder_state.h"
@@ -126,9 +127,14 @@ struct RunState {
   jpeg::HeaderRun header_run{decoder, input, scratch, palette, settings, table_stamps, in_eoi_step, console, end};
   scan::ScanRun scan_run{decode_run, screen_run, decoder, input,          mcu,     strip, scan_map,
                          palette,    settings,   kernels, strip_observer, console, end};
-  // How the stages end the run: through its console and display.
+  // The English line of a failure, when the code that fails knows it better
+  // than the message does ("" when the observer has said it already).
+  std::optional<std::string> explanation;
+  // How the stages end the run: through its console and display, with the
+  // run's English line.
   RunDisplayRestore display_restore{*this};
-  RunEnd end{&console, &display_restore, &in_eoi_step};
+  RunExplainer explainer{*this};
+  RunEnd end{&console, &display_restore, &in_eoi_step, &explainer};
 };
 
 // Zeroes every field; observers are kept, since they belong to the port.

@@ -26,7 +26,8 @@ constexpr int kExitData = 3;
 int main(int argc, char** argv) {
   host::HostArguments args = host::split_host_arguments(argc, argv);
   if (!args.error.empty()) {
-    std::printf("%s\n", args.error.c_str());
+    // The port's own words: standard output stays the viewer's.
+    std::fprintf(stderr, "%s\n", args.error.c_str());
     return kExitArguments;
   }
   const host::HostOptions& options = args.options;

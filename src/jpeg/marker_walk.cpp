@@ -84,6 +84,7 @@ ReadyScan start_pass(HeaderRun& run) {
   // Whatever precedes SOI is ignored.
   while (next_marker_code(run) != kSoi) {
   }
+  run.decoder.soi_seen = true;
   if (run.settings.detail_level >= 2 && run.decoder.pass <= 1) console::put(run.console, msg::report_soi);
 
   const uint16_t m = next_marker(run);

@@ -113,9 +113,11 @@ TEST(Console, FileTextMadeHarmlessOnATerminalOnly) {
 }
 
 TEST(HostOptions, RefusedAndInformational) {
+  // A refusal is the port's: on standard error, with nothing on standard
+  // output; --version and --help speak on standard output.
   struct Case {
     std::vector<std::string> args;
-    const char* expected_start;  // after the banner for the viewer's own lines
+    const char* expected_start;
     int exit_code;
   } cases[] = {
       {{"--frobnicate", "x.jpg"}, "taviren: unknown option --frobnicate", 2},
@@ -129,7 +131,11 @@ TEST(HostOptions, RefusedAndInformational) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     const test::RunResult r = run_taviren(c.args);
-    EXPECT_EQ(r.out.rfind(c.expected_start, 0), 0u) << r.out;
+    const std::string& said = c.exit_code == 0 ? r.out : r.err;
+    EXPECT_EQ(said.rfind(c.expected_start, 0), 0u) << said;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(r.out, "");
+    }
     EXPECT_EQ(r.exit_code, c.exit_code);
   }
   // --help shows the viewer's usage and then the port's options.

@@ -56,7 +56,8 @@ TEST(OutputNames, OutputsThatNameTheSameFileAreRefusedFirst) {
     const test::RunResult r = test::run_taviren(args);
     SCOPED_TRACE(c.error);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.out, c.error);  // before the banner: nothing was read
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.out, "");  // not even the banner: nothing was read
   }
   EXPECT_FALSE(test::file_exists(dir.file("a.png")));
   EXPECT_FALSE(test::file_exists(dir.file("s.png")));
@@ -72,7 +73,7 @@ TEST(OutputNames, ThePaletteFileIsNeverThePicture) {
   const test::RunResult r = test::run_taviren({"--display=none", "-i0", "-m1", "-f1", as_rgb});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_NE(r.out.find(test::sjis("パレットファイルをオープンできません。\n")), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "taviren: " + as_rgb + " is the picture itself: -f1 does not overwrite it\n");
+  EXPECT_EQ(r.err, "taviren: " + as_rgb + " is the picture itself: -f1 does not overwrite it\n");  // one line
   EXPECT_EQ(test::read_file(as_rgb), before);
 }
 

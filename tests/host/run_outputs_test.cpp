@@ -63,7 +63,9 @@ TEST(RunOutputs, WrittenWhenDecodingFailsAfterTheDisplayWasSetUp) {
   // A decoded picture cut short would pass for a whole one: none is written,
   // an older one stays, and standard error says why.
   EXPECT_FALSE(test::file_exists(pic.dir.file("d.png")));
-  EXPECT_EQ(r.err, "taviren: " + pic.dir.file("d.png") + " not written: the picture was not decoded to its end\n");
+  EXPECT_NE(r.err.find("taviren: " + pic.dir.file("d.png") + " not written: the picture was not decoded to its end\n"),
+            std::string::npos)
+      << r.err;
   const std::string older = pic.dir.write("older.png", std::vector<uint8_t>{1, 2, 3});
   const test::RunResult again = test::run_taviren({"-i0", "-p0", "--decoded=" + older, pic.jpeg});
   EXPECT_EQ(again.exit_code, 3);

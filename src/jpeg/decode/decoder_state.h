@@ -66,6 +66,7 @@ struct DecoderState {
   int16_t bits_left;
   int16_t palette_known;  // -1 once the Palette is settled
   int16_t pass;           // 0 first reading, 2 second
+  bool soi_seen;          // the file has shown its start-of-image marker
   std::array<ComponentInfo, 4> components;
   std::array<ScanComponent, 4> scan_components;
   std::array<QuantTable, 4> quant_tables;
