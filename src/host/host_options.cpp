@@ -137,10 +137,30 @@ HostArguments split_host_arguments(int argc, char** argv) {
 void print_host_usage() {
   std::fputs(
       "\n"
+      "The viewer's options (-x or /x, the number right after the letter):\n"
+      "  -mN  output mode: 0 colour, 1 monochrome, 2 half size, 8 a quick\n"
+      "       one-eighth preview from the DC values (0)\n"
+      "  -oN  picture column at the screen's left edge, for a wide picture (0)\n"
+      "  -cN  clear the screen first: 0 never, 1 when the picture does not fill\n"
+      "       it, 2 always (2)\n"
+      "  -pN  palette: 0 from the .rgb file beside the picture, 1-6 a routine of\n"
+      "       the built-in optimiser (5)\n"
+      "  -sN  colour reduction: 0 high fidelity, 1 high signal-to-noise (0)\n"
+      "  -eN  error limit: 0 no dithering, larger dithers more (800)\n"
+      "  -wN  flicker limit: 0 no flickering pair, larger allows more (250)\n"
+      "  -vN  cut-off rate of the palette selection; larger favours the colours\n"
+      "       of small areas (2000)\n"
+      "  -jN  region selection of the palette selection, 17 and above; larger\n"
+      "       favours the colours of small areas (700)\n"
+      "  -fN  1 writes the palette used to the .rgb file beside the picture (0)\n"
+      "  -iN  detail of the report, 0-5; from 1 on a key ends the run (1)\n"
+      "  -?   the usage\n"
+      "\n"
       "Options of the Linux port:\n"
       "  --pages=PREFIX      write PREFIX-0.png and PREFIX-1.png, both graphics pages\n"
       "  --screen=FILE.png   write the screen as the eye sees it (mean of the pages)\n"
       "  --decoded=FILE.png  write the picture as decoded, before colour reduction\n"
+      "                      (a FILE of - is standard output)\n"
       "  --charset=sjis|utf-8  charset of the messages (default: UTF-8 when the\n"
       "                      locale's charset is UTF-8, else Shift-JIS)\n"
       "  --display=window|terminal|none  where the screen is shown\n"
@@ -149,7 +169,8 @@ void print_host_usage() {
       "  --help, --version   this text, or the version\n"
       "\n"
       "Exit codes: 0 done (also Ctrl-C), 1 usage shown, 2 bad option or file name,\n"
-      "3 bad or unreadable data or palette file, 4 picture kind not supported.\n",
+      "3 bad or unreadable data or palette file, or a file that cannot be written,\n"
+      "4 picture kind not supported. Every failure also says why on standard error.\n",
       stdout);
 }
 
