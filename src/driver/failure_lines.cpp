@@ -108,7 +108,9 @@ std::string RunExplainer::explain(const char* format, va_list args, int os_error
   if (format == m::unsupported_format || format == m::frame_not_found) {
     const int marker = va_arg(args, int);
     if (const char* process = process_of(marker)) {
-      if (marker == 0xC2) return printed("%s is %s: %s; convert it to baseline first (jpegtran)", file.c_str(), process, kShownKinds);
+      // These three --transcode converts; the others no tool can.
+      if (marker == 0xC2 || marker == 0xC9 || marker == 0xCA)
+        return printed("%s is %s: show it with --transcode", file.c_str(), process);
       return printed("%s is %s: %s", file.c_str(), process, kShownKinds);
     }
     return printed("%s has no frame header the viewer can read (marker 0x%02X where one belongs)", file.c_str(), marker);

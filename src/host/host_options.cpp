@@ -18,10 +18,15 @@ const char* value_of(const char* arg, const char* name) {
   return nullptr;
 }
 
-// A name without an extension is opened with ".jpg" added.
+// A name without an extension is opened with ".jpg" added; a dot before a
+// folder's end (or a drive's, or a DOS folder's) does not count.
 bool has_extension(const std::string& name) {
   const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.find('/', dot) == std::string::npos;
+  return dot != std::string::npos && name.find_first_of("/:\\", dot) == std::string::npos;
+}
+
+bool is_viewer_option(const std::string& arg) {
+  return arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos);
 }
 
 std::string stem_of(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
@@ -45,8 +50,7 @@ std::string same_file_error(const HostArguments& args) {
   bool writes_palette = false;
   for (size_t i = 1; i < args.viewer_args.size(); ++i) {
     const std::string arg = args.viewer_args[i];
-    const bool option = arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos);
-    if (option) {
+    if (is_viewer_option(arg)) {
       writes_palette = writes_palette || ((arg[1] == 'f' || arg[1] == 'F') && arg.substr(2) == "1");
       continue;
     }
@@ -67,6 +71,14 @@ std::string same_file_error(const HostArguments& args) {
 }
 
 }  // namespace
+
+std::string picture_name(const HostArguments& args) {
+  for (size_t i = 1; i < args.viewer_args.size(); ++i) {
+    const std::string arg = args.viewer_args[i];
+    if (!is_viewer_option(arg)) return has_extension(arg) ? arg : arg + ".jpg";
+  }
+  return "";
+}
 
 HostArguments split_host_arguments(int argc, char** argv) {
   HostArguments out;
@@ -119,7 +131,8 @@ HostArguments split_host_arguments(int argc, char** argv) {
     } flags[] = {{"--blend", &o.blend},
                  {"--square-pixels", &o.square_pixels},
                  {"--help", &o.help},
-                 {"--version", &o.version}};
+                 {"--version", &o.version},
+                 {"--transcode", &o.transcode}};
     for (const Flag& f : flags)
       if (std::strcmp(arg, f.name) == 0) {
         *f.target = true;
@@ -164,6 +177,8 @@ void print_host_usage() {
       "  --charset=sjis|utf-8  charset of the messages (default: UTF-8 when the\n"
       "                      locale's charset is UTF-8, else Shift-JIS)\n"
       "  --display=window|terminal|none  where the screen is shown\n"
+      "  --transcode         convert a progressive or arithmetic-coded JPEG losslessly\n"
+      "                      to baseline first, in memory, and show that\n"
       "  --blend             window: show the mean of the pages instead of the flicker\n"
       "  --square-pixels     window: square pixels instead of the monitor's 4:3 shape\n"
       "  --help, --version   this text, or the version\n"

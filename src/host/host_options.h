@@ -19,6 +19,7 @@ struct HostOptions {
   bool square_pixels = false;
   bool help = false;
   bool version = false;
+  bool transcode = false;  // --transcode: convert progressive and arithmetic files first
 };
 
 struct HostArguments {
@@ -30,6 +31,10 @@ struct HostArguments {
 // Also refuses, before anything is read, two outputs that name the same
 // file, and an output that names the picture (or the palette file of -f1).
 HostArguments split_host_arguments(int argc, char** argv);
+
+// The file the viewer will open: its name argument, with ".jpg" added when
+// it has no extension, as the viewer adds it; "" when there is none.
+std::string picture_name(const HostArguments& args);
 
 // The port's part of --help, after the viewer's usage text.
 void print_host_usage();

@@ -4,8 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include "host/signals.h"
+#include "host/transcode.h"
 #include "host/console.h"
 #include "host/host_observer.h"
 #include "host/host_options.h"
@@ -48,6 +53,21 @@ int main(int argc, char** argv) {
 
   RunRequest request;
   for (size_t i = 1; i < args.viewer_args.size(); ++i) request.arguments.emplace_back(args.viewer_args[i]);
+  if (options.transcode) {
+    // A file that cannot be read is the viewer's to refuse, as without.
+    const std::string name = host::picture_name(args);
+    std::ifstream file(name, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.good() || file.eof()) {
+      host::Transcoded t = host::transcode(bytes.data(), bytes.size());
+      if (t.outcome == host::Transcoded::Outcome::refused) {
+        std::fprintf(stderr, "taviren: --transcode cannot convert %s: %s\n", name.c_str(), t.reason.c_str());
+        return t.exit_code;
+      }
+      if (t.outcome == host::Transcoded::Outcome::converted)
+        request.input = std::make_shared<const std::vector<uint8_t>>(std::move(t.bytes));
+    }
+  }
   request.charset = charset;
   request.escape_file_text = host::escape_file_text();
   request.screen_watched = host::window_may_open(options);

@@ -34,7 +34,6 @@ TEST(FailureLines, EveryRefusalSaysWhatHappened) {
   ASSERT_EQ(std::system(("jpegtran -arithmetic -outfile " + arithmetic + " " + good).c_str()), 0);
   dir.write("short.rgb", std::string(10, '\x05'));
   const std::string short_rgb = dir.write("short.jpg", jpeg);
-  const std::string kinds = "the viewer shows baseline and extended sequential Huffman JPEG files only";
   const struct {
     std::vector<std::string> args;
     int exit_code;
@@ -49,9 +48,8 @@ TEST(FailureLines, EveryRefusalSaysWhatHappened) {
       {{text}, 3, text + " is not a JPEG file (it looks like text)"},
       {{empty}, 3, empty + " is empty, not a JPEG file"},
       {{cut_file}, 3, cut_file + " ends early, after " + std::to_string(cut.size()) + " bytes: the file is cut short"},
-      {{progressive}, 3,
-       progressive + " is a progressive JPEG: " + kinds + "; convert it to baseline first (jpegtran)"},
-      {{arithmetic}, 3, arithmetic + " is an arithmetic-coded JPEG: " + kinds},
+      {{progressive}, 3, progressive + " is a progressive JPEG: show it with --transcode"},
+      {{arithmetic}, 3, arithmetic + " is an arithmetic-coded JPEG: show it with --transcode"},
       {{"-p0", good}, 3,
        "cannot open the palette file " + dir.file("good.rgb") + " that -p0 reads: No such file or directory"},
       {{"-p0", short_rgb}, 3, "the palette file " + dir.file("short.rgb") + " is shorter than 48 bytes"},
