@@ -51,8 +51,15 @@ bool write_with(const std::string& path, int width, int height, int color_type, 
   if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
   else if (ok) {
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, color_type,
+    const bool palette = color_type == PNG_COLOR_TYPE_PALETTE;
+    const int depth = palette && palette_size <= 16 ? 4 : 8;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, color_type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Speed before the last bytes of size: zlib's fastest level and one
+    // filter instead of trying all five on every row (the pages at 4 bits a
+    // pixel need none). The files stay within a few percent of the smallest.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
     if (color_type == PNG_COLOR_TYPE_PALETTE) {
       std::vector<png_color> entries(static_cast<size_t>(palette_size));
       for (int i = 0; i < palette_size; ++i)
@@ -60,6 +67,7 @@ bool write_with(const std::string& path, int width, int height, int color_type, 
       png_set_PLTE(png, info, entries.data(), palette_size);
     }
     png_write_info(png, info);
+    if (depth < 8) png_set_packing(png);
     for (int y = 0; y < height && ok; ++y) {
       // A large picture takes seconds: Ctrl-C and SIGTERM are noticed here.
       if (stop_requested()) {

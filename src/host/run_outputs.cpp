@@ -1,6 +1,7 @@
 // --pages, --screen and --decoded.
 #include "host/run_outputs.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,21 +66,40 @@ void record_decoded_strip(const StripView& s) {
 }
 
 void screen_indices(const DisplayModel& screen, int page, uint8_t* out) {
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x)
-      out[y * kScreenWidth + x] = static_cast<uint8_t>(screen_pixel(screen, page, x, y));
+  // Eight pixels from each byte of the four planes at once: the palette
+  // index of pixel x is bit 7 - x % 8 of plane k's byte, as bit k.
+  const auto& planes = screen.planes[static_cast<size_t>(page & 1)];
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const int line = (screen.display_start + y) % kScreenHeight;
+    const size_t offset = static_cast<size_t>(line) * (kScreenWidth / 8);
+    uint8_t* row = out + static_cast<size_t>(y) * kScreenWidth;
+    for (size_t b = 0; b < kScreenWidth / 8; ++b) {
+      const unsigned p0 = planes[0][offset + b], p1 = planes[1][offset + b], p2 = planes[2][offset + b],
+                     p3 = planes[3][offset + b];
+      for (int bit = 7; bit >= 0; --bit)
+        *row++ = static_cast<uint8_t>(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) |
+                                      (((p3 >> bit) & 1) << 3));
+    }
+  }
 }
 
 void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
+  // The mean of every pair of entries, once, then one look-up a pixel.
+  std::array<std::array<uint8_t, 3>, 256> mean{};
   const auto& pal = screen.palette;
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const int a = screen_pixel(screen, 0, x, y), b = screen_pixel(screen, 1, x, y);
-      for (int c = 0; c < 3; ++c)
-        out_rgb[(y * kScreenWidth + x) * 3 + c] =
-            static_cast<uint8_t>((pal[static_cast<size_t>(a)][static_cast<size_t>(c)] * 17 +
-                                  pal[static_cast<size_t>(b)][static_cast<size_t>(c)] * 17) / 2);
-    }
+  for (size_t a = 0; a < 16; ++a)
+    for (size_t b = 0; b < 16; ++b)
+      for (size_t c = 0; c < 3; ++c)
+        mean[a * 16 + b][c] = static_cast<uint8_t>((pal[a][c] * 17 + pal[b][c] * 17) / 2);
+  std::vector<uint8_t> first(kScreenWidth * kScreenHeight), second(kScreenWidth * kScreenHeight);
+  screen_indices(screen, 0, first.data());
+  screen_indices(screen, 1, second.data());
+  for (size_t i = 0; i < first.size(); ++i) {
+    const auto& m = mean[static_cast<size_t>(first[i]) * 16 + second[i]];
+    out_rgb[3 * i] = m[0];
+    out_rgb[3 * i + 1] = m[1];
+    out_rgb[3 * i + 2] = m[2];
+  }
 }
 
 void discard_run_outputs() {
