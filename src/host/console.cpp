@@ -13,6 +13,7 @@
 #include "host/host_observer.h"
 #include "host/key_sources.h"
 #include "host/presenter.h"
+#include "host/window_presenter.h"
 
 namespace taviren::host {
 namespace {
@@ -34,6 +35,9 @@ bool stdin_readable(int timeout_ms) {
 bool key_waiting() {
   if (extra_key_waiting()) return true;
   if (stdin_is_terminal()) return stdin_readable(0);
+  // While a window is shown, its keys are the keys: a launcher's standard
+  // input (closed, or empty) says nothing.
+  if (window_shown()) return false;
   if (pushed_back >= 0) return true;
   if (input_ended || !stdin_readable(0)) return false;
   unsigned char byte = 0;
@@ -49,6 +53,16 @@ void read_key() {
   before_key_wait();
   flush_messages();
   if (take_extra_key()) return;
+  if (!stdin_is_terminal() && window_available()) {
+    // A window is shown: only its keys (or closing it, or Ctrl-C) end the
+    // wait, whatever standard input holds.
+    while (!break_requested()) {
+      if (take_extra_key()) return;
+      pollfd none = {-1, 0, 0};
+      poll(&none, 1, 50);
+    }
+    return;
+  }
   if (!stdin_is_terminal()) {
     if (pushed_back >= 0) {
       pushed_back = -1;

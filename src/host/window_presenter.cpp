@@ -163,6 +163,10 @@ bool window_available() {
 
 bool window_opening() { return presenter_thread != nullptr; }
 
+bool window_shown() {
+  return shared != nullptr && presenter_thread != nullptr && shared->link.video.load() == kWindowReady;
+}
+
 void stop_window_presenter() {
   if (shared == nullptr) return;
   if (presenter_thread != nullptr) {

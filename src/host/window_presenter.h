@@ -30,6 +30,8 @@ void window_display_changed(const DisplayModel& screen, DisplayChange change);
 bool window_available();
 // Has the presenter's thread been started (a window is open or opening)?
 bool window_opening();
+// Is a window shown right now? Never waits.
+bool window_shown();
 // Closes the window and ends the thread; the observer and key source go.
 void stop_window_presenter();
 

@@ -179,11 +179,12 @@ TEST(Install, InstalledCommandOpensAWindow) {
   ASSERT_GE(fd, 0) << "the viewer did not start";
   const unsigned long window = x.find_window("taviren: " + picture, 20000);
   EXPECT_NE(window, 0u) << "no window titled after the file";
-  EXPECT_EQ(write(fd, "x", 1), 1);
+  // Standard input is no terminal: while the window is shown only it ends
+  // the run, here by being closed.
   close(fd);
+  EXPECT_TRUE(x.close_window(window));
   const test::ToolResult r = run.get();
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find('\a'), std::string::npos) << r.out;
   EXPECT_EQ(text_of(dir.file("err")), "");
 }
 

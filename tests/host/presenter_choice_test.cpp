@@ -44,6 +44,10 @@ TEST(PresenterChoice, LeavesTheMessagesAndExitCodeAsTheyAre) {
     ASSERT_NE(expected.exit_code, -1);
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
+      // With a window shown only its keys end the key wait (the launcher
+      // test of the window sends one); here only the runs that do not wait.
+      const bool waits = args.back() == picture && std::find(args.begin(), args.end(), "-i0") == args.end();
+      if (way.name == std::string("a window") && waits) continue;
       std::vector<std::string> argv = {TAVIREN_BINARY};
       argv.insert(argv.end(), way.options.begin(), way.options.end());
       argv.insert(argv.end(), args.begin(), args.end());

@@ -112,6 +112,21 @@ TEST_F(Window, ShowsTheScreenInTheMonitorsShapeUntilAKey) {
   EXPECT_LE(test::block_difference(screen, 8, 10, shot), 8);
 }
 
+// Started from a launcher, standard input is closed: while the window is
+// shown, only its keys end the wait.
+TEST_F(Window, ALaunchersClosedInputDoesNotEndTheWait) {
+  const std::string jpeg = sample_with_palette(dir);
+  test::BackgroundViewer viewer({"-p0", jpeg}, server->viewer_environment());
+  viewer.end_input();
+  const unsigned long window = x->find_window("taviren: " + jpeg, 20000);
+  ASSERT_NE(window, 0u) << "no window titled after the file";
+  ASSERT_TRUE(viewer.wait_for_output("\a", 20000));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(viewer.running()) << "the end of input ended the wait";
+  key(window, "space");
+  EXPECT_EQ(viewer.wait_exit(10000), 0);
+}
+
 // With square pixels the window is the screen pixel for pixel, so every
 // frame can be compared exactly: each is one page, and the pages alternate;
 // with --blend every frame is their mean.

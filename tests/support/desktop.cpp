@@ -302,6 +302,11 @@ BackgroundViewer::BackgroundViewer(const std::vector<std::string>& args, const s
   });
 }
 
+void BackgroundViewer::end_input() {
+  if (stdin_fd_ >= 0) close(stdin_fd_);
+  stdin_fd_ = -1;
+}
+
 BackgroundViewer::~BackgroundViewer() {
   if (pid_ > 0 && !ended_) {
     kill(pid_, SIGKILL);

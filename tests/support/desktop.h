@@ -87,6 +87,8 @@ class BackgroundViewer {
   BackgroundViewer& operator=(const BackgroundViewer&) = delete;
   // Waits until the output holds text; false at the time limit.
   bool wait_for_output(const std::string& text, int timeout_ms);
+  // Closes the viewer's standard input, as a launcher's is.
+  void end_input();
   // Is the process still running?
   bool running();
   // Waits for the end: the exit code, or -1 at the time limit (then killed).
