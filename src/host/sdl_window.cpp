@@ -99,8 +99,20 @@ bool open_window(Window& win, const WindowLink& link) {
   return true;
 }
 
+// F11 and Alt+Enter, as on most desktops: fullscreen on the desktop's own
+// mode, the screen in its shape with black borders. Not a key of the
+// viewer's.
+bool is_fullscreen_key(const SDL_Keysym& k) {
+  return k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0);
+}
+
+void toggle_fullscreen(Window& win) {
+  const bool full = (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 // Step 1. Returns false once the window was closed.
-bool handle_events(WindowLink& link) {
+bool handle_events(Window& win, WindowLink& link) {
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e) != 0) {
@@ -109,6 +121,7 @@ bool handle_events(WindowLink& link) {
       open = false;
     } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && !is_modifier(e.key.keysym.sym)) {
       if (e.key.keysym.sym == SDLK_c && (e.key.keysym.mod & KMOD_CTRL) != 0) link.request_break();
+      else if (is_fullscreen_key(e.key.keysym)) toggle_fullscreen(win);
       else link.keys.fetch_add(1);
     }
   }
@@ -145,7 +158,7 @@ void present(Window& win, const WindowLink& link) {
 void show_window(Window& win, WindowLink& link) {
   Clock::time_point due = Clock::now() + win.period;
   while (!link.end.load()) {
-    if (!handle_events(link)) return;  // closed: the break ends the run
+    if (!handle_events(win, link)) return;  // closed: the break ends the run
     refresh_frames(win, link);
     link.tick();
     present(win, link);

@@ -127,6 +127,36 @@ TEST_F(Window, ALaunchersClosedInputDoesNotEndTheWait) {
   EXPECT_EQ(viewer.wait_exit(10000), 0);
 }
 
+// F11 and Alt+Enter switch fullscreen on and off and are not the key that
+// ends the wait.
+TEST_F(Window, FullscreenKeysToggleWithoutEndingTheWait) {
+  const std::string jpeg = sample_with_palette(dir);
+  test::BackgroundViewer viewer({"-p0", jpeg}, server->viewer_environment());
+  const unsigned long window = x->find_window("taviren: " + jpeg, 20000);
+  ASSERT_NE(window, 0u) << "no window titled after the file";
+  ASSERT_TRUE(viewer.wait_for_output("\a", 20000));
+  test::Capture before;
+  ASSERT_TRUE(settled_capture(*x, window, before));
+  key(window, "F11");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(viewer.running()) << "F11 ended the wait";
+  test::Capture full;
+  ASSERT_TRUE(x->capture(window, full));
+  key(window, "alt+Return");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(viewer.running()) << "Alt+Enter ended the wait";
+  test::Capture back;
+  ASSERT_TRUE(x->capture(window, back));
+  // Where the server can make a window fullscreen, the screen's size.
+  if (full.width != before.width) {
+    EXPECT_EQ(full.width, 1024);
+    EXPECT_EQ(full.height, 768);
+    EXPECT_EQ(back.width, before.width);
+  }
+  key(window, "space");
+  EXPECT_EQ(viewer.wait_exit(10000), 0);
+}
+
 // With square pixels the window is the screen pixel for pixel, so every
 // frame can be compared exactly: each is one page, and the pages alternate;
 // with --blend every frame is their mean.
