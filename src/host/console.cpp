@@ -33,6 +33,7 @@ bool stdin_readable(int timeout_ms) {
 }  // namespace
 
 bool key_waiting() {
+  save_screen_if_asked();
   if (extra_key_waiting()) return true;
   if (stdin_is_terminal()) return stdin_readable(0);
   // While a window is shown, its keys are the keys: a launcher's standard
@@ -57,6 +58,7 @@ void read_key() {
     // A window is shown: only its keys (or closing it, or Ctrl-C) end the
     // wait, whatever standard input holds.
     while (!break_requested()) {
+      save_screen_if_asked();
       if (take_extra_key()) return;
       pollfd none = {-1, 0, 0};
       poll(&none, 1, 50);
@@ -71,6 +73,7 @@ void read_key() {
     // One byte, or the end of input, is the key; a window's key or a break
     // also ends the wait.
     while (!input_ended) {
+      save_screen_if_asked();
       if (break_requested() || take_extra_key()) return;
       if (!stdin_readable(50)) continue;
       unsigned char byte = 0;
@@ -81,6 +84,7 @@ void read_key() {
   }
   RawTerminal raw;
   while (!break_requested()) {
+    save_screen_if_asked();
     if (take_extra_key()) return;
     if (!stdin_readable(50)) continue;
     unsigned char byte = 0;

@@ -145,9 +145,10 @@ void OutputFile::discard() {
   named_temp_.clear();
 }
 
-bool OutputFile::open(const std::string& name) {
+bool OutputFile::open(const std::string& name, bool replace) {
   discard();
   reason_.clear();
+  may_replace_ = replace;
   const Destination to = name == "-" ? Destination{"-", true, STDOUT_FILENO} : followed(name);
   target_ = to.path;
   if (to.descriptor >= 0) {
@@ -171,6 +172,7 @@ bool OutputFile::open(const std::string& name) {
     } else {
       direct_ = false;
       replaces_ = exists;
+      if (exists && !may_replace_) return fail(reason_of(EEXIST));
       // Renaming would not ask whether the old file may be written.
       if (exists && (access(target_.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return fail(reason_of(EACCES));
       const std::string folder = folder_of(target_);
@@ -216,12 +218,19 @@ bool OutputFile::commit() {
   // keep them: the old file's mode is given again now that the bytes are out.
   if (replaces_ && (mode_ & 06000) != 0 && fchmod(fd_, mode_) != 0) return fail(reason_of(errno));
   bool placed = false;
-  if (!named_temp_.empty()) {
+  if (!named_temp_.empty() && !may_replace_) {
+    // A hard link fails where a file stands; rename would replace it.
+    placed = link(named_temp_.c_str(), target_.c_str()) == 0;
+    const int error = errno;
+    unlink(named_temp_.c_str());
+    named_temp_.clear();
+    errno = error;
+  } else if (!named_temp_.empty()) {
     placed = std::rename(named_temp_.c_str(), target_.c_str()) == 0;
     if (placed) named_temp_.clear();
   } else if (!replaces_ && link_unnamed(fd_, target_)) {
     placed = true;  // a new name: linked in one step
-  } else if (!replaces_ && errno != EEXIST) {
+  } else if (!replaces_ && (errno != EEXIST || !may_replace_)) {
     return fail(reason_of(errno));
   } else {
     // Replacing: the new file gets a name beside the old one, then takes its

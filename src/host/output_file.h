@@ -30,7 +30,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Opens the output `name`; false, with reason() set, when it cannot be.
-  bool open(const std::string& name);
+  // With `replace` false, a file of that name is never replaced: open or
+  // commit fails ("File exists") when one stands there.
+  bool open(const std::string& name, bool replace = true);
   // Where the bytes go, between open and commit.
   std::FILE* stream() const { return stream_; }
   // Checks that every byte went out and puts the new file in place; false,
@@ -47,6 +49,7 @@ class OutputFile {
   int fd_ = -1;
   bool direct_ = false;       // written where it stands
   bool replaces_ = false;     // a file of that name exists and is replaced
+  bool may_replace_ = true;
   mode_t mode_ = 0;           // the replaced file's mode
   std::string target_;        // the file that gets the bytes
   std::string named_temp_;    // mkstemp's name, where there is one

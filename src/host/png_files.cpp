@@ -35,9 +35,10 @@ struct PngFailure {
 void on_png_warning(png_structp, png_const_charp) {}
 
 bool write_with(const std::string& path, int width, int height, int color_type, int channels,
-                const uint8_t* palette_rgb, int palette_size, RowSource& rows, std::string& reason) {
+                const uint8_t* palette_rgb, int palette_size, RowSource& rows, std::string& reason,
+                bool replace = true) {
   OutputFile out;
-  if (!out.open(path)) {
+  if (!out.open(path, replace)) {
     reason = out.reason();
     return false;
   }
@@ -111,12 +112,12 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
 }
 
 bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
-               std::string& reason) {
+               std::string& reason, bool replace) {
   MemoryRows rows;
   rows.pixels = pixels;
   rows.row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
   return write_with(path, width, height, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, channels,
-                    nullptr, 0, rows, reason);
+                    nullptr, 0, rows, reason, replace);
 }
 
 struct StreamedPng {

@@ -17,8 +17,9 @@ inline constexpr char kInterrupted[] = "interrupted";
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
                        const uint8_t* palette_rgb, int palette_size, std::string& reason);
 // An 8-bit RGB (channels 3) or grey (channels 1) image, rows packed.
+// With `replace` false, an existing file of that name is never replaced.
 bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
-               std::string& reason);
+               std::string& reason, bool replace = true);
 
 // Row-by-row writer for images too large to hold: rows go to a temporary
 // file first and become a PNG at finish, with as many rows as were added.

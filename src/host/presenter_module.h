@@ -19,7 +19,7 @@
 namespace taviren::host {
 
 // Raised whenever anything below changes shape or meaning.
-inline constexpr uint32_t kPresenterInterface = 1;
+inline constexpr uint32_t kPresenterInterface = 2;
 
 inline constexpr const char* kWindowModuleFile = "taviren-window.so";
 inline constexpr const char* kTerminalModuleFile = "taviren-terminal.so";
@@ -50,6 +50,7 @@ struct WindowLink {
   std::atomic<bool> dirty{true};
   ScreenState screen;
   std::atomic<int> keys{0};  // keys pressed in the window, not yet taken
+  std::atomic<int> saves{0};  // F12 presses: save what the window shows
 };
 
 struct PresenterModule {

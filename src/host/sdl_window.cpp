@@ -122,6 +122,7 @@ bool handle_events(Window& win, WindowLink& link) {
     } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && !is_modifier(e.key.keysym.sym)) {
       if (e.key.keysym.sym == SDLK_c && (e.key.keysym.mod & KMOD_CTRL) != 0) link.request_break();
       else if (is_fullscreen_key(e.key.keysym)) toggle_fullscreen(win);
+      else if (e.key.keysym.sym == SDLK_F12) link.saves.fetch_add(1);  // the main flow writes it
       else link.keys.fetch_add(1);
     }
   }

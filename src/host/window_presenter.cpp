@@ -7,18 +7,23 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "host/signals.h"
 #include "host/key_sources.h"
+#include "host/png_files.h"
 #include "host/presenter_module.h"
 #include "host/presenter_modules.h"
+#include "host/run_outputs.h"
 #include "host/screen_frames.h"
+#include "host/signals.h"
 #include "taviren/screen.h"
 
 namespace taviren::host {
@@ -162,6 +167,31 @@ bool window_available() {
 }
 
 bool window_opening() { return presenter_thread != nullptr; }
+
+void save_screen_if_asked() {
+  if (shared == nullptr || shared->link.saves.exchange(0) == 0) return;
+  std::string stem = shared->run->file_name();
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && stem.find('/', dot) == std::string::npos) stem.resize(dot);
+  std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+  perceived_screen(shared->run->screen(), rgb.data());
+  std::string reason;
+  for (int n = 0; n < 1000; ++n) {
+    std::string name = stem;
+    name += "-screen";
+    if (n > 0) {
+      name += '-';
+      name += std::to_string(n);
+    }
+    name += ".png";
+    if (write_png(name, kScreenWidth, kScreenHeight, 3, rgb.data(), reason, false)) {
+      std::fprintf(stderr, "taviren: saved the screen as %s\n", name.c_str());
+      return;
+    }
+    if (reason != std::strerror(EEXIST)) break;  // only a taken name makes it try the next
+  }
+  std::fprintf(stderr, "taviren: cannot save the screen beside %s: %s\n", shared->run->file_name(), reason.c_str());
+}
 
 bool window_shown() {
   return shared != nullptr && presenter_thread != nullptr && shared->link.video.load() == kWindowReady;

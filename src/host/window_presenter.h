@@ -32,6 +32,11 @@ bool window_available();
 bool window_opening();
 // Is a window shown right now? Never waits.
 bool window_shown();
+// F12 in the window: the screen as the eye sees it, saved as a PNG beside
+// the picture (NAME-screen.png, or -1, -2 ... where that name is taken;
+// never over a file), and where it went said on standard error. Called by
+// the main flow wherever it asks for keys.
+void save_screen_if_asked();
 // Closes the window and ends the thread; the observer and key source go.
 void stop_window_presenter();
 

@@ -157,6 +157,32 @@ TEST_F(Window, FullscreenKeysToggleWithoutEndingTheWait) {
   EXPECT_EQ(viewer.wait_exit(10000), 0);
 }
 
+// F12 saves the screen as the eye sees it beside the picture, never over a
+// file: NAME-screen.png, then NAME-screen-1.png.
+TEST_F(Window, F12SavesTheScreenBesideThePicture) {
+  const std::string jpeg = sample_with_palette(dir);
+  const std::string stem = jpeg.substr(0, jpeg.rfind('.'));
+  test::BackgroundViewer viewer({"-p0", "--screen=" + dir.file("asked.png"), jpeg}, server->viewer_environment());
+  const unsigned long window = x->find_window("taviren: " + jpeg, 20000);
+  ASSERT_NE(window, 0u) << "no window titled after the file";
+  ASSERT_TRUE(viewer.wait_for_output("\a", 20000));
+  const auto appears = [](const std::string& name) {
+    for (int i = 0; i < 200 && !test::file_exists(name); ++i) std::this_thread::sleep_for(25ms);
+    return test::file_exists(name);
+  };
+  key(window, "F12");
+  ASSERT_TRUE(appears(stem + "-screen.png"));
+  key(window, "F12");
+  ASSERT_TRUE(appears(stem + "-screen-1.png"));
+  EXPECT_TRUE(viewer.running()) << "F12 ended the wait";
+  key(window, "space");
+  EXPECT_EQ(viewer.wait_exit(10000), 0);
+  // The same screen as --screen writes at the end.
+  const test::Capture asked = test::read_png_rgb(dir.file("asked.png"));
+  EXPECT_TRUE(test::read_png_rgb(stem + "-screen.png").rgb == asked.rgb);
+  EXPECT_TRUE(test::read_png_rgb(stem + "-screen-1.png").rgb == asked.rgb);
+}
+
 // With square pixels the window is the screen pixel for pixel, so every
 // frame can be compared exactly: each is one page, and the pages alternate;
 // with --blend every frame is their mean.
