@@ -125,7 +125,53 @@ void store_double_width_row(uint8_t* red, uint8_t* green, uint8_t* blue, const i
   for (size_t n = 0; n < 16; ++n) blue[n] = component_byte(add(luma[n], to_blue[n]));
 }
 
+// One MCU whose luminance is sampled H x V and both chrominance components
+// 1 x 1: the terms of each chrominance sample once, serving H pixels of V
+// rows, and each output row built in arrays of 16-bit lanes (as
+// store_double_width_row), which the compiler does channel by channel with
+// vector instructions. The same bytes as convert_mcu, whose walk gives
+// luminance sample (row i, column m) and chrominance sample (i / V, m / H).
+template <int H, int V>
+void convert_mcu_luma_sampled(ScanRun& run, int32_t x0) {
+  const BlockTerms terms = block_terms(run);
+  for (int i = 0; i < 8 * V; ++i) {
+    std::array<int16_t, 8 * H> luma, to_red, to_green, to_blue;
+    for (int j = 0; j < H; ++j) {
+      const int16_t* y = block_of(run, 0, j * 4 + i / 8) + (i % 8) * 8;
+      for (size_t n = 0; n < 8; ++n) luma[static_cast<size_t>(j) * 8 + n] = luma_term(y[n]);
+    }
+    const ChromaTerms* t = terms.data() + (i / V) * 8;
+    for (size_t n = 0; n < 8 * H; ++n) {
+      to_red[n] = t[n / H].red;
+      to_green[n] = t[n / H].green;
+      to_blue[n] = t[n / H].blue;
+    }
+    uint8_t* red = strip_row(run, 0, i) + x0;
+    uint8_t* green = strip_row(run, 1, i) + x0;
+    uint8_t* blue = strip_row(run, 2, i) + x0;
+    for (size_t n = 0; n < 8 * H; ++n) red[n] = component_byte(add(luma[n], to_red[n]));
+    for (size_t n = 0; n < 8 * H; ++n) green[n] = component_byte(sub(luma[n], to_green[n]));
+    for (size_t n = 0; n < 8 * H; ++n) blue[n] = component_byte(add(luma[n], to_blue[n]));
+  }
+}
+
 }  // namespace
+
+McuConverter converter_for_luma(int h, int v) {
+  using Row = std::array<McuConverter, 4>;
+  static constexpr std::array<Row, 4> kByH = {{
+      {convert_mcu_luma_sampled<1, 1>, convert_mcu_luma_sampled<1, 2>, convert_mcu_luma_sampled<1, 3>,
+       convert_mcu_luma_sampled<1, 4>},
+      {convert_mcu_luma_sampled<2, 1>, convert_mcu_luma_sampled<2, 2>, convert_mcu_luma_sampled<2, 3>,
+       convert_mcu_luma_sampled<2, 4>},
+      {convert_mcu_luma_sampled<3, 1>, convert_mcu_luma_sampled<3, 2>, convert_mcu_luma_sampled<3, 3>,
+       convert_mcu_luma_sampled<3, 4>},
+      {convert_mcu_luma_sampled<4, 1>, convert_mcu_luma_sampled<4, 2>, convert_mcu_luma_sampled<4, 3>,
+       convert_mcu_luma_sampled<4, 4>},
+  }};
+  if (h < 1 || h > 4 || v < 1 || v > 4) return nullptr;
+  return kByH[static_cast<size_t>(h - 1)][static_cast<size_t>(v - 1)];
+}
 
 // (v + 8) / 16 truncates toward zero, so the rounding is uneven around 0:
 // -2048 -> -2040 / 16 = -127 -> 1; -24 -> -16 / 16 = -1 -> 127;

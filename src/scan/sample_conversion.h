@@ -14,6 +14,12 @@ struct ScanRun;
 namespace taviren::scan {
 
 void convert_mcu(ScanRun& run, int32_t x0);
+
+using McuConverter = void (*)(ScanRun& run, int32_t x0);
+// For luminance sampled h x v (1..4 each) and both chrominance components
+// 1 x 1: a converter with the same bytes as convert_mcu, made for that
+// sampling; null outside those samplings.
+McuConverter converter_for_luma(int h, int v);
 // The plain kernels of the three common samplings (sampling 1x1 for both
 // chrominance components); a scan takes them from the run's kernel table.
 void convert_mcu_h1v1(ScanRun& run, int32_t x0);

@@ -132,10 +132,24 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
       {"luma direct 2x2", {2, 2}, {1, 1}, nullptr, convert_luma_direct},
       {"luma direct 4x2", {4, 2}, {1, 1}, nullptr, convert_luma_direct},
       {"luma direct 1x1", {1, 1}, {1, 1}, nullptr, convert_luma_direct},
+      // The converters made for every other luminance sampling over
+      // chrominance 1 x 1 (3 x 3 stands for the odd ones).
+      {"luma 1x2", {1, 2}, {1, 1}, nullptr, converter_for_luma(1, 2)},
+      {"luma 1x4", {1, 4}, {1, 1}, nullptr, converter_for_luma(1, 4)},
+      {"luma 4x1", {4, 1}, {1, 1}, nullptr, converter_for_luma(4, 1)},
+      {"luma 4x2", {4, 2}, {1, 1}, nullptr, converter_for_luma(4, 2)},
+      {"luma 2x4", {2, 4}, {1, 1}, nullptr, converter_for_luma(2, 4)},
+      {"luma 4x4", {4, 4}, {1, 1}, nullptr, converter_for_luma(4, 4)},
+      {"luma 3x1", {3, 1}, {1, 1}, nullptr, converter_for_luma(3, 1)},
+      {"luma 3x3", {3, 3}, {1, 1}, nullptr, converter_for_luma(3, 3)},
+      {"luma 2x2 made", {2, 2}, {1, 1}, nullptr, converter_for_luma(2, 2)},
   };
   for (const auto& c : cases) {
-    const bool colour = c.kernel != nullptr;
-    for (const KernelLevel level : colour ? kernel_levels_here() : std::vector<KernelLevel>{KernelLevel::plain}) {
+    // The made converters are colour ones too: compared with convert_mcu.
+    const bool made = c.direct != convert_luma_direct && c.kernel == nullptr;
+    const bool colour = c.kernel != nullptr || made;
+    for (const KernelLevel level :
+         c.kernel != nullptr ? kernel_levels_here() : std::vector<KernelLevel>{KernelLevel::plain}) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << test::level_name(level) << " kernels");
       set_up_frame(c.luma, c.chroma, c.chroma);
       const int32_t x0 = 8 * run.decoder.max_h_sampling;
@@ -146,7 +160,7 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
       std::vector<uint8_t> general[3];
       for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
       for (int p = 0; p < 3; ++p) std::fill_n(run.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
-      const auto converter = colour ? kernel_table(level).*c.kernel : c.direct;
+      const auto converter = c.kernel != nullptr ? kernel_table(level).*c.kernel : c.direct;
       converter(run.scan_run, x0);
       for (int p = 0; p < (colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
     }
