@@ -2,6 +2,7 @@
 #include "driver/run_sequence.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -31,6 +32,8 @@ void open_jpeg_file(RunState& run) {
   }
   run.input.handle = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
   if (run.input.handle < 0) fail(run.end, DisplayStep::none, kExitArguments, msg::cannot_open_jpeg);
+  struct stat st {};
+  run.input.may_wait = fstat(run.input.handle, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 void close_jpeg_file(RunState& run) {

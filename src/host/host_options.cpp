@@ -29,8 +29,6 @@ bool is_viewer_option(const std::string& arg) {
   return arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos);
 }
 
-std::string stem_of(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
-
 // The files the run will write and the files it reads, with what names them.
 struct Named {
   std::string what;
@@ -57,7 +55,7 @@ std::string same_file_error(const HostArguments& args) {
     pictures.push_back({"the picture", has_extension(arg) ? arg : arg + ".jpg"});
   }
   if (writes_palette)
-    for (const Named& p : std::vector<Named>(pictures)) outputs.push_back({"-f1", stem_of(p.file) + ".rgb"});
+    for (const Named& p : pictures) outputs.push_back({"-f1", name_stem(p.file) + ".rgb"});
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t j = i + 1; j < outputs.size(); ++j)
       if (same_file(outputs[i].file, outputs[j].file))
@@ -71,6 +69,8 @@ std::string same_file_error(const HostArguments& args) {
 }
 
 }  // namespace
+
+std::string name_stem(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
 
 std::string picture_name(const HostArguments& args) {
   for (size_t i = 1; i < args.viewer_args.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/host_options.h"
 #include "host/key_sources.h"
 #include "host/png_files.h"
 #include "host/presenter_module.h"
@@ -170,9 +171,7 @@ bool window_opening() { return presenter_thread != nullptr; }
 
 void save_screen_if_asked() {
   if (shared == nullptr || shared->link.saves.exchange(0) == 0) return;
-  std::string stem = shared->run->file_name();
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && stem.find('/', dot) == std::string::npos) stem.resize(dot);
+  const std::string stem = name_stem(shared->run->file_name());
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
   perceived_screen(shared->run->screen(), rgb.data());
   std::string reason;

@@ -2,7 +2,6 @@
 #include "jpeg/decode/byte_reader.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +16,6 @@ namespace {
 // A pipe or a FIFO can keep a read waiting for as long as its writer likes:
 // the wait goes in slices of 100 ms, each a point where Ctrl-C is noticed.
 void wait_for_data(int handle, const RunEnd& end) {
-  struct stat st {};
-  if (fstat(handle, &st) != 0 || S_ISREG(st.st_mode)) return;
   pollfd p = {handle, POLLIN, 0};
   for (;;) {
     const int ready = poll(&p, 1, 100);
@@ -41,7 +38,7 @@ uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
       in.memory_at += count;
       break;
     }
-    wait_for_data(in.handle, end);
+    if (in.may_wait) wait_for_data(in.handle, end);
     count = read(in.handle, in.data.data(), kInputBlockSize);
     if (count >= 0 || errno != EINTR) break;
   }

@@ -14,6 +14,9 @@ using Scratch = std::array<char, kScratchSize + 1>;
 
 struct InputBuffer {
   int handle;          // open file descriptor, or -1 (also while reading memory)
+  // A pipe or FIFO, whose reads may wait for its writer: set by whoever
+  // opens the file (false for a regular file, whose reads never wait).
+  bool may_wait;
   // The file's bytes in memory, read instead of the descriptor when set.
   const uint8_t* memory;
   int64_t memory_size;
