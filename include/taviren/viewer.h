@@ -105,6 +105,13 @@ struct Options {
   int16_t detail_level = 1;         // -i: 0 or more (a negative value means 1)
 };
 
+// Where the picture goes on the screen: as the viewer places it (from the
+// top left, scrolling when it is taller than the screen), or scaled into the
+// screen before colour reduction, keeping the shape it has with square
+// pixels on the 4:3 monitor, centred; with grow a small picture is enlarged
+// to the screen too.
+enum class Fit { none, shrink, grow };
+
 struct RunRequest {
   // The viewer's own arguments (options with - or /, then the file name), as
   // on its command line without the program name...
@@ -128,6 +135,11 @@ struct RunRequest {
   // (display_changed then matters as it happens, and every store to the
   // screen's planes is atomic).
   bool screen_watched = false;
+  // Fit other than none scales the picture into the screen; the report lines
+  // keep the file's own size. The orientation of the file's Exif block is
+  // then applied unless apply_orientation is false.
+  Fit fit = Fit::none;
+  bool apply_orientation = true;
 };
 
 class Run {

@@ -38,14 +38,19 @@ void set_palette_entry(ScreenRun& run, int16_t index, int16_t r, int16_t g_, int
   notify(run, DisplayChange::palette, index & 15);
 }
 
-void clear_graphics_pages(ScreenRun& run) {
+void clear_graphics_pages(ScreenRun& run) { fill_graphics_pages(run, 0); }
+
+void fill_graphics_pages(ScreenRun& run, int16_t index) {
   DisplayModel& d = run.display;
-  if (nobody_else_reads(run)) {
-    std::memset(d.planes.data(), 0, sizeof d.planes);
-  } else {
-    for (auto& page : d.planes)
-      for (auto& plane : page)
-        for (uint8_t& byte : plane) store_video_byte(byte, 0);
+  for (auto& page : d.planes) {
+    for (size_t k = 0; k < page.size(); ++k) {
+      const uint8_t value = ((index >> k) & 1) != 0 ? 0xFF : 0x00;
+      if (nobody_else_reads(run)) {
+        std::memset(page[k].data(), value, page[k].size());
+      } else {
+        for (uint8_t& byte : page[k]) store_video_byte(byte, value);
+      }
+    }
   }
   d.drawing_page = 0;
   notify(run, DisplayChange::cleared);

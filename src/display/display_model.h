@@ -20,6 +20,8 @@ namespace display {
 
 void set_palette_entry(ScreenRun& run, int16_t index, int16_t r, int16_t g, int16_t b);
 void clear_graphics_pages(ScreenRun& run);
+// Both pages filled with palette entry `index`, as a clear fills them with 0.
+void fill_graphics_pages(ScreenRun& run, int16_t index);
 void graphics_on(ScreenRun& run);
 void graphics_off(ScreenRun& run);
 void text_on(ScreenRun& run);

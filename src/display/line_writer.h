@@ -29,12 +29,13 @@ struct OutputLine {
 // which nothing has written yet.
 // output_line_at gives the same line without the scroll, for a routine that
 // works out lines ahead of drawing them.
+// A fitted picture, never taller than the screen, starts at top_line.
 inline OutputLine output_line_at(ScreenRun& run, int32_t y) {
   y %= kScreenHeight;
   const auto parity = static_cast<int16_t>(y & 1);
   ErrorLines& e = run.error_lines;
-  return OutputLine{parity, static_cast<int16_t>(y * 80 + run.center_offset), parity != 0 ? e.a.data() : e.b.data(),
-                    parity != 0 ? e.b.data() : e.a.data()};
+  return OutputLine{parity, static_cast<int16_t>((y + run.top_line) * 80 + run.center_offset),
+                    parity != 0 ? e.a.data() : e.b.data(), parity != 0 ? e.b.data() : e.a.data()};
 }
 
 inline OutputLine begin_output_line(ScreenRun& run, int32_t y) {

@@ -4,9 +4,11 @@
 #include "display/picture_setup.h"
 #include "display/pseudo_color_tables.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "display/display_model.h"
+#include "display/fit_scaler.h"
 #include "display/screen_run.h"
 
 namespace taviren::display {
@@ -25,6 +27,22 @@ DisplayedSize displayed_size(int16_t mode, int32_t w, int32_t h) {
     case 8: return {(w + 7) / 8, (h + 7) / 8};
     default: return {w, h};
   }
+}
+
+// The entry nearest to black (the least sum of squared components; a blue,
+// which the luminance weights would call dark, is not); the first of equals.
+int16_t darkest_entry(const Palette& palette) {
+  int16_t best = 0;
+  int32_t lowest = INT32_MAX;
+  for (int16_t i = 0; i < 16; ++i) {
+    const Rgb8& c = palette[static_cast<size_t>(i)];
+    const int32_t y = c.red * c.red + c.green * c.green + c.blue * c.blue;
+    if (y < lowest) {
+      lowest = y;
+      best = i;
+    }
+  }
+  return best;
 }
 
 bool is_grey_mode(int16_t mode) { return mode == 1 || mode == 8; }
@@ -72,16 +90,27 @@ void setup_picture_display(ScreenRun& run) {
   // below, after the tables (which its output does not read) were made.
   if (mode != 1) build_pseudo_color_tables(run);
 
-  const DisplayedSize size = displayed_size(mode, run.image_width, run.image_height);
+  // A fitted picture is centred both ways; any other starts at the top.
+  const bool fitting = run.fit_request.mode != FitMode::none;
+  DisplayedSize size = displayed_size(mode, run.image_width, run.image_height);
+  if (fitting) {
+    const FittedSize fitted = begin_fit(run);
+    size = {fitted.width, fitted.height};
+  }
+  run.top_line = fitting ? static_cast<int16_t>((kScreenHeight - size.height) / 2) : 0;
 
   graphics_on(run);
 
   // clear_mode 1 clears only a picture that leaves part of the screen
   // uncovered; 0 keeps whatever an earlier run left around the picture.
   const bool covers_screen = size.width >= kScreenWidth && size.height >= kScreenHeight;
-  if (s.clear_mode == 2 || (s.clear_mode == 1 && !covers_screen)) clear_graphics_pages(run);
+  const bool clears = s.clear_mode == 2 || (s.clear_mode == 1 && !covers_screen);
+  if (clears) clear_graphics_pages(run);
 
   program_palette(run, mode);
+  // The borders of a fitted picture are as near to a monitor's black as the
+  // palette comes.
+  if (clears && fitting) fill_graphics_pages(run, darkest_entry(run.palette));
   place_horizontally(run, size.width);
   install_vsync_flip(run);
 }

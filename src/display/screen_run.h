@@ -1,7 +1,8 @@
 // What the display stage of a run works on: the screen model, the options it
 // reads, the picture's size, the rows of the strip to show, the palette and
-// the tables made from it, the error lines of the colour reduction, the
-// kernels and the console. The run makes one when it starts; every field
+// the tables made from it, where the picture lies, the error lines of the
+// colour reduction, the kernels, the fitting of the picture into the screen
+// and the console. The run makes one when it starts; every field
 // refers to the run's own.
 #pragma once
 
@@ -14,11 +15,13 @@
 #include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
+#include "display/fit_geometry.h"
 #include "display/strip_rows.h"
 
 namespace taviren::display {
 
 struct ShownCells;
+struct FitScaler;
 
 struct ScreenRun {
   DisplayModel& display;
@@ -31,11 +34,17 @@ struct ScreenRun {
   MixedColorTable& mixed_colors;
   PseudoColorTable& pseudo_colors;
   ColorPairLookup& pair_lookup;
-  int16_t& center_offset;
+  int16_t& center_offset;  // plane byte of the picture's left edge
+  int16_t& top_line;       // screen line of its first line: 0 but for a fitted picture
   ErrorLines& error_lines;
   // The fast colour output's cell table, made on first use.
   std::shared_ptr<ShownCells>& shown_cells;
   const KernelTable& kernels;
+  // Whether the picture is scaled into the screen, the orientation its
+  // Exif block gives (0 without one), and the scaling's state.
+  const FitRequest& fit_request;
+  const int16_t& exif_orientation;
+  FitScaler& fit;
   Console& console;
 };
 

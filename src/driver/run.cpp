@@ -50,6 +50,10 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   run.console.charset = request.charset;
   run.console.escape_file_text = request.escape_file_text;
   run.input_bytes = request.input;
+  run.fit_request = {request.fit == Fit::grow     ? display::FitMode::grow
+                     : request.fit == Fit::shrink ? display::FitMode::shrink
+                                                  : display::FitMode::none,
+                     request.apply_orientation};
   if (request.options) {
     run.arguments = arguments_of(*request.options);
     run.given_name = std::move(request.file_name);

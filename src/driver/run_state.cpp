@@ -28,6 +28,8 @@ void reset_run_state(RunState& run) {
   run.pseudo_colors = PseudoColorTable{};
   run.pair_lookup.fill(0);
   run.center_offset = 0;
+  run.top_line = 0;
+  run.fit = display::FitScaler{};
   run.error_lines = ErrorLines{};
   run.histogram.fill(0);
   run.candidates = CandidateList{};

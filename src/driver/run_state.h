@@ -20,6 +20,7 @@
 #include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
+#include "display/fit_scaler.h"
 #include "display/screen_run.h"
 #include "driver/failure_lines.h"
 #include "driver/kernel_tables.h"
@@ -76,6 +77,7 @@ struct RunState {
   PseudoColorTable pseudo_colors;
   ColorPairLookup pair_lookup;
   int16_t center_offset;
+  int16_t top_line;
   ErrorLines error_lines;
   ColorHistogram histogram;
   CandidateList candidates;
@@ -107,6 +109,10 @@ struct RunState {
   uint64_t table_stamps;
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
+  // Whether the caller asked for the picture to be fitted into the screen
+  // (the port's option, kept by reset_run_state), and the scaling's state.
+  display::FitRequest fit_request;
+  display::FitScaler fit;
   // The parts of the run each stage works on.
   decode::DecodeRun decode_run{decoder, input, mcu, kernels, code_caches, settings, console, end};
   display::ScreenRun screen_run{display,
@@ -120,9 +126,13 @@ struct RunState {
                                 pseudo_colors,
                                 pair_lookup,
                                 center_offset,
+                                top_line,
                                 error_lines,
                                 shown_cells,
                                 kernels,
+                                fit_request,
+                                decoder.exif_orientation,
+                                fit,
                                 console};
   jpeg::HeaderRun header_run{decoder, input, scratch, palette, settings, table_stamps, in_eoi_step, console, end};
   scan::ScanRun scan_run{decode_run, screen_run, decoder, input,          mcu,     strip, scan_map,

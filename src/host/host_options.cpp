@@ -125,6 +125,22 @@ HostArguments split_host_arguments(int argc, char** argv) {
       }
       continue;
     }
+    if (std::strcmp(arg, "--fit") == 0 || std::strcmp(arg, "--fit=grow") == 0) {
+      o.fit = arg[5] == '=' ? FitChoice::grow : FitChoice::shrink;
+      continue;
+    }
+    if (value_of(arg, "--fit") != nullptr) {
+      out.error = "taviren: --fit takes no value but grow (--fit or --fit=grow)";
+      return out;
+    }
+    if (const char* value = value_of(arg, "--orientation")) {
+      if (std::strcmp(value, "ignore") != 0) {
+        out.error = "taviren: --orientation must be ignore (--orientation=ignore)";
+        return out;
+      }
+      o.apply_orientation = false;
+      continue;
+    }
     struct Flag {
       const char* name;
       bool* target;
@@ -177,6 +193,12 @@ void print_host_usage() {
       "  --charset=sjis|utf-8  charset of the messages (default: UTF-8 when the\n"
       "                      locale's charset is UTF-8, else Shift-JIS)\n"
       "  --display=window|terminal|none  where the screen is shown\n"
+      "  --fit               scale the picture into the screen before colour\n"
+      "                      reduction, keeping its shape on the 4:3 monitor,\n"
+      "                      centred, upright as the camera's Exif orientation says\n"
+      "  --fit=grow          the same, and a picture smaller than the screen is\n"
+      "                      enlarged too\n"
+      "  --orientation=ignore  with --fit, show the picture as stored, not turned\n"
       "  --transcode         convert a progressive or arithmetic-coded JPEG losslessly\n"
       "                      to baseline first, in memory, and show that\n"
       "  --blend             window: show the mean of the pages instead of the flicker\n"

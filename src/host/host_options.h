@@ -8,6 +8,7 @@
 namespace taviren::host {
 
 enum class DisplayChoice { automatic, window, terminal, none };
+enum class FitChoice { none, shrink, grow };
 
 struct HostOptions {
   std::string pages_prefix;  // --pages=PREFIX: PREFIX-0.png and PREFIX-1.png
@@ -20,6 +21,8 @@ struct HostOptions {
   bool help = false;
   bool version = false;
   bool transcode = false;  // --transcode: convert progressive and arithmetic files first
+  FitChoice fit = FitChoice::none;  // --fit[=grow]: scale the picture into the screen
+  bool apply_orientation = true;    // false with --orientation=ignore
 };
 
 struct HostArguments {

@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     }
   }
   request.charset = charset;
+  request.fit = options.fit == host::FitChoice::grow     ? Fit::grow
+                : options.fit == host::FitChoice::shrink ? Fit::shrink
+                                                         : Fit::none;
+  request.apply_orientation = options.apply_orientation;
   request.escape_file_text = host::escape_file_text();
   request.screen_watched = host::window_may_open(options);
   Run run(std::move(request), observer);

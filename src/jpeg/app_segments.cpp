@@ -15,6 +15,7 @@
 #include "common/end_run.h"
 #include "common/messages.h"
 #include "jpeg/decode/byte_reader.h"
+#include "jpeg/exif_orientation.h"
 #include "jpeg/header_run.h"
 #include "jpeg/marker_walk.h"
 
@@ -172,6 +173,15 @@ void parse_app9(HeaderRun& run) {
       console::put(run.console, msg::korva_unknown_code);
       return;
   }
+}
+
+// Nothing is reported of an APP1 segment; only an Exif block's orientation
+// is kept, from the first block that gives one.
+void parse_app1(HeaderRun& run) {
+  const uint16_t length = read_segment_any_length(run);
+  if (run.decoder.exif_orientation != 0) return;
+  const size_t stored = length < kScratchSize ? length : kScratchSize;
+  run.decoder.exif_orientation = exif_orientation(reinterpret_cast<const uint8_t*>(run.scratch.data()), stored);
 }
 
 void parse_com(HeaderRun& run) {

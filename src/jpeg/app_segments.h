@@ -1,4 +1,4 @@
-// APP0 (JFIF report), APP9 (the KORVA palette-hint segment) and COM (comment).
+// APP0 (JFIF report), APP1 (the Exif orientation), APP9 (the KORVA palette-hint segment) and COM (comment).
 // Each parser is called right after its two marker bytes and consumes the
 // whole segment.
 #pragma once
@@ -10,6 +10,7 @@ struct HeaderRun;
 namespace taviren::jpeg {
 
 void parse_app0(HeaderRun& run);
+void parse_app1(HeaderRun& run);
 void parse_app9(HeaderRun& run);
 void parse_com(HeaderRun& run);
 

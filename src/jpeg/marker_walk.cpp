@@ -16,7 +16,7 @@ namespace taviren::jpeg {
 namespace {
 
 constexpr uint16_t kSof0 = 0xC0, kSof1 = 0xC1, kDht = 0xC4, kSoi = 0xD8, kEoi = 0xD9, kDqt = 0xDB,
-                   kDnl = 0xDC, kDri = 0xDD, kApp0 = 0xE0, kApp9 = 0xE9, kCom = 0xFE;
+                   kDnl = 0xDC, kDri = 0xDD, kApp0 = 0xE0, kApp1 = 0xE1, kApp9 = 0xE9, kCom = 0xFE;
 
 // Takes bytes up to a 0xFF, then the fill bytes; returns the code after them.
 uint8_t next_marker_code(HeaderRun& run) {
@@ -67,6 +67,7 @@ uint16_t next_marker(HeaderRun& run) {
       case kDnl: parse_dnl(run); continue;
       case kDri: parse_dri(run); continue;
       case kApp0: parse_app0(run); continue;
+      case kApp1: parse_app1(run); continue;
       case kApp9: parse_app9(run); continue;
       case kCom: parse_com(run); continue;
       default: break;

@@ -73,7 +73,7 @@ void run_interleaved_scan(ScanRun& run) {
     if (!allocate_plane(run, p)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
   display::setup_picture_display(run.screen_run);
   display::text_off(run.screen_run);
-  run_scan_plan(run, interleaved_plan(run));
+  run_scan_plan(run, fit_output(run, interleaved_plan(run)));
 }
 
 }  // namespace taviren::scan

@@ -51,7 +51,7 @@ void run_prescan(ScanRun& run, ColorHistogram& histogram) {
     const int32_t mcu_height = 8 * int32_t{d.max_v_sampling};
     // The reader's state where the displaying pass's shown MCUs of each row
     // begin and end, so that it can skip the others.
-    const ScanPlan plan = interleaved_plan(run);
+    const ScanPlan plan = fit_output(run, interleaved_plan(run));
     begin_map(run, plan);
     const McuSpan span = run.scan_map.span;
     const McuSamples samples = mcu_samples(d);

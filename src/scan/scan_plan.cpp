@@ -6,6 +6,7 @@
 #include "common/end_run.h"
 #include "display/color_output.h"
 #include "display/display_model.h"
+#include "display/fit_scaler.h"
 #include "display/grey_output.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
@@ -27,6 +28,16 @@ void tell_strip(ScanRun& run, StripContent content, int32_t y0) {
 }
 
 }  // namespace
+
+ScanPlan fit_output(ScanRun& run, ScanPlan plan) {
+  if (run.screen_run.fit_request.mode == display::FitMode::none) return plan;
+  switch (plan.content) {
+    case StripContent::rgb: plan.output = display::output_fitted_color; break;
+    case StripContent::grey: plan.output = display::output_fitted_grey; break;
+    case StripContent::eighth_grey: plan.output = display::output_fitted_eighth; break;
+  }
+  return plan;
+}
 
 void poll_break(ScanRun& run) {
   // The answer does not matter: asking is what lets a pending Ctrl-C through.

@@ -22,6 +22,10 @@ struct ScanPlan {
   void (*hidden_decoder)(decode::DecodeRun& run) = nullptr;
 };
 
+// The plan for a picture fitted into the screen: its strips go to the
+// scaler, which reads every column of them. Any other plan is kept.
+ScanPlan fit_output(ScanRun& run, ScanPlan plan);
+
 // Console-status poll once per MCU row: where a pending Ctrl-C is honoured.
 void poll_break(ScanRun& run);
 

@@ -68,7 +68,7 @@ void run_single_scan(ScanRun& run) {
   set_grey_ramp(run);
   display::setup_picture_display(run.screen_run);
   display::text_off(run.screen_run);
-  run_scan_plan(run, single_plan(run));
+  run_scan_plan(run, fit_output(run, single_plan(run)));
 }
 
 }  // namespace taviren::scan

@@ -125,6 +125,9 @@ TEST(HostOptions, RefusedAndInformational) {
       {{"--screen=", "x.jpg"}, "taviren: option --screen needs a value", 2},
       {{"--charset=latin1", "x.jpg"}, "taviren: --charset must be sjis or utf-8", 2},
       {{"--display=tv", "x.jpg"}, "taviren: --display must be window, terminal or none", 2},
+      {{"--fit=big", "x.jpg"}, "taviren: --fit takes no value but grow", 2},
+      {{"--orientation=keep", "x.jpg"}, "taviren: --orientation must be ignore", 2},
+      {{"--orientation", "x.jpg"}, "taviren: --orientation must be ignore", 2},
       {{"--version"}, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0},
       {{"--help"}, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0},
   };

@@ -3,7 +3,9 @@
 // cannot be written named in a message and turning success into exit 3.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "support/jpeg_maker.h"
 #include "support/png_read.h"
@@ -86,6 +88,43 @@ TEST(RunOutputs, AFileThatCannotBeWrittenIsNamed) {
   EXPECT_NE(failed.err.find("taviren: cannot write " + missing + ".png: No such file or directory\n"), std::string::npos);
   // Nothing half-written is left beside the targets.
   EXPECT_EQ(std::system(("ls " + pic.dir.path() + " | grep -q tmp").c_str()) == 0, false);
+}
+
+}  // namespace
+}  // namespace taviren
+
+namespace taviren {
+namespace {
+
+// --fit and --orientation=ignore reach the run: a picture twice as wide as
+// high, which its Exif block says to turn clockwise, stands as a portrait;
+// ignored, it lies as stored, letterboxed. The screen outside is black.
+TEST(RunOutputs, FitAndOrientationReachTheRun) {
+  test::TempDir dir;
+  test::JpegRecipe recipe;
+  recipe.width = 400;
+  recipe.height = 200;
+  recipe.components = 1;
+  recipe.pixel = [](int, int, uint8_t* out) { out[0] = 200; };
+  recipe.markers.push_back({0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0,
+                                   0, 1, 0, 6, 0, 0, 0, 0, 0, 0}});
+  const std::string jpeg = dir.write("turned.jpg", test::make_jpeg(recipe));
+  // The first and last picture line in column 320, and the first and last
+  // picture column in line 200.
+  const auto extent = [&](const std::vector<std::string>& fit) {
+    std::vector<std::string> args = fit;
+    args.insert(args.end(), {"-i0", "-m1", "--screen=" + dir.file("s.png"), jpeg});
+    EXPECT_EQ(test::run_taviren(args).exit_code, 0);
+    const test::PngImage s = test::read_png(dir.file("s.png"));
+    std::array<int, 4> e{-1, -1, -1, -1};
+    for (int y = 0; y < 400; ++y)
+      if (s.pixels[static_cast<size_t>(3 * (y * 640 + 320))] != 0) e[1] = y, e[0] = e[0] < 0 ? y : e[0];
+    for (int x = 0; x < 640; ++x)
+      if (s.pixels[static_cast<size_t>(3 * (200 * 640 + x))] != 0) e[3] = x, e[2] = e[2] < 0 ? x : e[2];
+    return e;
+  };
+  EXPECT_EQ(extent({"--fit"}), (std::array<int, 4>{0, 399, 200, 439}));  // 240x400
+  EXPECT_EQ(extent({"--fit", "--orientation=ignore"}), (std::array<int, 4>{100, 299, 80, 559}));  // 480x200
 }
 
 }  // namespace

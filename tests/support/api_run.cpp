@@ -22,6 +22,7 @@ ApiOutcome run_through_api(const RunRequest& request) {
   o.exit_code = run.run();
   o.out = capture.out;
   if (!run.picture_set_up()) return o;
+  o.palette = run.screen().palette;
   for (int page = 0; page < 2; ++page) {
     o.pages[page].resize(kScreenWidth * kScreenHeight);
     host::screen_indices(run.screen(), page, o.pages[page].data());

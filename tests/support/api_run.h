@@ -3,6 +3,7 @@
 // exit code and both pages as palette indices.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct ApiOutcome {
   int exit_code = -1;
   std::string out;
   std::vector<uint8_t> pages[2];  // empty when no picture was set up
+  std::array<std::array<uint8_t, 3>, 16> palette{};  // hardware values, 0..15
 };
 
 ApiOutcome run_through_api(const RunRequest& request);

@@ -67,6 +67,7 @@ struct DecoderState {
   int16_t palette_known;  // -1 once the Palette is settled
   int16_t pass;           // 0 first reading, 2 second
   bool soi_seen;          // the file has shown its start-of-image marker
+  int16_t exif_orientation;  // of the first Exif block: 1..8, 0 without one
   std::array<ComponentInfo, 4> components;
   std::array<ScanComponent, 4> scan_components;
   std::array<QuantTable, 4> quant_tables;

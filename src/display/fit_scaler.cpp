@@ -1,0 +1,213 @@
+// Area averaging of the strips into the fitted picture, and its drawing.
+//
+// In units of 1 / (source size * scaled size) of the picture's width, source
+// column x spans [x * sw, (x + 1) * sw) and scaled column k spans
+// [k * W, (k + 1) * W): the weight of x in k is their overlap, and the
+// weights of every scaled column add up to W. Rows likewise, adding up to H,
+// so a scaled pixel is its weighted sum over W * H, rounded: exact integers
+// all the way, so that a mirrored or turned picture scales to the mirrored or
+// turned pixels.
+//
+// Worked example: 5 columns into 2 (W = 5, sw = 2): column 0 takes source
+// columns 0, 1 and 2 with weights 2, 2 and 1; column 1 takes 2, 3 and 4 with
+// 1, 2 and 2.
+#include "display/fit_scaler.h"
+
+#include <algorithm>
+
+#include "display/color_output.h"
+#include "display/grey_output.h"
+#include "display/screen_run.h"
+
+namespace taviren::display {
+namespace {
+
+int32_t overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
+  return static_cast<int32_t>(std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0)));
+}
+
+void make_column_spans(FitScaler& f) {
+  const int64_t W = f.source_width;
+  const int64_t sw = f.scaled_width;
+  f.columns.clear();
+  f.weights.clear();
+  for (int64_t k = 0; k < sw; ++k) {
+    const int64_t lo = k * W;
+    const int64_t hi = (k + 1) * W;
+    const int64_t first = lo / sw;
+    const int64_t end = (hi + sw - 1) / sw;
+    ColumnSpan span{static_cast<int32_t>(first), 0, static_cast<int32_t>(f.weights.size())};
+    for (int64_t x = first; x < end && x < W; ++x) {
+      f.weights.push_back(static_cast<uint32_t>(overlap(x * sw, (x + 1) * sw, lo, hi)));
+      ++span.count;
+    }
+    f.columns.push_back(span);
+  }
+}
+
+// The screen run that the full-size output routines see: the fitted picture
+// as the picture, the batch as its strip.
+ScreenRun fitted_view(ScreenRun& run) {
+  FitScaler& f = run.fit;
+  return ScreenRun{run.display,      run.settings,    f.shown_width,  f.shown_height, f.batch_v,
+                   f.rows,           run.palette,     run.mixed_colors, run.pseudo_colors, run.pair_lookup,
+                   run.center_offset, run.top_line,   run.error_lines, run.shown_cells,  run.kernels,
+                   run.fit_request,  run.exif_orientation, run.fit,     run.console};
+}
+
+uint8_t* batch_row(FitScaler& f, int plane, int32_t i) {
+  return f.batch.data() + (static_cast<size_t>(plane) * kFitBatchRows + static_cast<size_t>(i)) * kFitRowStride;
+}
+
+using Output = void (*)(ScreenRun&, int32_t);
+
+// Batch rows 0 .. lines - 1 are shown lines y0 ...: drawn as one strip.
+void draw_batch(ScreenRun& run, Output output, int32_t y0) {
+  ScreenRun view = fitted_view(run);
+  output(view, y0);
+}
+
+// Scaled row j, finished: the rounded means go to the batch, or into the
+// kept picture.
+void finish_scaled_row(ScreenRun& run, int planes, Output output) {
+  FitScaler& f = run.fit;
+  const int32_t sw = f.scaled_width;
+  const uint64_t total = static_cast<uint64_t>(f.source_width) * static_cast<uint64_t>(f.source_height);
+  const int32_t j = f.scaled_row;
+  const bool kept = !f.kept.empty();
+  for (int p = 0; p < planes; ++p) {
+    uint64_t* sums = f.sums.data() + static_cast<size_t>(p) * static_cast<size_t>(sw);
+    uint8_t* out = kept ? f.kept.data() + (static_cast<size_t>(p) * static_cast<size_t>(f.scaled_height) +
+                                           static_cast<size_t>(j)) * static_cast<size_t>(sw)
+                        : batch_row(f, p, j % kFitBatchRows);
+    const bool mirrored = !kept && f.orientation == 2;
+    for (int32_t k = 0; k < sw; ++k) {
+      const auto v = static_cast<uint8_t>((sums[k] + total / 2) / total);
+      out[mirrored ? sw - 1 - k : k] = v;
+      sums[k] = 0;
+    }
+  }
+  ++f.scaled_row;
+  if (kept) return;
+  if (f.scaled_row % kFitBatchRows == 0 || f.scaled_row == f.scaled_height)
+    draw_batch(run, output, (f.scaled_row - 1) / kFitBatchRows * kFitBatchRows);
+}
+
+// The kept picture, turned as the camera was held, drawn batch by batch.
+void draw_kept(ScreenRun& run, int planes, Output output) {
+  FitScaler& f = run.fit;
+  const int32_t sw = f.scaled_width;
+  const int32_t sh = f.scaled_height;
+  for (int32_t y0 = 0; y0 < f.shown_height; y0 += kFitBatchRows) {
+    const int32_t lines = std::min<int32_t>(kFitBatchRows, f.shown_height - y0);
+    for (int p = 0; p < planes; ++p) {
+      const uint8_t* plane = f.kept.data() + static_cast<size_t>(p) * static_cast<size_t>(sw) * static_cast<size_t>(sh);
+      for (int32_t i = 0; i < lines; ++i) {
+        uint8_t* out = batch_row(f, p, i);
+        for (int32_t x = 0; x < f.shown_width; ++x) {
+          const StoredPixel s = stored_pixel(f.orientation, sw, sh, x, y0 + i);
+          out[x] = plane[static_cast<size_t>(s.row) * static_cast<size_t>(sw) + static_cast<size_t>(s.column)];
+        }
+      }
+    }
+    draw_batch(run, output, y0);
+  }
+}
+
+// One source row of every plane: added up across, then into the scaled rows
+// it covers; each of them but the last it reaches is finished by it.
+void add_source_row(ScreenRun& run, const std::array<const uint8_t*, 3>& row, int planes, Output output) {
+  FitScaler& f = run.fit;
+  if (f.source_row >= f.source_height) return;
+  const int32_t sw = f.scaled_width;
+  for (int p = 0; p < planes; ++p) {
+    const uint8_t* src = row[static_cast<size_t>(p)];
+    uint32_t* sums = f.row_sums.data() + static_cast<size_t>(p) * static_cast<size_t>(sw);
+    for (int32_t k = 0; k < sw; ++k) {
+      const ColumnSpan& c = f.columns[static_cast<size_t>(k)];
+      const uint32_t* w = f.weights.data() + c.weight_at;
+      const uint8_t* s = src + c.first;
+      uint32_t sum = 0;
+      for (int32_t i = 0; i < c.count; ++i) sum += w[i] * s[i];
+      sums[k] = sum;
+    }
+  }
+  const int64_t H = f.source_height;
+  const int64_t sh = f.scaled_height;
+  const int64_t r = f.source_row;
+  while (f.scaled_row < sh) {
+    const int64_t j = f.scaled_row;
+    const auto weight = static_cast<uint64_t>(overlap(j * H, (j + 1) * H, r * sh, (r + 1) * sh));
+    if (weight == 0) break;
+    for (int p = 0; p < planes; ++p) {
+      const size_t at = static_cast<size_t>(p) * static_cast<size_t>(sw);
+      for (int32_t k = 0; k < sw; ++k) f.sums[at + static_cast<size_t>(k)] += weight * f.row_sums[at + static_cast<size_t>(k)];
+    }
+    if ((j + 1) * H > (r + 1) * sh) break;  // goes on into the next source row
+    finish_scaled_row(run, planes, output);
+  }
+  ++f.source_row;
+  if (f.source_row == f.source_height && !f.kept.empty()) draw_kept(run, planes, output);
+}
+
+void add_strip_rows(ScreenRun& run, int32_t first, int32_t count, int planes, Output output) {
+  for (int32_t i = 0; i < count; ++i) {
+    const auto at = static_cast<size_t>(first + i);
+    add_source_row(run, {run.strip_rows[0][at], run.strip_rows[1][at], run.strip_rows[2][at]}, planes, output);
+  }
+}
+
+int32_t full_strip_rows(ScreenRun& run, int32_t y0) {
+  const int32_t rows = 8 * run.max_v_sampling;
+  return y0 + rows > run.image_height ? run.image_height - y0 : rows;
+}
+
+}  // namespace
+
+FittedSize begin_fit(ScreenRun& run) {
+  FitScaler& f = run.fit;
+  f = FitScaler{};
+  const int16_t mode = run.settings.output_mode;
+  const int32_t w = run.image_width;
+  const int32_t h = run.image_height;
+  f.source_width = mode == 8 ? (w + 7) / 8 : w;
+  f.source_height = mode == 8 ? (h + 7) / 8 : h;
+  if (run.fit_request.apply_orientation && run.exif_orientation >= 1 && run.exif_orientation <= 8)
+    f.orientation = run.exif_orientation;
+  // The picture the mode makes (half size in mode 2) is what fits; in
+  // mode 2 its pixels are still averaged from the full-size strip.
+  int32_t pw = mode == 2 ? (w + 1) / 2 : f.source_width;
+  int32_t ph = mode == 2 ? (h + 1) / 2 : f.source_height;
+  const bool sideways = turns_sideways(f.orientation);
+  if (sideways) std::swap(pw, ph);
+  const FittedSize shown = fitted_size(pw, ph, run.fit_request.mode == FitMode::grow);
+  f.shown_width = static_cast<int16_t>(shown.width);
+  f.shown_height = static_cast<int16_t>(shown.height);
+  f.scaled_width = sideways ? shown.height : shown.width;
+  f.scaled_height = sideways ? shown.width : shown.height;
+  make_column_spans(f);
+  const auto across = static_cast<size_t>(3 * f.scaled_width);
+  f.row_sums.assign(across, 0);
+  f.sums.assign(across, 0);
+  if (f.orientation > 2) f.kept.assign(across * static_cast<size_t>(f.scaled_height), 0);
+  f.batch.assign(static_cast<size_t>(3 * kFitBatchRows * kFitRowStride), 0);
+  for (size_t p = 0; p < 3; ++p)
+    for (int i = 0; i < kFitBatchRows; ++i) f.rows[p][static_cast<size_t>(i)] = batch_row(f, static_cast<int>(p), i);
+  return shown;
+}
+
+void output_fitted_color(ScreenRun& run, int32_t y0) {
+  add_strip_rows(run, 0, full_strip_rows(run, y0), 3, output_strip_color);
+}
+
+void output_fitted_grey(ScreenRun& run, int32_t y0) { add_strip_rows(run, 0, full_strip_rows(run, y0), 1, output_strip_mono); }
+
+// Rows 0 .. lines - 1 of the strip hold the strip's block rows.
+void output_fitted_eighth(ScreenRun& run, int32_t y0) {
+  const int32_t h = run.image_height;
+  const int32_t vmax = run.max_v_sampling;
+  const int32_t lines = (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
+  add_strip_rows(run, 0, lines, 1, output_strip_mono);
+}
+
+}  // namespace taviren::display
