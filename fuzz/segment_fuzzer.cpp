@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     // The scan header is reached through the frame header only, and its
     // scan run by the driver the pass would choose, as in a run.
-    switch (data[0] % 9) {
+    switch (data[0] % 10) {
       case 0: jpeg::parse_dht(run.header_run); break;
       case 1: jpeg::parse_dqt(run.header_run); break;
       case 2: jpeg::parse_dnl(run.header_run); break;
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5: jpeg::parse_app9(run.header_run); break;
       case 6: jpeg::parse_com(run.header_run); break;
       case 7: driver::run_scan(run, jpeg::parse_sof(run.header_run, jpeg::FrameKind::baseline)); break;
-      default: driver::run_scan(run, jpeg::parse_sof(run.header_run, jpeg::FrameKind::extended)); break;
+      case 8: driver::run_scan(run, jpeg::parse_sof(run.header_run, jpeg::FrameKind::extended)); break;
+      default: jpeg::parse_app1(run.header_run); break;
     }
   } catch (const RunEnded& ended) {
     if (ended.exit_code != 0 && ended.exit_code != 3 && ended.exit_code != 4) std::abort();

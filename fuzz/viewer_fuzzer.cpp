@@ -2,7 +2,8 @@
 // bytes as the JPEG file, under one option set chosen at build time
 // (TAVIREN_FUZZ_OPTIONS, blank-separated). A palette file beside the picture
 // serves -p0. "--decoded" in the set writes the decoded picture as the port
-// does, so that its strip observer sees every strip.
+// does, so that its strip observer sees every strip; "--fit" and
+// "--fit=grow" scale the picture into the screen.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ std::string folder;
 std::string picture;
 std::vector<std::string> words;
 taviren::host::HostOptions outputs;
+taviren::Fit fit = taviren::Fit::none;
 
 void remove_folder() {
   for (const char* name : {"/in.jpg", "/in.rgb", "/decoded.png"}) std::remove((folder + name).c_str());
@@ -43,6 +45,8 @@ void set_up() {
   std::istringstream options(TAVIREN_FUZZ_OPTIONS);
   for (std::string w; options >> w;) {
     if (w == "--decoded") outputs.decoded_file = folder + "/decoded.png";
+    else if (w == "--fit") fit = taviren::Fit::shrink;
+    else if (w == "--fit=grow") fit = taviren::Fit::grow;
     else words.push_back(w);
   }
 }
@@ -68,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   taviren::RunRequest request;
   request.arguments = words;
   request.arguments.push_back(picture);
+  request.fit = fit;
   QuietObserver observer;
   taviren::Run run(std::move(request), observer);
   const int code = run.run();

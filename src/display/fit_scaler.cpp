@@ -5,8 +5,8 @@
 // [k * W, (k + 1) * W): the weight of x in k is their overlap, and the
 // weights of every scaled column add up to W. Rows likewise, adding up to H,
 // so a scaled pixel is its weighted sum over W * H, rounded: exact integers
-// all the way, so that a mirrored or turned picture scales to the mirrored or
-// turned pixels.
+// all the way (a column sum is at most 255 H, below 2^23), so that a
+// mirrored or turned picture scales to the mirrored or turned pixels.
 //
 // Worked example: 5 columns into 2 (W = 5, sw = 2): column 0 takes source
 // columns 0, 1 and 2 with weights 2, 2 and 1; column 1 takes 2, 3 and 4 with
@@ -67,25 +67,29 @@ void draw_batch(ScreenRun& run, Output output, int32_t y0) {
   output(view, y0);
 }
 
-// Scaled row j, finished: the rounded means go to the batch, or into the
-// kept picture.
+// Scaled row j, whose source rows are all added up in column_sums: added up
+// across, rounded, into the batch or the kept picture.
 void finish_scaled_row(ScreenRun& run, int planes, Output output) {
   FitScaler& f = run.fit;
   const int32_t sw = f.scaled_width;
   const uint64_t total = static_cast<uint64_t>(f.source_width) * static_cast<uint64_t>(f.source_height);
   const int32_t j = f.scaled_row;
   const bool kept = !f.kept.empty();
+  const bool mirrored = !kept && f.orientation == 2;
   for (int p = 0; p < planes; ++p) {
-    uint64_t* sums = f.sums.data() + static_cast<size_t>(p) * static_cast<size_t>(sw);
+    uint32_t* sums = f.column_sums.data() + static_cast<size_t>(p) * static_cast<size_t>(f.source_width);
     uint8_t* out = kept ? f.kept.data() + (static_cast<size_t>(p) * static_cast<size_t>(f.scaled_height) +
                                            static_cast<size_t>(j)) * static_cast<size_t>(sw)
                         : batch_row(f, p, j % kFitBatchRows);
-    const bool mirrored = !kept && f.orientation == 2;
     for (int32_t k = 0; k < sw; ++k) {
-      const auto v = static_cast<uint8_t>((sums[k] + total / 2) / total);
-      out[mirrored ? sw - 1 - k : k] = v;
-      sums[k] = 0;
+      const ColumnSpan& c = f.columns[static_cast<size_t>(k)];
+      const uint32_t* w = f.weights.data() + c.weight_at;
+      const uint32_t* s = sums + c.first;
+      uint64_t sum = 0;
+      for (int32_t i = 0; i < c.count; ++i) sum += uint64_t{w[i]} * s[i];
+      out[mirrored ? sw - 1 - k : k] = static_cast<uint8_t>((sum + total / 2) / total);
     }
+    std::fill(sums, sums + f.source_width, 0u);
   }
   ++f.scaled_row;
   if (kept) return;
@@ -114,34 +118,26 @@ void draw_kept(ScreenRun& run, int planes, Output output) {
   }
 }
 
-// One source row of every plane: added up across, then into the scaled rows
-// it covers; each of them but the last it reaches is finished by it.
+// One source row of every plane, into the column sums of the scaled rows it
+// covers; each of them but the last it reaches is finished by it. Adding up
+// down the columns first and across only once per scaled row keeps the work
+// per source row to one pass that the compiler vectorises.
 void add_source_row(ScreenRun& run, const std::array<const uint8_t*, 3>& row, int planes, Output output) {
   FitScaler& f = run.fit;
   if (f.source_row >= f.source_height) return;
-  const int32_t sw = f.scaled_width;
-  for (int p = 0; p < planes; ++p) {
-    const uint8_t* src = row[static_cast<size_t>(p)];
-    uint32_t* sums = f.row_sums.data() + static_cast<size_t>(p) * static_cast<size_t>(sw);
-    for (int32_t k = 0; k < sw; ++k) {
-      const ColumnSpan& c = f.columns[static_cast<size_t>(k)];
-      const uint32_t* w = f.weights.data() + c.weight_at;
-      const uint8_t* s = src + c.first;
-      uint32_t sum = 0;
-      for (int32_t i = 0; i < c.count; ++i) sum += w[i] * s[i];
-      sums[k] = sum;
-    }
-  }
   const int64_t H = f.source_height;
   const int64_t sh = f.scaled_height;
   const int64_t r = f.source_row;
+  const auto W = static_cast<size_t>(f.source_width);
   while (f.scaled_row < sh) {
     const int64_t j = f.scaled_row;
-    const auto weight = static_cast<uint64_t>(overlap(j * H, (j + 1) * H, r * sh, (r + 1) * sh));
+    // At most sh <= 640: a 16-bit weight, which multiplies in 16-bit lanes.
+    const auto weight = static_cast<uint16_t>(overlap(j * H, (j + 1) * H, r * sh, (r + 1) * sh));
     if (weight == 0) break;
     for (int p = 0; p < planes; ++p) {
-      const size_t at = static_cast<size_t>(p) * static_cast<size_t>(sw);
-      for (int32_t k = 0; k < sw; ++k) f.sums[at + static_cast<size_t>(k)] += weight * f.row_sums[at + static_cast<size_t>(k)];
+      const uint8_t* src = row[static_cast<size_t>(p)];
+      uint32_t* sums = f.column_sums.data() + static_cast<size_t>(p) * W;
+      for (size_t x = 0; x < W; ++x) sums[x] += static_cast<uint32_t>(weight * src[x]);
     }
     if ((j + 1) * H > (r + 1) * sh) break;  // goes on into the next source row
     finish_scaled_row(run, planes, output);
@@ -186,10 +182,8 @@ FittedSize begin_fit(ScreenRun& run) {
   f.scaled_width = sideways ? shown.height : shown.width;
   f.scaled_height = sideways ? shown.width : shown.height;
   make_column_spans(f);
-  const auto across = static_cast<size_t>(3 * f.scaled_width);
-  f.row_sums.assign(across, 0);
-  f.sums.assign(across, 0);
-  if (f.orientation > 2) f.kept.assign(across * static_cast<size_t>(f.scaled_height), 0);
+  f.column_sums.assign(3 * static_cast<size_t>(f.source_width), 0);
+  if (f.orientation > 2) f.kept.assign(3 * static_cast<size_t>(f.scaled_width) * static_cast<size_t>(f.scaled_height), 0);
   f.batch.assign(static_cast<size_t>(3 * kFitBatchRows * kFitRowStride), 0);
   for (size_t p = 0; p < 3; ++p)
     for (int i = 0; i < kFitBatchRows; ++i) f.rows[p][static_cast<size_t>(i)] = batch_row(f, static_cast<int>(p), i);

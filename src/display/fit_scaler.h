@@ -45,8 +45,7 @@ struct FitScaler {
   int16_t batch_v = kFitBatchRows / 8;  // a batch is 8 * batch_v rows, as a strip of that sampling
   std::vector<ColumnSpan> columns;
   std::vector<uint32_t> weights;
-  std::vector<uint32_t> row_sums;  // the current source row, added up per scaled column, per plane
-  std::vector<uint64_t> sums;      // the scaled row being added up, per plane
+  std::vector<uint32_t> column_sums;  // the scaled row being added up, per source column and plane
   int32_t source_row = 0;          // next source row to come
   int32_t scaled_row = 0;          // next scaled row to finish
   std::vector<uint8_t> kept;       // the whole scaled picture, when it is turned or flipped

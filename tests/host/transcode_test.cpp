@@ -57,6 +57,25 @@ TEST(Transcode, ProgressiveAndArithmeticShowAsTheirBaselineFile) {
   EXPECT_EQ(pages_of(dir, {"--transcode", original}), pages_of(dir, {original}));
 }
 
+// A phone's photo: progressive, with the Exif orientation of a camera held
+// upright. Transcoded and fitted it is the baseline file fitted, its Exif
+// block kept, so it stands up.
+TEST(Transcode, APhonesProgressivePhotoStandsUpFitted) {
+  test::TempDir dir;
+  test::JpegRecipe recipe;
+  recipe.width = 400;
+  recipe.height = 300;
+  recipe.markers.push_back({0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0,
+                                   0, 1, 0, 6, 0, 0, 0, 0, 0, 0}});
+  const std::string original = dir.write("original.jpg", test::make_jpeg(recipe));
+  const std::string coded = dir.file("coded.jpg"), baseline = dir.file("baseline.jpg");
+  jpegtran("-copy all -progressive", original, coded);
+  jpegtran("-copy all", coded, baseline);
+  const std::vector<uint8_t> upright = pages_of(dir, {"--transcode", "--fit", coded});
+  EXPECT_EQ(upright, pages_of(dir, {"--fit", baseline}));
+  EXPECT_NE(upright, pages_of(dir, {"--transcode", "--fit", "--orientation=ignore", coded}));
+}
+
 // Bytes of a file with the two bytes of its frame's height and width set.
 std::vector<uint8_t> with_size(std::vector<uint8_t> jpeg, int width, int height) {
   for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
