@@ -7,7 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "host/signals.h"
 #include "host/host_observer.h"
@@ -50,45 +53,78 @@ bool key_waiting() {
   return false;
 }
 
-void read_key() {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The rest of an escape sequence, bytes that follow ESC at once; a lone ESC
+// (nothing within 30 ms) is Escape itself.
+ShowKey read_escape() {
+  uint8_t seq[4] = {};
+  int n = 0;
+  while (n < 4 && stdin_readable(30)) {
+    if (read(STDIN_FILENO, &seq[n], 1) != 1) break;
+    ++n;
+    const bool ends = n >= 2 && (seq[n - 1] == '~' || (seq[n - 1] >= 'A' && seq[n - 1] <= 'Z') ||
+                                 (seq[n - 1] >= 'a' && seq[n - 1] <= 'z'));
+    if (ends || (n == 1 && seq[0] != '[' && seq[0] != 'O')) break;
+  }
+  return key_of_sequence(seq, n);
+}
+
+}  // namespace
+
+ShowKey read_key(const KeyWait& wait) {
   before_key_wait();
   flush_messages();
-  if (take_extra_key()) return;
+  const auto ends = [&wait](ShowKey k) { return k != ShowKey::none && (!wait.slideshow || k != ShowKey::other); };
+  const auto timed_out = [&wait] { return wait.until && Clock::now() >= *wait.until; };
+  // What ends every wait but a key: a break, the time, a file dropped on
+  // the window (shown next), a key queued in the window.
+  const auto outside = [&]() -> std::optional<ShowKey> {
+    save_screen_if_asked();
+    if (break_requested() || timed_out()) return ShowKey::none;
+    if (dropped_file_waiting()) return ShowKey::next;
+    for (ShowKey k = take_extra_key(); k != ShowKey::none; k = take_extra_key())
+      if (ends(k)) return k;
+    return std::nullopt;
+  };
   if (!stdin_is_terminal() && window_available()) {
     // A window is shown: only its keys (or closing it, or Ctrl-C) end the
     // wait, whatever standard input holds.
-    while (!break_requested()) {
-      save_screen_if_asked();
-      if (take_extra_key()) return;
+    for (;;) {
+      if (const auto k = outside()) return *k;
       pollfd none = {-1, 0, 0};
       poll(&none, 1, 50);
     }
-    return;
   }
   if (!stdin_is_terminal()) {
     if (pushed_back >= 0) {
+      const ShowKey k = key_of_byte(static_cast<uint8_t>(pushed_back));
       pushed_back = -1;
-      return;
+      if (ends(k)) return k;
     }
     // One byte, or the end of input, is the key; a window's key or a break
     // also ends the wait.
     while (!input_ended) {
-      save_screen_if_asked();
-      if (break_requested() || take_extra_key()) return;
+      if (const auto k = outside()) return *k;
       if (!stdin_readable(50)) continue;
       unsigned char byte = 0;
-      if (read(STDIN_FILENO, &byte, 1) != 1) input_ended = true;
-      return;
+      if (read(STDIN_FILENO, &byte, 1) != 1) break;
+      const ShowKey k = key_of_byte(byte);
+      if (ends(k)) return k;
     }
-    return;
+    input_ended = true;
+    return ShowKey::next;
   }
   RawTerminal raw;
-  while (!break_requested()) {
-    save_screen_if_asked();
-    if (take_extra_key()) return;
+  for (;;) {
+    if (const auto k = outside()) return *k;
     if (!stdin_readable(50)) continue;
     unsigned char byte = 0;
-    if (read(STDIN_FILENO, &byte, 1) == 1) return;
+    if (read(STDIN_FILENO, &byte, 1) != 1) continue;
+    const ShowKey k = byte == 0x1B ? read_escape() : key_of_byte(byte);
+    if (ends(k)) return k;
   }
 }
 

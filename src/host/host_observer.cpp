@@ -49,9 +49,42 @@ void HostObserver::message(std::string_view bytes) {
     write_error = errno != 0 ? errno : EIO;
 }
 bool HostObserver::key_waiting() { return host::key_waiting(); }
-void HostObserver::wait_key() { read_key(); }
-void HostObserver::bell() { host::bell(); }
-bool HostObserver::take_break() { return host::take_break(); }
+void HostObserver::wait_key() {
+  if (!bell_rang_) {
+    read_key();
+    return;
+  }
+  bell_rang_ = false;
+  final_key_ = read_key(options_.slideshow ? show_wait(options_) : KeyWait{});
+  waited_ = true;
+}
+void HostObserver::bell() {
+  bell_rang_ = true;
+  host::bell();
+}
+
+void HostObserver::start_run() {
+  bell_rang_ = false;
+  waited_ = false;
+  broke_ = false;
+  final_key_ = ShowKey::none;
+  explanation_.clear();
+}
+
+KeyWait show_wait(const HostOptions& options) {
+  KeyWait wait;
+  wait.slideshow = true;
+  if (options.slideshow_seconds > 0)
+    wait.until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(options.slideshow_seconds));
+  return wait;
+}
+bool HostObserver::take_break() {
+  const bool taken = host::take_break();
+  broke_ = broke_ || taken;
+  return taken;
+}
 
 void HostObserver::display_changed(const DisplayModel& screen, DisplayChange change, int, int) {
   window_display_changed(screen, change);
@@ -60,7 +93,10 @@ void HostObserver::display_changed(const DisplayModel& screen, DisplayChange cha
 bool HostObserver::wants_strips() { return !options_.decoded_file.empty(); }
 void HostObserver::strip_converted(const StripView& strip) { record_decoded_strip(strip); }
 bool HostObserver::write_file(const std::string& name, std::string_view bytes) { return write_run_file(name, bytes); }
-void HostObserver::explain(std::string_view line) { explain_on_stderr(line); }
+void HostObserver::explain(std::string_view line) {
+  explanation_ = line;
+  explain_on_stderr(line);
+}
 
 Charset message_charset(const HostOptions& options) {
   if (options.charset == "utf-8") return Charset::utf8;

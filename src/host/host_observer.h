@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/console.h"
 #include "host/host_options.h"
+#include "host/show_keys.h"
 #include "taviren/viewer.h"
 
 namespace taviren::host {
@@ -26,9 +28,31 @@ class HostObserver final : public Observer {
   bool write_file(const std::string& name, std::string_view bytes) override;
   void explain(std::string_view line) override;
 
+  // For the next run: forgets how the last one's key wait ended.
+  void start_run();
+  // The key that ended the run's final wait (after the bell), none when it
+  // timed out, broke off, or the run did not wait; and whether it waited.
+  ShowKey final_key() const { return final_key_; }
+  bool waited() const { return waited_; }
+  // Whether the run ended by a break (Ctrl-C, the window closed).
+  bool broke() const { return broke_; }
+  // The run's English line, "" when it had none.
+  const std::string& explanation() const { return explanation_; }
+
  private:
   const HostOptions& options_;
+  // The wait that follows the bell is the run's final one; the waits
+  // before it only empty the keys typed ahead, one at a time.
+  bool bell_rang_ = false;
+  bool waited_ = false;
+  bool broke_ = false;
+  ShowKey final_key_ = ShowKey::none;
+  std::string explanation_;
 };
+
+// How a slideshow waits for its next file: only its keys count, and with
+// --slideshow=SECONDS the wait ends by itself.
+KeyWait show_wait(const HostOptions& options);
 
 // Where the viewer's messages and the bell go: standard output, or standard
 // error when a picture file is written to standard output ("-" or a name of

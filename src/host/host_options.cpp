@@ -2,6 +2,7 @@
 #include "host/host_options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/output_file.h"
@@ -25,9 +26,6 @@ bool has_extension(const std::string& name) {
   return dot != std::string::npos && name.find_first_of("/:\\", dot) == std::string::npos;
 }
 
-bool is_viewer_option(const std::string& arg) {
-  return arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos);
-}
 
 // The files the run will write and the files it reads, with what names them.
 struct Named {
@@ -69,6 +67,10 @@ std::string same_file_error(const HostArguments& args) {
 }
 
 }  // namespace
+
+bool is_viewer_option(const std::string& arg) {
+  return !arg.empty() && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
+}
 
 std::string name_stem(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
 
@@ -133,6 +135,18 @@ HostArguments split_host_arguments(int argc, char** argv) {
       out.error = "taviren: --fit takes no value but grow (--fit or --fit=grow)";
       return out;
     }
+    if (const char* value = value_of(arg, "--slideshow")) {
+      o.slideshow = true;
+      if (*value != '\0') {
+        char* end = nullptr;
+        o.slideshow_seconds = std::strtod(value, &end);
+        if (*end != '\0' || !(o.slideshow_seconds > 0 && o.slideshow_seconds <= 86400)) {
+          out.error = "taviren: --slideshow=SECONDS takes a number of seconds above 0 (up to 86400)";
+          return out;
+        }
+      }
+      continue;
+    }
     if (const char* value = value_of(arg, "--orientation")) {
       if (std::strcmp(value, "ignore") != 0) {
         out.error = "taviren: --orientation must be ignore (--orientation=ignore)";
@@ -158,6 +172,10 @@ HostArguments split_host_arguments(int argc, char** argv) {
       out.error = std::string("taviren: unknown option ") + arg + " (see taviren --help)";
       return out;
     }
+  }
+  if (o.slideshow && (!o.pages_prefix.empty() || !o.screen_file.empty() || !o.decoded_file.empty())) {
+    out.error = "taviren: --pages, --screen and --decoded write one picture's files: not with --slideshow";
+    return out;
   }
   out.error = same_file_error(out);
   return out;
@@ -199,6 +217,11 @@ void print_host_usage() {
       "  --fit=grow          the same, and a picture smaller than the screen is\n"
       "                      enlarged too\n"
       "  --orientation=ignore  with --fit, show the picture as stored, not turned\n"
+      "  --slideshow[=SECONDS]  every name is a picture to show, a folder its .jpg\n"
+      "                      and .jpeg files; each a whole run. Space, n, Right,\n"
+      "                      Page Down: next; p, Backspace, Left, Page Up: previous;\n"
+      "                      Escape, q: quit; f: fullscreen. With SECONDS it moves\n"
+      "                      on by itself. Exit code: the highest, 0 when quit early\n"
       "  --transcode         convert a progressive or arithmetic-coded JPEG losslessly\n"
       "                      to baseline first, in memory, and show that\n"
       "  --blend             window: show the mean of the pages instead of the flicker\n"

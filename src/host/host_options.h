@@ -23,6 +23,8 @@ struct HostOptions {
   bool transcode = false;  // --transcode: convert progressive and arithmetic files first
   FitChoice fit = FitChoice::none;  // --fit[=grow]: scale the picture into the screen
   bool apply_orientation = true;    // false with --orientation=ignore
+  bool slideshow = false;           // --slideshow[=SECONDS]: every name is a file to show
+  double slideshow_seconds = 0;     // moves on by itself after this long (0: only at a key)
 };
 
 struct HostArguments {
@@ -34,6 +36,10 @@ struct HostArguments {
 // Also refuses, before anything is read, two outputs that name the same
 // file, and an output that names the picture (or the palette file of -f1).
 HostArguments split_host_arguments(int argc, char** argv);
+
+// Whether a viewer's argument is one of its options: -x, or /x without a
+// second slash (with one, it is an absolute path).
+bool is_viewer_option(const std::string& arg);
 
 // A file name without its extension (a dot before a folder's end does not
 // count), as the viewer forms the names beside a picture.

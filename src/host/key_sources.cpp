@@ -43,7 +43,7 @@ void release_ending_signals() {
 
 void set_extra_key_source(const KeySource* source) { extra = source; }
 bool extra_key_waiting() { return extra != nullptr && extra->waiting(extra->context); }
-bool take_extra_key() { return extra != nullptr && extra->take(extra->context); }
+ShowKey take_extra_key() { return extra != nullptr ? extra->take(extra->context) : ShowKey::none; }
 
 RawTerminal::RawTerminal() {
   if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;

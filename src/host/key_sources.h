@@ -4,18 +4,20 @@
 
 #include <termios.h>
 
+#include "host/show_keys.h"
+
 namespace taviren::host {
 
 struct KeySource {
   void* context;
   bool (*waiting)(void* context);  // is a key queued?
-  bool (*take)(void* context);     // takes one queued key, if any
+  ShowKey (*take)(void* context);  // takes one queued key; none when there is none
 };
 
 // At most one extra source (the window); nullptr removes it.
 void set_extra_key_source(const KeySource* source);
 bool extra_key_waiting();
-bool take_extra_key();
+ShowKey take_extra_key();
 
 // Puts the terminal on standard input into raw mode without echo (Ctrl-C
 // still raises SIGINT) for its lifetime, and back on every way out.

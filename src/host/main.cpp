@@ -1,6 +1,7 @@
 // The process entry of the Linux port: takes the "--" options out, sets up
 // the console and the presenter, runs the viewer, and writes the files asked
 // for at the end.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,10 @@
 #include "host/host_options.h"
 #include "host/key_sources.h"
 #include "host/presenter.h"
+#include "host/picture_run.h"
 #include "host/run_outputs.h"
+#include "host/slideshow.h"
+#include "host/window_presenter.h"
 #include "taviren/viewer.h"
 
 using namespace taviren;
@@ -51,36 +55,38 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  RunRequest request;
-  for (size_t i = 1; i < args.viewer_args.size(); ++i) request.arguments.emplace_back(args.viewer_args[i]);
-  if (options.transcode) {
-    // A file that cannot be read is the viewer's to refuse, as without.
-    const std::string name = host::picture_name(args);
-    std::ifstream file(name, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.good() || file.eof()) {
-      host::Transcoded t = host::transcode(bytes.data(), bytes.size());
-      if (t.outcome == host::Transcoded::Outcome::refused) {
-        std::fprintf(stderr, "taviren: --transcode cannot convert %s: %s\n", name.c_str(), t.reason.c_str());
-        return t.exit_code;
-      }
-      if (t.outcome == host::Transcoded::Outcome::converted)
-        request.input = std::make_shared<const std::vector<uint8_t>>(std::move(t.bytes));
-    }
-  }
-  request.charset = charset;
-  request.fit = options.fit == host::FitChoice::grow     ? Fit::grow
-                : options.fit == host::FitChoice::shrink ? Fit::shrink
-                                                         : Fit::none;
-  request.apply_orientation = options.apply_orientation;
-  request.escape_file_text = host::escape_file_text();
-  request.screen_watched = host::window_may_open(options);
-  Run run(std::move(request), observer);
   host::install_signal_handlers();
-  host::begin_presenting(options, run);
-  int code = run.run();
-  host::restore_terminal();
-  host::flush_messages();
+  std::vector<std::string> viewer_options;
+  std::vector<std::string> names;
+  for (size_t i = 1; i < args.viewer_args.size(); ++i) {
+    const std::string arg = args.viewer_args[i];
+    (host::is_viewer_option(arg) ? viewer_options : names).push_back(arg);
+  }
+  if (options.slideshow) {
+    const std::vector<std::string> files = host::show_files(names);
+    if (files.empty()) {
+      std::fputs("taviren: --slideshow has no picture to show (no file, or no .jpg or .jpeg in the folders)\n", stderr);
+      return kExitArguments;
+    }
+    int code = host::run_show(options, observer, viewer_options, files, true);
+    host::flush_messages();
+    host::end_by_signal();
+    const int error = host::message_write_error();
+    if (error != 0 && error != EPIPE) {
+      std::fprintf(stderr, "taviren: cannot write the messages: %s\n", std::strerror(error));
+      code = std::max(code, kExitData);
+    }
+    host::leave_presenting(code);
+    return code;
+  }
+
+  std::vector<std::string> arguments;
+  for (size_t i = 1; i < args.viewer_args.size(); ++i) arguments.emplace_back(args.viewer_args[i]);
+  observer.start_run();
+  host::PictureRun shown = host::run_picture(options, observer, arguments, true);
+  if (shown.run == nullptr) return shown.exit_code;  // refused by --transcode
+  int code = shown.exit_code;
+  Run& run = *shown.run;
   if (host::ending_signal() != 0) {
     // SIGTERM or SIGHUP: the run ended cleanly; no file is written, and the
     // process ends by the signal, as its sender expects.
@@ -97,6 +103,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "taviren: cannot write the messages: %s\n", std::strerror(error));
     if (code == 0) code = kExitData;
   }
+  // A file dropped on the window during the key wait is shown next.
+  const std::string dropped = host::take_dropped_file();
+  if (!dropped.empty() && !observer.broke())
+    code = std::max(code, host::run_show(options, observer, viewer_options, {dropped}, false));
   host::leave_presenting(code);
   return code;
 }

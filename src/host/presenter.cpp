@@ -88,10 +88,17 @@ void begin_presenting(const HostOptions& options, Run& run) {
         chosen = without_window();
         return;
       }
-      start_window_presenter({options.blend, options.square_pixels, options.display == DisplayChoice::window}, run);
+      start_window_presenter(
+          {options.blend, options.square_pixels, options.display == DisplayChoice::window, options.slideshow}, run);
       chosen = Presenter::window;
       return;
   }
+}
+
+void present_next_run(Run& run) {
+  shown_run = &run;
+  view_current = false;
+  show_run_in_window(run);
 }
 
 bool window_may_open(const HostOptions& options) {

@@ -13,6 +13,9 @@ namespace taviren::host {
 
 // Before the viewer runs: starts the window's thread where one may open.
 void begin_presenting(const HostOptions& options, Run& run);
+// A slideshow's next run, after the first: the window and the terminal view
+// show its screen from now on. Call before it runs.
+void present_next_run(Run& run);
 // Whether a window may show the run (--display and the desktop): the run's
 // screen is then watched from the window's thread.
 bool window_may_open(const HostOptions& options);

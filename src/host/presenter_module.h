@@ -10,16 +10,19 @@
 // interface number and the sizes of what is shared.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "host/screen_frames.h"
+#include "host/show_keys.h"
 #include "taviren/screen.h"
 
 namespace taviren::host {
 
 // Raised whenever anything below changes shape or meaning.
-inline constexpr uint32_t kPresenterInterface = 2;
+inline constexpr uint32_t kPresenterInterface = 3;
 
 inline constexpr const char* kWindowModuleFile = "taviren-window.so";
 inline constexpr const char* kTerminalModuleFile = "taviren-terminal.so";
@@ -28,19 +31,51 @@ inline constexpr const char* kPresenterModuleEntry = "taviren_presenter_module";
 // The window's state of opening, in WindowLink::video.
 enum WindowVideo : int { kWindowTrying = 0, kWindowReady = 1, kWindowFailed = -1 };
 
+// Keys pressed in the window and not yet taken: written by the window's
+// thread only, read by the main flow only.
+struct KeyRing {
+  std::array<std::atomic<ShowKey>, 64> keys{};
+  std::atomic<uint32_t> written{0};
+  std::atomic<uint32_t> taken{0};
+
+  void put(ShowKey k) {
+    const uint32_t w = written.load(std::memory_order_relaxed);
+    if (w - taken.load(std::memory_order_acquire) >= keys.size()) return;  // full: a key too many is lost
+    keys[w % keys.size()].store(k, std::memory_order_relaxed);
+    written.store(w + 1, std::memory_order_release);
+  }
+  bool waiting() const { return written.load(std::memory_order_acquire) != taken.load(std::memory_order_relaxed); }
+  ShowKey take() {
+    const uint32_t t = taken.load(std::memory_order_relaxed);
+    if (written.load(std::memory_order_acquire) == t) return ShowKey::none;
+    const ShowKey k = keys[t % keys.size()].load(std::memory_order_relaxed);
+    taken.store(t + 1, std::memory_order_release);
+    return k;
+  }
+};
+
 // What the window's thread (in the module) shares with the main flow (in the
 // binary). The binary owns it; the fixed part is written before the thread
 // starts. The thread touches the model only through video memory (with
 // std::atomic_ref, see display_model.h) and displayed_page.
 struct WindowLink {
-  // Fixed for the run.
+  // Fixed for the window's life.
   bool blend;          // show the mean of the pages instead of the flicker
   bool square_pixels;  // instead of the monitor's 4:3 shape
   bool asked;          // --display=window: say why when none opens
+  bool slideshow;      // f toggles fullscreen too
+  void (*request_break)();  // closing the window, Ctrl-C in it
+  // The run shown, which a slideshow changes from file to file: the thread
+  // holds `shown` while it reads them (one refresh at a time), the main flow
+  // while it changes them.
+  std::mutex shown;
   const char* title;
   const DisplayModel* display;
   void (*tick)();           // the frame tick (vsync_handler), once a refresh
-  void (*request_break)();  // closing the window, Ctrl-C in it
+  std::atomic<bool> retitle{false};  // title changed: the thread sets it on the window
+  // A line of text over the screen (a slideshow file that failed), "" for
+  // none; under `shown`.
+  char caption[512] = {};
   // Shared with the main flow.
   std::atomic<bool> end{false};  // the run is over: close the window
   std::atomic<int> video{kWindowTrying};
@@ -49,8 +84,11 @@ struct WindowLink {
   // started sets it again, so the last state is always shown.
   std::atomic<bool> dirty{true};
   ScreenState screen;
-  std::atomic<int> keys{0};  // keys pressed in the window, not yet taken
+  KeyRing keys;               // keys pressed in the window, not yet taken
   std::atomic<int> saves{0};  // F12 presses: save what the window shows
+  // A file dropped on the window, not yet taken: the path under `shown`.
+  std::atomic<bool> dropped{false};
+  char dropped_path[4096] = {};
 };
 
 struct PresenterModule {

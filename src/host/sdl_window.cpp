@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "host/presenter_module.h"
@@ -111,6 +112,23 @@ void toggle_fullscreen(Window& win) {
   SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+// The keys of an image viewer's slideshow; any other key is just a key.
+ShowKey show_key(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_SPACE: case SDLK_n: case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_RIGHT: case SDLK_PAGEDOWN:
+      return ShowKey::next;
+    case SDLK_p: case SDLK_BACKSPACE: case SDLK_LEFT: case SDLK_PAGEUP: return ShowKey::previous;
+    case SDLK_ESCAPE: case SDLK_q: return ShowKey::quit;
+    default: return ShowKey::other;
+  }
+}
+
+void take_drop(WindowLink& link, const char* path) {
+  const std::lock_guard<std::mutex> held(link.shown);
+  std::snprintf(link.dropped_path, sizeof link.dropped_path, "%s", path);
+  link.dropped.store(true);
+}
+
 // Step 1. Returns false once the window was closed.
 bool handle_events(Window& win, WindowLink& link) {
   SDL_Event e;
@@ -119,11 +137,15 @@ bool handle_events(Window& win, WindowLink& link) {
     if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       link.request_break();
       open = false;
+    } else if (e.type == SDL_DROPFILE) {
+      if (e.drop.file != nullptr) take_drop(link, e.drop.file);
+      SDL_free(e.drop.file);
     } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && !is_modifier(e.key.keysym.sym)) {
-      if (e.key.keysym.sym == SDLK_c && (e.key.keysym.mod & KMOD_CTRL) != 0) link.request_break();
-      else if (is_fullscreen_key(e.key.keysym)) toggle_fullscreen(win);
-      else if (e.key.keysym.sym == SDLK_F12) link.saves.fetch_add(1);  // the main flow writes it
-      else link.keys.fetch_add(1);
+      const SDL_Keysym& k = e.key.keysym;
+      if (k.sym == SDLK_c && (k.mod & KMOD_CTRL) != 0) link.request_break();
+      else if (is_fullscreen_key(k) || (link.slideshow && k.sym == SDLK_f)) toggle_fullscreen(win);
+      else if (k.sym == SDLK_F12) link.saves.fetch_add(1);  // the main flow writes it
+      else link.keys.put(show_key(k.sym));
     }
   }
   return open;
@@ -160,9 +182,13 @@ void show_window(Window& win, WindowLink& link) {
   Clock::time_point due = Clock::now() + win.period;
   while (!link.end.load()) {
     if (!handle_events(win, link)) return;  // closed: the break ends the run
-    refresh_frames(win, link);
-    link.tick();
-    present(win, link);
+    {
+      const std::lock_guard<std::mutex> held(link.shown);
+      if (link.retitle.exchange(false)) SDL_SetWindowTitle(win.window, link.title);
+      refresh_frames(win, link);
+      link.tick();
+      present(win, link);
+    }
     // Presenting with vsync returns at the monitor's refresh, about one
     // period after the last; far earlier means nothing waited, so sleep.
     Clock::time_point now = Clock::now();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +38,9 @@ struct Shared {
   // The thread is inside vsync_handler: restore_display waits for it to
   // leave, so that no page can be shown after the flip was stopped.
   std::atomic<int> in_tick{0};
-  std::string title;  // written before the thread starts
-  Run* run;           // the run whose screen is shown
+  std::string title;  // the window's, under link.shown once the thread runs
+  Run* run;           // the run whose screen is shown, under link.shown
+  const Run* titled = nullptr;  // the run the title names
 };
 
 Shared* shared = nullptr;
@@ -86,14 +88,8 @@ void window_display_changed(const DisplayModel& screen, DisplayChange change) {
 
 namespace {
 
-bool key_waiting(void*) { return shared->link.keys.load() > 0; }
-bool take_key(void*) {
-  std::atomic<int>& keys = shared->link.keys;
-  int k = keys.load();
-  while (k > 0)
-    if (keys.compare_exchange_weak(k, k - 1)) return true;
-  return false;
-}
+bool key_waiting(void*) { return shared->link.keys.waiting(); }
+ShowKey take_key(void*) { return shared->link.keys.take(); }
 
 const KeySource window_keys = {nullptr, key_waiting, take_key};
 
@@ -124,6 +120,7 @@ void run_thread() {
 void start_thread() {
   shared->title = std::string("taviren: ") + shared->run->file_name();
   shared->link.title = shared->title.c_str();
+  shared->titled = shared->run;
   // The thread takes no signals: SIGINT and the others reach the main flow.
   sigset_t all, previous;
   sigfillset(&all);
@@ -149,12 +146,52 @@ void start_window_presenter(const WindowOptions& options, Run& run) {
   link.blend = options.blend;
   link.square_pixels = options.square_pixels;
   link.asked = options.asked;
+  link.slideshow = options.slideshow;
   link.title = "taviren";
   link.display = &run.screen();
   link.tick = tick;
   link.request_break = request_break;
   copy_screen_state(run.screen(), link.screen);
   set_extra_key_source(&window_keys);
+}
+
+void show_run_in_window(Run& run) {
+  if (shared == nullptr) return;
+  WindowLink& link = shared->link;
+  const std::lock_guard<std::mutex> held(link.shown);
+  shared->run = &run;
+  link.display = &run.screen();
+  link.caption[0] = '\0';
+  copy_screen_state(run.screen(), link.screen);
+  mark_dirty();
+}
+
+void name_window(const Run& run) {
+  if (shared == nullptr || presenter_thread == nullptr || shared->titled == &run || *run.file_name() == '\0') return;
+  WindowLink& link = shared->link;
+  const std::lock_guard<std::mutex> held(link.shown);
+  shared->title = std::string("taviren: ") + run.file_name();
+  link.title = shared->title.c_str();
+  shared->titled = &run;
+  link.retitle.store(true);
+}
+
+void caption_window(const std::string& line) {
+  if (shared == nullptr) return;
+  WindowLink& link = shared->link;
+  const std::lock_guard<std::mutex> held(link.shown);
+  std::snprintf(link.caption, sizeof link.caption, "%s", line.c_str());
+  mark_dirty();
+}
+
+bool dropped_file_waiting() { return shared != nullptr && shared->link.dropped.load(); }
+
+std::string take_dropped_file() {
+  if (shared == nullptr || !shared->link.dropped.load()) return "";
+  WindowLink& link = shared->link;
+  const std::lock_guard<std::mutex> held(link.shown);
+  link.dropped.store(false);
+  return link.dropped_path;
 }
 
 bool window_available() {

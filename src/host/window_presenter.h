@@ -4,6 +4,8 @@
 // without a window loads nothing of SDL.
 #pragma once
 
+#include <string>
+
 #include "taviren/viewer.h"
 
 namespace taviren::host {
@@ -12,6 +14,7 @@ struct WindowOptions {
   bool blend = false;          // show the mean of the pages instead of the flicker
   bool square_pixels = false;  // instead of the monitor's 4:3 shape
   bool asked = false;          // --display=window: say why when none opens
+  bool slideshow = false;      // f toggles fullscreen too
 };
 
 // Is a desktop display named for this process (DISPLAY or WAYLAND_DISPLAY)?
@@ -22,6 +25,18 @@ bool desktop_named();
 // the picture display is set up (install_vsync_flip). Call once, before the
 // run.
 void start_window_presenter(const WindowOptions& options, Run& run);
+// A slideshow's next run: the window shows its screen from now on, its
+// caption gone. Call before the run starts.
+void show_run_in_window(Run& run);
+// The window's title names the run's file, once the run has formed its name
+// and the window is open.
+void name_window(const Run& run);
+// A line of text over the screen, until the next run is shown.
+void caption_window(const std::string& line);
+// Whether a file was dropped on the window and not yet taken; its path, or
+// "" when there is none.
+bool dropped_file_waiting();
+std::string take_dropped_file();
 // The display observer of the window: the run tells it every change.
 void window_display_changed(const DisplayModel& screen, DisplayChange change);
 // Once the picture display was set up: waits until SDL's video was tried

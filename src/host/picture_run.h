@@ -1,0 +1,28 @@
+// One whole run of the viewer on one picture, as the port makes it: the
+// file converted first where --transcode asks, the run's request from the
+// host options, the run shown by the presenter, and its ending signal
+// honoured.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_observer.h"
+#include "host/host_options.h"
+#include "taviren/viewer.h"
+
+namespace taviren::host {
+
+struct PictureRun {
+  std::unique_ptr<Run> run;  // kept: the window shows its screen until the next is shown
+  int exit_code = 0;
+};
+
+// Runs the viewer on its arguments (options, then the file's name); `first`
+// tells whether the presenter starts with it or goes on to it from the run
+// before. A file --transcode refuses ends with its exit code and no run.
+PictureRun run_picture(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& arguments,
+                       bool first);
+
+}  // namespace taviren::host

@@ -1,0 +1,94 @@
+// The slideshow's loop.
+#include "host/slideshow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "host/console.h"
+#include "host/picture_run.h"
+#include "host/presenter.h"
+#include "host/run_outputs.h"
+#include "host/signals.h"
+#include "host/window_presenter.h"
+
+namespace taviren::host {
+namespace {
+
+bool is_jpeg_name(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "jpg" || ext == "jpeg";
+}
+
+void add_folder(const std::string& folder, std::vector<std::string>& out) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::error_code kind_error;
+    if (!entry.is_regular_file(kind_error)) continue;
+    const std::string name = entry.path().filename().string();
+    if (is_jpeg_name(name)) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : found) out.push_back(prefix + name);
+}
+
+}  // namespace
+
+std::vector<std::string> show_files(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) add_folder(name, out);
+    else out.push_back(name);
+  }
+  return out;
+}
+
+int run_show(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& viewer_options,
+             std::vector<std::string> files, bool first) {
+  int highest = 0;
+  PictureRun shown;  // the run on the screen, kept until the next is shown
+  for (size_t i = 0; i < files.size();) {
+    std::vector<std::string> arguments = viewer_options;
+    arguments.push_back(files[i]);
+    observer.start_run();
+    PictureRun next = run_picture(options, observer, arguments, first);
+    first = false;
+    if (next.run != nullptr) shown = std::move(next);
+    highest = std::max(highest, next.exit_code);
+    end_presenting();
+    const auto ended = [&observer] { return observer.broke() || break_requested() || ending_signal() != 0; };
+    if (ended()) return 0;  // Ctrl-C, the window closed, SIGTERM, SIGHUP
+    if (shown.run != nullptr) name_window(*shown.run);
+    if (next.exit_code != 0 && !observer.explanation().empty()) caption_window("taviren: " + observer.explanation());
+    // The run's own key wait decides; in a slideshow a run that had none
+    // (-i0, a failure) waits here, the screen as it left it.
+    ShowKey key = observer.final_key();
+    if (options.slideshow && !observer.waited()) key = read_key(show_wait(options));
+    if (ended()) return 0;
+    const std::string dropped = take_dropped_file();
+    if (!dropped.empty()) {
+      files.insert(files.begin() + static_cast<long>(i) + 1, dropped);
+      ++i;
+      continue;
+    }
+    if (!options.slideshow) break;  // the one file's key ends it
+    switch (key) {
+      case ShowKey::quit: return i + 1 < files.size() ? 0 : highest;
+      case ShowKey::previous: i = i > 0 ? i - 1 : 0; break;
+      case ShowKey::none:  // the time is up
+      case ShowKey::next:
+      case ShowKey::other: ++i; break;
+    }
+  }
+  return highest;
+}
+
+}  // namespace taviren::host
