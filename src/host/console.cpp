@@ -37,6 +37,9 @@ bool stdin_readable(int timeout_ms) {
 
 bool key_waiting() {
   save_screen_if_asked();
+  // A break or an ending signal is no key: the viewer's emptying of the keys
+  // typed ahead must end even when standard input never does (/dev/zero).
+  if (stop_requested()) return false;
   if (extra_key_waiting()) return true;
   if (stdin_is_terminal()) return stdin_readable(0);
   // While a window is shown, its keys are the keys: a launcher's standard

@@ -15,9 +15,11 @@
 //      monitor (no vsync, as under Xvfb), a timer at the display's refresh
 //      rate paces the loop instead.
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -47,11 +49,22 @@ struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* textures[3] = {};  // page 0, page 1, mean
+  // The caption over the screen, drawn from link.caption at the height it
+  // was drawn for.
+  TTF_Font* font = nullptr;
+  bool font_tried = false;
+  int font_height = 0;
+  std::string caption;
+  SDL_Texture* caption_texture = nullptr;
+  int caption_w = 0;
+  int caption_h = 0;
   std::unique_ptr<ScreenFrames> frames = std::make_unique<ScreenFrames>();
   bool visible = false;
   std::chrono::nanoseconds period{16'666'667};
 
   ~Window() {
+    if (caption_texture != nullptr) SDL_DestroyTexture(caption_texture);
+    if (font != nullptr) TTF_CloseFont(font);
     for (SDL_Texture* t : textures)
       if (t != nullptr) SDL_DestroyTexture(t);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -163,18 +176,73 @@ void refresh_frames(Window& win, WindowLink& link) {
   }
 }
 
+// A font for the caption: the desktop's usual sans-serif faces, where one is
+// installed; without one the caption is only in the title.
+TTF_Font* open_font(int height) {
+  static const char* const kFaces[] = {
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/TTF/DejaVuSans.ttf",
+      "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+      "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
+  };
+  for (const char* face : kFaces)
+    if (TTF_Font* f = TTF_OpenFont(face, height)) return f;
+  return nullptr;
+}
+
+// The caption's texture, made again when its text or the window's height
+// changed.
+void prepare_caption(Window& win, const WindowLink& link, int window_h) {
+  const int height = window_h / 32 < 12 ? 12 : window_h / 32;
+  if (link.caption == win.caption && height == win.font_height) return;
+  win.caption = link.caption;
+  if (win.caption_texture != nullptr) SDL_DestroyTexture(win.caption_texture);
+  win.caption_texture = nullptr;
+  if (win.caption.empty() || TTF_WasInit() == 0) return;
+  if (win.font == nullptr || height != win.font_height) {
+    if (win.font != nullptr) TTF_CloseFont(win.font);
+    win.font = open_font(height);
+    win.font_height = height;
+  }
+  if (win.font == nullptr) return;
+  const SDL_Color white = {255, 255, 255, 255};
+  SDL_Surface* text = TTF_RenderUTF8_Blended(win.font, win.caption.c_str(), white);
+  if (text == nullptr) return;
+  win.caption_texture = SDL_CreateTextureFromSurface(win.renderer, text);
+  win.caption_w = text->w;
+  win.caption_h = text->h;
+  SDL_FreeSurface(text);
+}
+
+// The caption on a dark band across the foot of the screen's area.
+void draw_caption(Window& win, const ScreenRect& r) {
+  if (win.caption_texture == nullptr) return;
+  const int pad = win.caption_h / 3;
+  const SDL_Rect band = {r.x, r.y + r.h - win.caption_h - 2 * pad, r.w, win.caption_h + 2 * pad};
+  SDL_SetRenderDrawBlendMode(win.renderer, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 200);
+  SDL_RenderFillRect(win.renderer, &band);
+  const int w = win.caption_w < r.w - 2 * pad ? win.caption_w : r.w - 2 * pad;  // cut at the right edge
+  const SDL_Rect src = {0, 0, w, win.caption_h};
+  const SDL_Rect dst = {r.x + pad, band.y + pad, w, win.caption_h};
+  SDL_RenderCopy(win.renderer, win.caption_texture, &src, &dst);
+}
+
 // Step 4 (step 3 is link.tick).
 void present(Window& win, const WindowLink& link) {
   SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
   SDL_RenderClear(win.renderer);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(win.renderer, &w, &h);
+  const ScreenRect r = fit_screen(w, h, link.square_pixels);
   if (win.visible) {
     const int page = link.display->displayed_page.load(std::memory_order_relaxed) & 1;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(win.renderer, &w, &h);
-    const ScreenRect r = fit_screen(w, h, link.square_pixels);
     const SDL_Rect dst = {r.x, r.y, r.w, r.h};
     SDL_RenderCopy(win.renderer, win.textures[link.blend ? 2 : page], nullptr, &dst);
   }
+  prepare_caption(win, link, r.h);
+  draw_caption(win, r);
   SDL_RenderPresent(win.renderer);
 }
 
@@ -200,11 +268,27 @@ void show_window(Window& win, WindowLink& link) {
   }
 }
 
+// The tests drop a file on the window as a desktop would, through SDL's own
+// event queue: TAVIREN_TEST_DROP names it, once per process.
+void push_test_drop(Window& win) {
+  static bool pushed = false;
+  const char* path = std::getenv("TAVIREN_TEST_DROP");
+  if (pushed || path == nullptr || *path == '\0') return;
+  pushed = true;
+  SDL_Event e = {};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup(path);
+  e.drop.windowID = SDL_GetWindowID(win.window);
+  SDL_PushEvent(&e);
+}
+
 void run_window(WindowLink& link) {
   // SIGINT stays the viewer's (SDL would turn it into a quit event).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // Without the font library only the caption is missing.
+  const bool fonts = TTF_Init() == 0;
   std::string reason = ok ? "" : SDL_GetError();
   if (ok) {
     // Only a desktop: a console's framebuffer (kmsdrm) or the dummy driver
@@ -222,8 +306,10 @@ void run_window(WindowLink& link) {
     }
     if (!ok && link.asked) std::fprintf(stderr, "taviren: cannot open a window: %s\n", reason.c_str());
     link.video.store(ok ? kWindowReady : kWindowFailed);
+    if (ok) push_test_drop(win);
     if (ok) show_window(win, link);
   }
+  if (fonts) TTF_Quit();
   SDL_Quit();
 }
 

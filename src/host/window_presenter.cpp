@@ -77,6 +77,7 @@ void window_display_changed(const DisplayModel& screen, DisplayChange change) {
       copy_screen_state(screen, s.link.screen);
       mark_dirty();
       if (presenter_thread == nullptr) start_thread();
+      else name_window(*s.run);  // a slideshow's next picture
       break;
     case DisplayChange::flip_stopped:
       // flip_installed is already false (a sequentially consistent store);
@@ -179,9 +180,14 @@ void name_window(const Run& run) {
 void caption_window(const std::string& line) {
   if (shared == nullptr) return;
   WindowLink& link = shared->link;
-  const std::lock_guard<std::mutex> held(link.shown);
-  std::snprintf(link.caption, sizeof link.caption, "%s", line.c_str());
-  mark_dirty();
+  {
+    const std::lock_guard<std::mutex> held(link.shown);
+    std::snprintf(link.caption, sizeof link.caption, "%s", line.c_str());
+    mark_dirty();
+  }
+  // A show whose first file fails before any picture opens the window for
+  // the line, over the blank screen.
+  if (presenter_thread == nullptr) start_thread();
 }
 
 bool dropped_file_waiting() { return shared != nullptr && shared->link.dropped.load(); }

@@ -320,5 +320,86 @@ TEST_F(Window, ClosingItOrCtrlCInItDuringTheDecodeEndsTheRunWithZero) {
   }
 }
 
+// How many times text is in the output so far.
+size_t count_in(test::BackgroundViewer& viewer, const std::string& text) {
+  const std::string out = viewer.output();
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool wait_for_count(test::BackgroundViewer& viewer, const std::string& text, size_t n, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (count_in(viewer, text) < n) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The file names in the order their runs printed them.
+std::string shown_order(const std::string& out, const std::vector<std::string>& names) {
+  std::vector<std::pair<size_t, char>> found;
+  for (size_t k = 0; k < names.size(); ++k)
+    for (size_t at = out.find(names[k]); at != std::string::npos; at = out.find(names[k], at + 1))
+      found.push_back({at, static_cast<char>('a' + k)});
+  std::sort(found.begin(), found.end());
+  std::string order;
+  for (const auto& f : found) order += f.second;
+  return order;
+}
+
+// Three pictures, the middle one cut short, paged with the keys of an image
+// viewer: each is a whole run with its messages; the damaged one says why
+// and the show goes on; previous goes back; quit at the last file ends with
+// the highest exit code, the damaged file's 3.
+TEST_F(Window, SlideshowPagesWithTheKeysOfAnImageViewer) {
+  const std::string sample = sample_with_palette(dir);
+  const std::vector<uint8_t> jpeg = test::read_file(sample);
+  const std::vector<uint8_t> palette = test::read_file(dir.file("evening.rgb"));
+  std::vector<std::string> files;
+  for (const char* name : {"first", "cut", "last"}) {
+    std::vector<uint8_t> bytes = jpeg;
+    if (std::string(name) == "cut") bytes.resize(bytes.size() / 2);
+    files.push_back(dir.write(std::string(name) + ".jpg", bytes));
+    dir.write(std::string(name) + ".rgb", palette);
+  }
+  test::BackgroundViewer viewer({"-p0", "--slideshow", files[0], files[1], files[2]}, server->viewer_environment());
+  const unsigned long window = x->find_window("taviren: " + files[0], 20000);
+  ASSERT_NE(window, 0u) << "no window titled after the first file";
+  ASSERT_TRUE(wait_for_count(viewer, "\a", 1, 20000));
+  key(window, "space");
+  ASSERT_TRUE(wait_for_count(viewer, files[1], 1, 20000));
+  ASSERT_NE(x->find_window("taviren: " + files[1], 20000), 0u) << "the title names the file shown";
+  key(window, "Right");
+  ASSERT_TRUE(wait_for_count(viewer, "\a", 2, 20000));
+  key(window, "f");  // fullscreen, not a key of the show
+  key(window, "Left");
+  ASSERT_TRUE(wait_for_count(viewer, files[1], 2, 20000));
+  std::this_thread::sleep_for(300ms);
+  key(window, "Next");  // Page Down
+  ASSERT_TRUE(wait_for_count(viewer, "\a", 3, 20000));
+  key(window, "q");
+  EXPECT_EQ(viewer.wait_exit(10000), 3);
+  EXPECT_EQ(shown_order(viewer.output(), files), "abcbc");
+}
+
+// A file dropped on the window of a single run is shown next, and the key
+// then ends the run.
+TEST_F(Window, ADroppedFileIsShownNext) {
+  const std::string jpeg = sample_with_palette(dir);
+  const std::string dropped = dir.write("dropped.jpg", test::read_file(jpeg));
+  dir.write("dropped.rgb", test::read_file(dir.file("evening.rgb")));
+  std::vector<std::string> env = server->viewer_environment();
+  env.push_back("TAVIREN_TEST_DROP=" + dropped);
+  test::BackgroundViewer viewer({"-p0", jpeg}, env);
+  ASSERT_TRUE(wait_for_count(viewer, "\a", 2, 30000)) << viewer.output();
+  const unsigned long window = x->find_window("taviren: " + dropped, 20000);
+  ASSERT_NE(window, 0u) << "the title names the dropped file";
+  key(window, "space");
+  EXPECT_EQ(viewer.wait_exit(10000), 0);
+  EXPECT_EQ(shown_order(viewer.output(), {jpeg, dropped}), "ab");
+}
+
 }  // namespace
 }  // namespace taviren
