@@ -1,0 +1,124 @@
+#include "prepare/prepare_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "prepare/hint_placement.h"
+#include "prepare/jpeg_layout.h"
+#include "prepare/output_names.h"
+#include "prepare/safe_write.h"
+#include "prepare/viewer_runs.h"
+
+namespace taviren::prepare {
+namespace {
+
+struct Input {
+  std::vector<uint8_t> bytes;
+  mode_t mode = 0;
+  std::string error;
+};
+
+Input read_input(const std::string& name) {
+  Input in;
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    in.error = std::string("cannot open it: ") + std::strerror(errno);
+    return in;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    in.error = "it is not a regular file";
+    close(fd);
+    return in;
+  }
+  in.mode = st.st_mode & 07777;
+  in.bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    if (got == in.bytes.size()) in.bytes.resize(got + 65536);  // it grew while read
+    const ssize_t n = read(fd, in.bytes.data() + got, in.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      in.error = std::string("cannot read it: ") + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  in.bytes.resize(got);
+  close(fd);
+  return in;
+}
+
+FileResult failed(std::string reason, std::vector<std::string> notes = {}) {
+  return {FileStatus::failed, std::move(reason), std::move(notes)};
+}
+
+FileResult stopped_or_failed(const ViewerOutcome& o, std::vector<std::string> notes) {
+  if (o.interrupted) return {FileStatus::interrupted, "", std::move(notes)};
+  return failed(o.reason, std::move(notes));
+}
+
+std::vector<uint8_t> rgb_bytes(const Palette16& palette) {
+  std::vector<uint8_t> out;
+  for (const auto& entry : palette)
+    for (uint8_t c : entry) out.push_back(static_cast<uint8_t>(c / 16));
+  return out;
+}
+
+}  // namespace
+
+FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const std::atomic<bool>& stop) {
+  const Input in = read_input(job.input);
+  if (!in.error.empty()) return failed(in.error);
+  // A file its owner made read-only is not replaced behind their back,
+  // though the folder would allow the rename.
+  if (options.in_place && faccessat(AT_FDCWD, job.input.c_str(), W_OK, AT_EACCESS) != 0)
+    return failed(std::string("it is not writable (") + std::strerror(errno) + "), so it is left as it is");
+  const Layout layout = read_layout(in.bytes);
+  const Placed plain = place_hint(in.bytes, layout, {});
+  const std::vector<std::string>& notes = plain.notes;
+
+  std::vector<uint8_t> out;
+  Palette16 palette{};
+  ViewerOutcome checked;
+  if (options.strip) {
+    out = plain.bytes;
+    checked = check_plain(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, stop);
+  } else {
+    const bool needs_palette = options.hint == HintKind::palette || options.hint == HintKind::pairs;
+    if (needs_palette) {
+      const ViewerOutcome chosen = viewer_palette(std::make_shared<const std::vector<uint8_t>>(plain.bytes),
+                                                  job.input, options.viewer, stop);
+      if (!chosen.ok) return stopped_or_failed(chosen, notes);
+      palette = chosen.palette;
+    }
+    out = place_hint(in.bytes, layout, hint_segment(options.hint, palette, options.text)).bytes;
+    checked = check_hint(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, options.hint,
+                         palette, options.text, stop);
+  }
+  if (!checked.ok) return stopped_or_failed(checked, notes);
+  // The viewer read it, but where the walk lost the markers before the
+  // picture data no byte can be said to be kept in its place.
+  if (!layout.problem.empty() && !layout.scan_seen) return failed("its markers cannot be followed: " + layout.problem, notes);
+  if (stop.load()) return {FileStatus::interrupted, "", notes};
+
+  if (options.in_place && out == in.bytes && !options.write_rgb) return {FileStatus::unchanged, "", notes};
+  std::string reason;
+  if (!(options.in_place && out == in.bytes) && !write_safely(job.target, out, in.mode, reason))
+    return failed(reason, notes);
+  if (options.write_rgb) {
+    const std::string rgb = rgb_path(job.target);
+    struct stat st {};
+    const mode_t mode = stat(rgb.c_str(), &st) == 0 ? (st.st_mode & 07777) : in.mode;
+    if (!write_safely(rgb, rgb_bytes(palette), mode, reason)) return failed(reason, notes);
+  }
+  return {FileStatus::written, "", notes};
+}
+
+}  // namespace taviren::prepare

@@ -1,0 +1,134 @@
+#include "prepare/viewer_runs.h"
+
+namespace taviren::prepare {
+namespace {
+
+// A run without a screen or keys: its messages are kept (the text hint is
+// checked in them), its English line of a failure too.
+class QuietObserver final : public Observer {
+ public:
+  explicit QuietObserver(const std::atomic<bool>& stop) : stop_(stop) {}
+  void message(std::string_view bytes) override { messages.append(bytes); }
+  bool take_break() override { return stop_.load(std::memory_order_relaxed); }
+  void explain(std::string_view line) override { explanation.assign(line); }
+  std::string messages;
+  std::string explanation;
+
+ private:
+  const std::atomic<bool>& stop_;
+};
+
+struct Ran {
+  int exit_code;
+  int passes;
+  bool picture;
+  Palette16 palette;
+  std::string messages;
+  std::string explanation;
+};
+
+Ran run_viewer(const Bytes& bytes, const std::string& name, Options options, const std::atomic<bool>& stop) {
+  options.detail_level = 0;  // the short lines only, and no key wait
+  RunRequest request;
+  request.options = options;
+  request.file_name = name;
+  request.input = bytes;
+  request.charset = Charset::sjis;  // file text byte for byte, as written
+  QuietObserver observer(stop);
+  Run run(request, observer);
+  Ran r{};
+  r.exit_code = run.run();
+  r.passes = run.passes();
+  r.picture = run.picture_set_up();
+  r.palette = run.palette();
+  r.messages = std::move(observer.messages);
+  r.explanation = std::move(observer.explanation);
+  return r;
+}
+
+// Why a run that should have shown the picture did not.
+ViewerOutcome refusal(const Ran& r, const std::atomic<bool>& stop) {
+  ViewerOutcome o;
+  if (r.exit_code == 0 && stop.load()) {
+    o.interrupted = true;
+    o.reason = "interrupted";
+  } else if (r.exit_code != 0) {
+    o.reason = !r.explanation.empty() ? r.explanation
+                                      : "the viewer cannot read it (exit code " + std::to_string(r.exit_code) + ")";
+  } else {
+    // Exit code 0 without a picture: the optimiser's refusal of a picture
+    // of too many colours, or a file without picture data.
+    o.reason = "the viewer shows no picture for it (too many colours for its palette optimiser at these -v and -j, "
+               "or no picture data; --hint=mono16 shows it in grey)";
+  }
+  return o;
+}
+
+Palette16 grey_ramp() {
+  Palette16 p{};
+  for (size_t i = 0; i < 16; ++i) p[i] = {uint8_t(17 * i), uint8_t(17 * i), uint8_t(17 * i)};
+  return p;
+}
+
+// The viewer's short note of a text hint, in Shift-JIS: "ＫＯＲＶＡ = " and the text.
+constexpr char kTextNote[] = "\x82j\x82n\x82q\x82u\x82` = ";
+
+}  // namespace
+
+ViewerOutcome viewer_palette(const Bytes& bytes, const std::string& name, const Options& options,
+                             const std::atomic<bool>& stop) {
+  const Ran r = run_viewer(bytes, name, options, stop);
+  if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
+  ViewerOutcome o;
+  o.ok = true;
+  o.palette = r.palette;
+  return o;
+}
+
+ViewerOutcome check_hint(const Bytes& bytes, const std::string& name, const Options& given, HintKind kind,
+                         const Palette16& palette, const std::string& text, const std::atomic<bool>& stop) {
+  Options options = given;
+  // The hint replaces the .rgb file's palette; the check does not need one.
+  if (options.palette_source == 0) options.palette_source = 5;
+  // A text is shown whatever the picture becomes: in grey no optimiser can
+  // refuse the picture.
+  if (kind == HintKind::text) options.output_mode = 1;
+  const Ran r = run_viewer(bytes, name, options, stop);
+  if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
+  ViewerOutcome o;
+  o.palette = r.palette;
+  switch (kind) {
+    case HintKind::palette:
+    case HintKind::pairs:
+      if (r.passes != 1) o.reason = "the viewer does not take the written hint: it still chooses a palette itself";
+      else if (r.palette != palette) o.reason = "the viewer takes another palette from the written hint";
+      break;
+    case HintKind::mono16:
+    case HintKind::mono256:
+      if (r.passes != 1 || r.palette != grey_ramp())
+        o.reason = "the viewer does not show the file in grey in one pass";
+      break;
+    case HintKind::text:
+      if (r.messages.find(kTextNote + text + "\n") == std::string::npos)
+        o.reason = "the viewer does not show the written text";
+      break;
+  }
+  o.ok = o.reason.empty();
+  return o;
+}
+
+ViewerOutcome check_plain(const Bytes& bytes, const std::string& name, const Options& options,
+                          const std::atomic<bool>& stop) {
+  // In grey: the whole file is read, and no optimiser can refuse it.
+  Options o = options;
+  o.output_mode = 1;
+  if (o.palette_source == 0) o.palette_source = 5;
+  const Ran r = run_viewer(bytes, name, o, stop);
+  if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
+  ViewerOutcome out;
+  out.ok = true;
+  out.palette = r.palette;
+  return out;
+}
+
+}  // namespace taviren::prepare
