@@ -78,8 +78,9 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
   if (!in.error.empty()) return failed(in.error);
   // A file its owner made read-only is not replaced behind their back,
   // though the folder would allow the rename.
-  if (options.in_place && faccessat(AT_FDCWD, job.input.c_str(), W_OK, AT_EACCESS) != 0)
-    return failed(std::string("it is not writable (") + std::strerror(errno) + "), so it is left as it is");
+  // (Root may write anything, so the mode's write bits count as well.)
+  if (options.in_place && ((in.mode & 0222) == 0 || faccessat(AT_FDCWD, job.input.c_str(), W_OK, AT_EACCESS) != 0))
+    return failed("it is read-only, so it is left as it is");
   const Layout layout = read_layout(in.bytes);
   const Placed plain = place_hint(in.bytes, layout, {});
   const std::vector<std::string>& notes = plain.notes;

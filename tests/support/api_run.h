@@ -15,6 +15,7 @@ struct ApiOutcome {
   int exit_code = -1;
   std::string out;
   std::vector<uint8_t> pages[2];  // empty when no picture was set up
+  int passes = 0;                 // Run::passes
 };
 
 ApiOutcome run_through_api(const RunRequest& request);
