@@ -11,6 +11,7 @@
 #include "prepare/hint_placement.h"
 #include "prepare/jpeg_layout.h"
 #include "prepare/output_names.h"
+#include "prepare/palette_search.h"
 #include "prepare/safe_write.h"
 #include "prepare/viewer_runs.h"
 
@@ -93,9 +94,23 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
     checked = check_plain(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, stop);
   } else {
     const bool needs_palette = options.hint == HintKind::palette || options.hint == HintKind::pairs;
-    if (needs_palette) {
-      const ViewerOutcome chosen = viewer_palette(std::make_shared<const std::vector<uint8_t>>(plain.bytes),
-                                                  job.input, options.viewer, stop);
+    const auto plain_bytes = std::make_shared<const std::vector<uint8_t>>(plain.bytes);
+    if (needs_palette && options.search) {
+      const BuiltinPalettes builtins = builtin_palettes(plain_bytes, job.input, options.viewer, stop);
+      if (!builtins.outcome.ok) return stopped_or_failed(builtins.outcome, notes);
+      if (builtins.grey) {
+        palette = builtins.palettes[0];  // the grey ramp: nothing to search
+      } else if (builtins.picture.width > 640 || builtins.picture.height > 400) {
+        return failed("--search takes pictures of at most 640 x 400 pixels; this one is " +
+                          std::to_string(builtins.picture.width) + " x " + std::to_string(builtins.picture.height),
+                      notes);
+      } else {
+        const SearchResult found = search_palette(builtins.picture, builtins.palettes, options.viewer, stop);
+        if (found.stopped) return {FileStatus::interrupted, "", notes};
+        palette = found.palette;
+      }
+    } else if (needs_palette) {
+      const ViewerOutcome chosen = viewer_palette(plain_bytes, job.input, options.viewer, stop);
       if (!chosen.ok) return stopped_or_failed(chosen, notes);
       palette = chosen.palette;
     }

@@ -58,6 +58,7 @@ std::string take_long_option(std::string_view arg, PrepareOptions& o) {
   if (arg == "--in-place") return o.in_place = true, "";
   if (arg == "--strip") return o.strip = true, "";
   if (arg == "--rgb") return o.write_rgb = true, "";
+  if (arg == "--search") return o.search = true, "";
   if (arg == "--help") return o.help = true, "";
   if (arg == "--version") return o.version = true, "";
   if (starts(arg, "--hint=")) {
@@ -109,6 +110,8 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
   if (!parsed.error.empty() || o.help || o.version) return parsed;
   if (o.in_place == !o.out_dir.empty()) parsed.error = "say where the prepared files go: --out=DIR or --in-place";
   else if (o.files.empty()) parsed.error = "no file given: taviren-prepare [options] --out=DIR FILE...";
+  else if (o.search && (o.strip || (o.hint != HintKind::palette && o.hint != HintKind::pairs)))
+    parsed.error = "--search chooses the palette of --hint=palette or --hint=pairs";
   else if (o.write_rgb && (o.strip || (o.hint != HintKind::palette && o.hint != HintKind::pairs)))
     parsed.error = "--rgb writes the palette of --hint=palette or --hint=pairs";
   return parsed;
@@ -125,6 +128,8 @@ void print_help() {
       "  --hint=KIND      palette (default), pairs, mono16, mono256 or text:STRING\n"
       "  --strip          remove every KORVA segment instead\n"
       "  --rgb            also write the palette as NAME.rgb beside the copy\n"
+      "  --search         search for a palette the eye sees better than the\n"
+      "                   built-in routines' (pictures up to 640x400)\n"
       "  --jobs=N         files prepared at once (default: one per core)\n"
       "  -p0..-p6         palette: the .rgb file beside the picture, or the\n"
       "                   viewer's optimiser routine (default -p5)\n"

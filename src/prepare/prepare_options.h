@@ -17,6 +17,7 @@ struct PrepareOptions {
   bool in_place = false;
   bool strip = false;
   bool write_rgb = false;  // --rgb
+  bool search = false;     // --search
   HintKind hint = HintKind::palette;
   std::string text;        // of --hint=text:STRING
   int jobs = 0;            // 0: one per core

@@ -7,15 +7,35 @@ namespace {
 // checked in them), its English line of a failure too.
 class QuietObserver final : public Observer {
  public:
-  explicit QuietObserver(const std::atomic<bool>& stop) : stop_(stop) {}
+  QuietObserver(const std::atomic<bool>& stop, RgbPicture* decoded) : stop_(stop), decoded_(decoded) {}
   void message(std::string_view bytes) override { messages.append(bytes); }
   bool take_break() override { return stop_.load(std::memory_order_relaxed); }
   void explain(std::string_view line) override { explanation.assign(line); }
+  bool wants_strips() override { return decoded_ != nullptr; }
+  void strip_converted(const StripView& s) override {
+    if (s.content != StripContent::rgb) {
+      grey = true;
+      return;
+    }
+    RgbPicture& d = *decoded_;
+    if (d.rgb.empty()) {
+      d.width = s.image_width;
+      d.height = s.image_height;
+      d.rgb.resize(static_cast<size_t>(d.width) * d.height * 3);
+    }
+    for (int i = 0; i < s.rows && s.y0 + i < d.height; ++i) {
+      uint8_t* out = &d.rgb[static_cast<size_t>(s.y0 + i) * d.width * 3];
+      for (int x = 0; x < d.width; ++x)
+        for (size_t c = 0; c < 3; ++c) out[3 * x + c] = s.row_pointers[c][i][x];
+    }
+  }
   std::string messages;
   std::string explanation;
+  bool grey = false;
 
  private:
   const std::atomic<bool>& stop_;
+  RgbPicture* decoded_;
 };
 
 struct Ran {
@@ -25,16 +45,18 @@ struct Ran {
   Palette16 palette;
   std::string messages;
   std::string explanation;
+  bool grey;
 };
 
-Ran run_viewer(const Bytes& bytes, const std::string& name, Options options, const std::atomic<bool>& stop) {
+Ran run_viewer(const Bytes& bytes, const std::string& name, Options options, const std::atomic<bool>& stop,
+               RgbPicture* decoded = nullptr) {
   options.detail_level = 0;  // the short lines only, and no key wait
   RunRequest request;
   request.options = options;
   request.file_name = name;
   request.input = bytes;
   request.charset = Charset::sjis;  // file text byte for byte, as written
-  QuietObserver observer(stop);
+  QuietObserver observer(stop, decoded);
   Run run(request, observer);
   Ran r{};
   r.exit_code = run.run();
@@ -43,6 +65,7 @@ Ran run_viewer(const Bytes& bytes, const std::string& name, Options options, con
   r.palette = run.palette();
   r.messages = std::move(observer.messages);
   r.explanation = std::move(observer.explanation);
+  r.grey = observer.grey;
   return r;
 }
 
@@ -83,6 +106,27 @@ ViewerOutcome viewer_palette(const Bytes& bytes, const std::string& name, const 
   o.ok = true;
   o.palette = r.palette;
   return o;
+}
+
+BuiltinPalettes builtin_palettes(const Bytes& bytes, const std::string& name, const Options& given,
+                                 const std::atomic<bool>& stop) {
+  BuiltinPalettes b;
+  Options options = given;
+  for (int16_t routine = 1; routine <= 6; ++routine) {
+    options.palette_source = routine;
+    const Ran r = run_viewer(bytes, name, options, stop, routine == 1 ? &b.picture : nullptr);
+    if (r.exit_code != 0 || !r.picture || stop.load()) {
+      b.outcome = refusal(r, stop);
+      return b;
+    }
+    b.palettes[static_cast<size_t>(routine - 1)] = r.palette;
+    if (routine == 1 && r.grey) {
+      b.grey = true;
+      break;
+    }
+  }
+  b.outcome.ok = true;
+  return b;
 }
 
 ViewerOutcome check_hint(const Bytes& bytes, const std::string& name, const Options& given, HintKind kind,

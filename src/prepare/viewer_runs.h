@@ -3,6 +3,7 @@
 // takes the hint a prepared file carries.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "prepare/korva_segment.h"
+#include "prepare/rgb_picture.h"
 #include "taviren/viewer.h"
 
 namespace taviren::prepare {
@@ -29,6 +31,18 @@ struct ViewerOutcome {
 // is set.
 ViewerOutcome viewer_palette(const Bytes& bytes, const std::string& name, const Options& options,
                              const std::atomic<bool>& stop);
+
+// The palettes of the built-in routines 1 to 6 at the options' -v and -j,
+// and the picture as the viewer decoded it (grey pictures: grey false, no
+// picture).
+struct BuiltinPalettes {
+  ViewerOutcome outcome;  // ok, or the first run's failure
+  std::array<Palette16, 6> palettes{};
+  RgbPicture picture;
+  bool grey = false;
+};
+BuiltinPalettes builtin_palettes(const Bytes& bytes, const std::string& name, const Options& options,
+                                 const std::atomic<bool>& stop);
 
 // Whether the viewer takes the hint of a prepared file: a palette or a pair
 // table in one pass, with exactly `palette`; a ban on reduction in one pass,
