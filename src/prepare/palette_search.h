@@ -37,6 +37,6 @@ SearchResult search_palette(const RgbPicture& picture, const std::array<Palette1
 
 // The fixed number of candidates the search draws at most: a budget in
 // work, not time, so that a file gets the same palette on every machine.
-inline constexpr int kSearchEvaluations = 700;
+inline constexpr int kSearchEvaluations = 2000;
 
 }  // namespace taviren::prepare
