@@ -33,11 +33,16 @@ int reduction_factor(const RgbPicture& p) {
   return f;
 }
 
-// The share of the best routine's flicker that candidates may have on the
-// reduced copy.
-constexpr double kFlickerMargin = 0.985;
+// The shares of the best routine's flicker that candidates may have on the
+// reduced copy, one descent each: the full-size picture flickers a little
+// differently from its reduced copy, and it is the full size that counts,
+// so a descent a little below the bound often ends better there than one
+// right at it, and sometimes the other way round.
+constexpr double kFlickerMargins[] = {1.0, 0.985};
 // Palettes of the path tried at full size before the best routine's stays.
 constexpr int kFullSizeProbes = 6;
+// Candidates drawn at full size to bring the flicker down.
+constexpr int kRepairEvaluations = 200;
 
 class Drawn {
  public:
@@ -116,6 +121,110 @@ Levels fitted_to_pairs(const RgbPicture& picture, const uint8_t* page0, const ui
   return out;
 }
 
+// One descent on the reduced copy from a palette: fitted to its pairs while
+// that helps, then single components one level up or down while any helps,
+// each candidate no more flickering than `flicker_limit`. Returns every
+// palette taken, in order (empty when none was better than the start).
+std::vector<Levels> descend(Drawn& drawn, const RgbPicture& small, Levels current, double flicker_share,
+                            int& evaluations, const std::atomic<bool>& stop) {
+  const auto evaluate = [&](const Levels& l) {
+    ++evaluations;
+    return drawn.score(palette_of(l));
+  };
+  std::vector<Levels> path;
+  Seen now = evaluate(current);
+  const double flicker_limit = now.flicker * flicker_share;
+  const auto better = [&](const Seen& s) { return s.psnr > now.psnr + 1e-9 && s.flicker <= flicker_limit + 1e-9; };
+  const auto take = [&](const Levels& l, const Seen& s) {
+    current = l;
+    now = s;
+    path.push_back(l);
+  };
+  // Each fit changes the pairs the display chooses, so it is fitted again.
+  for (int round = 0; round < 6 && evaluations < kSearchEvaluations && !stop.load(); ++round) {
+    drawn.score(palette_of(current));
+    const Levels fitted = fitted_to_pairs(small, drawn.screen().page(0).data(), drawn.screen().page(1).data(), current);
+    if (fitted == current) break;
+    const Seen s = evaluate(fitted);
+    if (!better(s)) break;
+    take(fitted, s);
+  }
+  bool moved = true;
+  while (moved && evaluations < kSearchEvaluations && !stop.load()) {
+    moved = false;
+    for (size_t i = 0; i < 16 && evaluations < kSearchEvaluations; ++i) {
+      for (size_t c = 0; c < 3 && evaluations < kSearchEvaluations; ++c) {
+        for (const int step : {1, -1}) {
+          const int level = current[i][c] + step;
+          if (level < 0 || level > 15) continue;
+          Levels candidate = current;
+          candidate[i][c] = level;
+          const Seen s = evaluate(candidate);
+          if (better(s)) {
+            take(candidate, s);
+            moved = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+  return path;
+}
+
+struct Settled {
+  Levels levels{};
+  Seen seen;
+  bool found = false;
+};
+
+// The best palette of a descent's path that, at full size, is seen better
+// than the best routine's palette without flickering more: a few probes
+// from the end of the path back, each further back; and the end itself
+// after single moves at full size that lower its flicker while it stays
+// seen better, until it flickers no more than the routine's palette.
+Settled settle(Drawn& full, const std::vector<Levels>& path, const Seen& bound, const std::atomic<bool>& stop) {
+  Settled out;
+  if (path.empty()) return out;
+  const auto acceptable = [&](const Seen& s) { return s.psnr > bound.psnr && s.flicker <= bound.flicker; };
+  const auto consider = [&](const Levels& l, const Seen& s) {
+    if (acceptable(s) && (!out.found || s.psnr > out.seen.psnr)) out = {l, s, true};
+  };
+  Levels last = path.back();
+  Seen last_seen = full.score(palette_of(last));
+  consider(last, last_seen);
+  for (size_t back = 2, probe = 1; probe < kFullSizeProbes && back <= path.size() && !out.found; ++probe, back *= 2) {
+    const Levels& l = path[path.size() - back];
+    consider(l, full.score(palette_of(l)));
+  }
+  int repairs = 0;
+  bool lowered = true;
+  while (!acceptable(last_seen) && last_seen.psnr > bound.psnr && lowered && repairs < kRepairEvaluations &&
+         !stop.load()) {
+    lowered = false;
+    for (size_t i = 0; i < 16 && !lowered && repairs < kRepairEvaluations; ++i) {
+      for (size_t c = 0; c < 3 && !lowered && repairs < kRepairEvaluations; ++c) {
+        for (const int step : {1, -1}) {
+          const int level = last[i][c] + step;
+          if (level < 0 || level > 15) continue;
+          Levels candidate = last;
+          candidate[i][c] = level;
+          ++repairs;
+          const Seen s = full.score(palette_of(candidate));
+          if (s.flicker < last_seen.flicker && s.psnr > bound.psnr) {
+            last = candidate;
+            last_seen = s;
+            lowered = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+  consider(last, last_seen);
+  return out;
+}
+
 }  // namespace
 
 SearchResult search_palette(const RgbPicture& picture, const std::array<Palette16, 6>& builtins,
@@ -135,69 +244,18 @@ SearchResult search_palette(const RgbPicture& picture, const std::array<Palette1
 
   const RgbPicture small = reduced(picture, reduction_factor(picture));
   Drawn drawn(small, options);
-  int& evaluations = result.evaluations;
-  const auto evaluate = [&](const Levels& l) {
-    ++evaluations;
-    return drawn.score(palette_of(l));
-  };
-  Levels current = levels_of(builtins[best]);
-  Seen now = evaluate(current);
-  std::vector<Levels> path;  // every palette taken, in order
-  // The flicker of the best built-in palette on the reduced copy bounds
-  // every candidate's there, a little below it: the full-size picture
-  // flickers a little differently, and it is the full size that counts.
-  const double flicker_limit = now.flicker * kFlickerMargin;
-  const auto better = [&](const Seen& s) { return s.psnr > now.psnr + 1e-9 && s.flicker <= flicker_limit + 1e-9; };
-
-  // Fit to the pairs while that helps (each fit changes the pairs chosen).
-  for (int round = 0; round < 6 && evaluations < kSearchEvaluations && !stop.load(); ++round) {
-    drawn.score(palette_of(current));
-    const Levels fitted = fitted_to_pairs(small, drawn.screen().page(0).data(), drawn.screen().page(1).data(), current);
-    if (fitted == current) break;
-    const Seen s = evaluate(fitted);
-    if (!better(s)) break;
-    current = fitted;
-    now = s;
-    path.push_back(current);
-  }
-  // Single components one level up or down, entry by entry, while any helps.
-  bool moved = true;
-  while (moved && evaluations < kSearchEvaluations && !stop.load()) {
-    moved = false;
-    for (size_t i = 0; i < 16 && evaluations < kSearchEvaluations; ++i) {
-      for (size_t c = 0; c < 3 && evaluations < kSearchEvaluations; ++c) {
-        for (const int step : {1, -1}) {
-          const int level = current[i][c] + step;
-          if (level < 0 || level > 15) continue;
-          Levels candidate = current;
-          candidate[i][c] = level;
-          const Seen s = evaluate(candidate);
-          if (better(s)) {
-            current = candidate;
-            now = s;
-            path.push_back(current);
-            moved = true;
-            break;
-          }
-        }
-      }
+  for (const double share : kFlickerMargins) {
+    int used = 0;
+    const std::vector<Levels> path = descend(drawn, small, levels_of(builtins[best]), share, used, stop);
+    result.evaluations += used;
+    if (stop.load()) break;
+    const Settled settled = settle(full, path, result.best_builtin, stop);
+    if (settled.found && settled.seen.psnr > result.seen.psnr) {
+      result.palette = palette_of(settled.levels);
+      result.seen = settled.seen;
     }
   }
   result.stopped = stop.load();
-  if (result.stopped) return result;
-  // The last palette taken that, at full size, is seen better than the best
-  // routine's without flickering more: from the end of the path back, a few
-  // probes, each further back.
-  size_t back = 1;
-  for (int probe = 0; probe < kFullSizeProbes && back <= path.size(); ++probe, back *= 2) {
-    const Palette16 found = palette_of(path[path.size() - back]);
-    const Seen seen = full.score(found);
-    if (seen.psnr > result.best_builtin.psnr && seen.flicker <= result.best_builtin.flicker) {
-      result.palette = found;
-      result.seen = seen;
-      break;
-    }
-  }
   return result;
 }
 

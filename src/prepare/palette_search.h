@@ -26,7 +26,7 @@ struct SearchResult {
   Seen seen;             // of palette, at full size
   Seen best_builtin;     // of the best built-in routine's palette, at full size
   int best_routine = 0;  // 1..6
-  int evaluations = 0;   // candidates drawn on the reduced copy
+  int evaluations = 0;   // candidates drawn on the reduced copy, in all
   bool stopped = false;  // the stop flag ended it
 };
 
@@ -35,8 +35,9 @@ struct SearchResult {
 SearchResult search_palette(const RgbPicture& picture, const std::array<Palette16, 6>& builtins,
                             const Options& options, const std::atomic<bool>& stop);
 
-// The fixed number of candidates the search draws at most: a budget in
-// work, not time, so that a file gets the same palette on every machine.
-inline constexpr int kSearchEvaluations = 2000;
+// The fixed number of candidates a descent of the search draws at most: a
+// budget in work, not time, so that a file gets the same palette on every
+// machine. The search makes two descents.
+inline constexpr int kSearchEvaluations = 1500;
 
 }  // namespace taviren::prepare
