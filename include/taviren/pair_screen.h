@@ -37,6 +37,7 @@ class PairScreen {
   const std::vector<uint8_t>& page(int p) const { return pages_[p]; }
 
  private:
+  Observer quiet_;  // nothing here prints or waits; the console still wants someone to tell
   std::unique_ptr<RunState> state_;
   std::vector<uint8_t> pages_[2];
 };

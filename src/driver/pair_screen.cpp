@@ -17,12 +17,6 @@ namespace {
 // error lines from row to row, so the strip height changes nothing.
 constexpr int kStripRows = 8;
 
-// Nothing here prints or waits; the console still wants someone to tell.
-Observer& nobody() {
-  static Observer quiet;
-  return quiet;
-}
-
 }  // namespace
 
 PairScreen::PairScreen(const Options& options) : state_(std::make_unique<RunState>()) {
@@ -33,7 +27,7 @@ PairScreen::PairScreen(const Options& options) : state_(std::make_unique<RunStat
   run.settings.error_limit = options.error_limit;
   run.settings.flicker_limit = options.flicker_limit;
   run.settings.reduction_algorithm = options.reduction_algorithm;
-  run.console.observer = &nobody();
+  run.console.observer = &quiet_;
 }
 
 PairScreen::~PairScreen() = default;
