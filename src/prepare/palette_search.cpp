@@ -230,7 +230,13 @@ Settled settle(Drawn& full, const std::vector<Levels>& path, const Seen& bound, 
 SearchResult search_palette(const RgbPicture& picture, const std::array<Palette16, 6>& builtins,
                             const Options& options, const std::atomic<bool>& stop) {
   SearchResult result;
-  Drawn full(picture, options);
+  // A picture larger than the screen is judged whole, on a copy reduced to
+  // fit it: the screen shows only a part of it at a time.
+  int fit = 1;
+  while ((picture.width + fit - 1) / fit > 640 || (picture.height + fit - 1) / fit > 400) ++fit;
+  const RgbPicture fitted = fit > 1 ? reduced(picture, fit) : RgbPicture{};
+  const RgbPicture& judged = fit > 1 ? fitted : picture;
+  Drawn full(judged, options);
   std::array<Seen, 6> builtin_seen;
   size_t best = 0;
   for (size_t k = 0; k < 6; ++k) {
@@ -242,7 +248,7 @@ SearchResult search_palette(const RgbPicture& picture, const std::array<Palette1
   result.palette = builtins[best];
   result.seen = builtin_seen[best];
 
-  const RgbPicture small = reduced(picture, reduction_factor(picture));
+  const RgbPicture small = reduced(judged, reduction_factor(judged));
   Drawn drawn(small, options);
   for (const double share : kFlickerMargins) {
     int used = 0;

@@ -8,7 +8,8 @@
 // pair means, a k-means step), then moves single 4-bit components up or
 // down while that helps. A candidate never flickers more than the best
 // built-in palette does; and the result is kept only when, drawn at full
-// size, it is seen better than that palette, which otherwise stays.
+// size, it is seen better than that palette, which otherwise stays. A
+// picture larger than the screen counts at the size that fits the screen.
 #pragma once
 
 #include <array>
@@ -23,7 +24,7 @@ namespace taviren::prepare {
 
 struct SearchResult {
   Palette16 palette{};   // 8-bit colours, each a multiple of 17
-  Seen seen;             // of palette, at full size
+  Seen seen;             // of palette, at full size (or reduced to fit the screen)
   Seen best_builtin;     // of the best built-in routine's palette, at full size
   int best_routine = 0;  // 1..6
   int evaluations = 0;   // candidates drawn on the reduced copy, in all

@@ -26,7 +26,9 @@ struct Input {
 
 Input read_input(const std::string& name) {
   Input in;
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO would block the open until a writer came, and
+  // it is refused below anyway.
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     in.error = std::string("cannot open it: ") + std::strerror(errno);
     return in;
@@ -100,10 +102,6 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
       if (!builtins.outcome.ok) return stopped_or_failed(builtins.outcome, notes);
       if (builtins.grey) {
         palette = builtins.palettes[0];  // the grey ramp: nothing to search
-      } else if (builtins.picture.width > 640 || builtins.picture.height > 400) {
-        return failed("--search takes pictures of at most 640 x 400 pixels; this one is " +
-                          std::to_string(builtins.picture.width) + " x " + std::to_string(builtins.picture.height),
-                      notes);
       } else {
         const SearchResult found = search_palette(builtins.picture, builtins.palettes, options.viewer, stop);
         if (found.stopped) return {FileStatus::interrupted, "", notes};

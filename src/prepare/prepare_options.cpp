@@ -129,7 +129,7 @@ void print_help() {
       "  --strip          remove every KORVA segment instead\n"
       "  --rgb            also write the palette as NAME.rgb beside the copy\n"
       "  --search         search for a palette the eye sees better than the\n"
-      "                   built-in routines' (pictures up to 640x400)\n"
+      "                   built-in routines'\n"
       "  --jobs=N         files prepared at once (default: one per core)\n"
       "  -p0..-p6         palette: the .rgb file beside the picture, or the\n"
       "                   viewer's optimiser routine (default -p5)\n"

@@ -42,6 +42,7 @@ const std::vector<Case> kCases = {
      1, {"o/good.jpg"}},
     {{"--out=o", "missing.jpg"}, "missing.jpg: not prepared: cannot open it: No such file or directory", 1, {}},
     {{"--out=o", "folder"}, "folder: not prepared: it is not a regular file", 1, {}},
+    {{"--out=o", "fifo"}, "fifo: not prepared: it is not a regular file", 1, {}},
     {{"--out=o", "prog.jpg"}, "prog.jpg: not prepared: prog.jpg is a progressive JPEG", 1, {}},
     {{"--out=o", "cut.jpg"}, "cut.jpg: not prepared: cut.jpg ends early", 1, {}},
     {{"--out=o", "--hint=mono16", "cut.jpg"}, "cut.jpg: not prepared: cut.jpg ends early", 1, {}},
@@ -69,6 +70,7 @@ TEST_P(CommandLine, SaysWhatIsWrongAndWritesOnlyGoodFiles) {
   dir.write("cut.jpg", std::vector<uint8_t>(good.begin(), good.begin() + 200));
   dir.write("png.jpg", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   mkdir(dir.file("folder").c_str(), 0755);
+  mkfifo(dir.file("fifo").c_str(), 0644);  // no writer: opening it must not wait
   dir.write("folder/good.jpg", good);
 
   const test::RunResult r = test::run_prepare(c.args, dir.path());

@@ -101,5 +101,19 @@ TEST(Search, SeenAtLeastAsWellAsTheBestRoutineAndFlickersNoMore) {
   }
 }
 
+// A picture wider than the screen is judged whole, reduced to fit it.
+TEST(Search, PictureLargerThanTheScreenIsPreparedToo) {
+  test::JpegRecipe recipe;
+  recipe.width = 1000;
+  recipe.height = 96;
+  test::TempDir dir;
+  const std::string input = dir.write("wide.jpg", test::make_jpeg(recipe));
+  const test::RunResult r = test::run_prepare({"--search", "--out=" + dir.file("o"), input});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const test::ApiOutcome shown = test::view_bytes(test::read_file(dir.file("o/wide.jpg")), {});
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.passes, 1);
+}
+
 }  // namespace
 }  // namespace taviren
