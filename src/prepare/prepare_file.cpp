@@ -74,14 +74,46 @@ std::vector<uint8_t> rgb_bytes(const Palette16& palette) {
   return out;
 }
 
+// The palette of a palette or pairs hint: the search's, or that of the
+// viewer's own run with the options. `plain` holds no hint.
+ViewerOutcome palette_for(const SharedBytes& plain, const std::string& name, const PrepareOptions& options,
+                          const std::atomic<bool>& stop) {
+  if (!options.search) return viewer_palette(plain, name, options.viewer, stop);
+  const BuiltinPalettes builtins = builtin_palettes(plain, name, options.viewer, stop);
+  ViewerOutcome o = builtins.outcome;
+  if (!o.ok) return o;
+  if (builtins.grey) {
+    o.palette = builtins.palettes[0];  // the grey ramp: nothing to search
+    return o;
+  }
+  const SearchResult found = search_palette(builtins.picture, builtins.palettes, options.viewer, stop);
+  if (found.stopped) return {false, true, "interrupted", {}};
+  o.palette = found.palette;
+  return o;
+}
+
+// The copy and, with --rgb, its .rgb file; "" when written.
+std::string write_outputs(const FileJob& job, const PrepareOptions& options, const std::vector<uint8_t>& out,
+                          bool changed, mode_t mode, const Palette16& palette) {
+  std::string reason;
+  if (changed && !write_safely(job.target, out, mode, reason)) return reason;
+  if (options.write_rgb) {
+    const std::string rgb = rgb_path(job.target);
+    struct stat st {};
+    const mode_t rgb_mode = stat(rgb.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
+    if (!write_safely(rgb, rgb_bytes(palette), rgb_mode, reason)) return reason;
+  }
+  return "";
+}
+
 }  // namespace
 
 FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const std::atomic<bool>& stop) {
   const Input in = read_input(job.input);
   if (!in.error.empty()) return failed(in.error);
   // A file its owner made read-only is not replaced behind their back,
-  // though the folder would allow the rename.
-  // (Root may write anything, so the mode's write bits count as well.)
+  // though the folder would allow the rename. (Root may write anything, so
+  // the mode's write bits count as well.)
   if (options.in_place && ((in.mode & 0222) == 0 || faccessat(AT_FDCWD, job.input.c_str(), W_OK, AT_EACCESS) != 0))
     return failed("it is read-only, so it is left as it is");
   const Layout layout = read_layout(in.bytes);
@@ -95,20 +127,9 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
     out = plain.bytes;
     checked = check_plain(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, stop);
   } else {
-    const bool needs_palette = options.hint == HintKind::palette || options.hint == HintKind::pairs;
-    const auto plain_bytes = std::make_shared<const std::vector<uint8_t>>(plain.bytes);
-    if (needs_palette && options.search) {
-      const BuiltinPalettes builtins = builtin_palettes(plain_bytes, job.input, options.viewer, stop);
-      if (!builtins.outcome.ok) return stopped_or_failed(builtins.outcome, notes);
-      if (builtins.grey) {
-        palette = builtins.palettes[0];  // the grey ramp: nothing to search
-      } else {
-        const SearchResult found = search_palette(builtins.picture, builtins.palettes, options.viewer, stop);
-        if (found.stopped) return {FileStatus::interrupted, "", notes};
-        palette = found.palette;
-      }
-    } else if (needs_palette) {
-      const ViewerOutcome chosen = viewer_palette(plain_bytes, job.input, options.viewer, stop);
+    if (options.hint == HintKind::palette || options.hint == HintKind::pairs) {
+      const ViewerOutcome chosen =
+          palette_for(std::make_shared<const std::vector<uint8_t>>(plain.bytes), job.input, options, stop);
       if (!chosen.ok) return stopped_or_failed(chosen, notes);
       palette = chosen.palette;
     }
@@ -122,16 +143,11 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
   if (!layout.problem.empty() && !layout.scan_seen) return failed("its markers cannot be followed: " + layout.problem, notes);
   if (stop.load()) return {FileStatus::interrupted, "", notes};
 
-  if (options.in_place && out == in.bytes && !options.write_rgb) return {FileStatus::unchanged, "", notes};
-  std::string reason;
-  if (!(options.in_place && out == in.bytes) && !write_safely(job.target, out, in.mode, reason))
-    return failed(reason, notes);
-  if (options.write_rgb) {
-    const std::string rgb = rgb_path(job.target);
-    struct stat st {};
-    const mode_t mode = stat(rgb.c_str(), &st) == 0 ? (st.st_mode & 07777) : in.mode;
-    if (!write_safely(rgb, rgb_bytes(palette), mode, reason)) return failed(reason, notes);
-  }
+  // A file that --in-place would not change is not rewritten.
+  const bool changed = !options.in_place || out != in.bytes;
+  if (!changed && !options.write_rgb) return {FileStatus::unchanged, "", notes};
+  const std::string reason = write_outputs(job, options, out, changed, in.mode, palette);
+  if (!reason.empty()) return failed(reason, notes);
   return {FileStatus::written, "", notes};
 }
 

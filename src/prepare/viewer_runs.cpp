@@ -48,7 +48,7 @@ struct Ran {
   bool grey;
 };
 
-Ran run_viewer(const Bytes& bytes, const std::string& name, Options options, const std::atomic<bool>& stop,
+Ran run_viewer(const SharedBytes& bytes, const std::string& name, Options options, const std::atomic<bool>& stop,
                RgbPicture* decoded = nullptr) {
   options.detail_level = 0;  // the short lines only, and no key wait
   RunRequest request;
@@ -98,7 +98,7 @@ constexpr char kTextNote[] = "\x82j\x82n\x82q\x82u\x82` = ";
 
 }  // namespace
 
-ViewerOutcome viewer_palette(const Bytes& bytes, const std::string& name, const Options& options,
+ViewerOutcome viewer_palette(const SharedBytes& bytes, const std::string& name, const Options& options,
                              const std::atomic<bool>& stop) {
   const Ran r = run_viewer(bytes, name, options, stop);
   if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
@@ -108,7 +108,7 @@ ViewerOutcome viewer_palette(const Bytes& bytes, const std::string& name, const 
   return o;
 }
 
-BuiltinPalettes builtin_palettes(const Bytes& bytes, const std::string& name, const Options& given,
+BuiltinPalettes builtin_palettes(const SharedBytes& bytes, const std::string& name, const Options& given,
                                  const std::atomic<bool>& stop) {
   BuiltinPalettes b;
   Options options = given;
@@ -129,7 +129,7 @@ BuiltinPalettes builtin_palettes(const Bytes& bytes, const std::string& name, co
   return b;
 }
 
-ViewerOutcome check_hint(const Bytes& bytes, const std::string& name, const Options& given, HintKind kind,
+ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, const Options& given, HintKind kind,
                          const Palette16& palette, const std::string& text, const std::atomic<bool>& stop) {
   Options options = given;
   // The hint replaces the .rgb file's palette; the check does not need one.
@@ -161,7 +161,7 @@ ViewerOutcome check_hint(const Bytes& bytes, const std::string& name, const Opti
   return o;
 }
 
-ViewerOutcome check_plain(const Bytes& bytes, const std::string& name, const Options& options,
+ViewerOutcome check_plain(const SharedBytes& bytes, const std::string& name, const Options& options,
                           const std::atomic<bool>& stop) {
   // In grey: the whole file is read, and no optimiser can refuse it.
   Options o = options;

@@ -16,7 +16,7 @@
 
 namespace taviren::prepare {
 
-using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 struct ViewerOutcome {
   bool ok = false;
@@ -29,7 +29,7 @@ struct ViewerOutcome {
 // (a prescan and an optimiser routine, or the .rgb file beside `name` with
 // -p0). `bytes` must hold no palette hint. The run stops soon after `stop`
 // is set.
-ViewerOutcome viewer_palette(const Bytes& bytes, const std::string& name, const Options& options,
+ViewerOutcome viewer_palette(const SharedBytes& bytes, const std::string& name, const Options& options,
                              const std::atomic<bool>& stop);
 
 // The palettes of the built-in routines 1 to 6 at the options' -v and -j,
@@ -41,17 +41,17 @@ struct BuiltinPalettes {
   RgbPicture picture;
   bool grey = false;
 };
-BuiltinPalettes builtin_palettes(const Bytes& bytes, const std::string& name, const Options& options,
+BuiltinPalettes builtin_palettes(const SharedBytes& bytes, const std::string& name, const Options& options,
                                  const std::atomic<bool>& stop);
 
 // Whether the viewer takes the hint of a prepared file: a palette or a pair
 // table in one pass, with exactly `palette`; a ban on reduction in one pass,
 // in grey; a text shown as it is. ok false with the reason when not.
-ViewerOutcome check_hint(const Bytes& bytes, const std::string& name, const Options& options, HintKind kind,
+ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, const Options& options, HintKind kind,
                          const Palette16& palette, const std::string& text, const std::atomic<bool>& stop);
 
 // Whether the viewer reads a file without any hint (what --strip wrote).
-ViewerOutcome check_plain(const Bytes& bytes, const std::string& name, const Options& options,
+ViewerOutcome check_plain(const SharedBytes& bytes, const std::string& name, const Options& options,
                           const std::atomic<bool>& stop);
 
 }  // namespace taviren::prepare
