@@ -26,36 +26,54 @@ size_t end_of_scan_data(const std::vector<uint8_t>& b, size_t at) {
   return n;
 }
 
+// The next marker from `at` on, found as the viewer finds it: bytes other
+// than 0xFF are passed over, fill bytes too, and 0xFF 0x00 is no marker.
+// False at the end of the data.
+bool next_marker(const std::vector<uint8_t>& b, size_t at, size_t& start, size_t& code_at) {
+  const size_t n = b.size();
+  for (;;) {
+    while (at < n && b[at] != 0xFF) ++at;
+    if (at >= n) return false;
+    start = at;
+    while (at < n && b[at] == 0xFF) ++at;
+    if (at >= n) return false;
+    if (b[at] == 0x00) {
+      ++at;
+      continue;
+    }
+    code_at = at;
+    return true;
+  }
+}
+
 }  // namespace
 
 Layout read_layout(const std::vector<uint8_t>& b) {
   Layout layout;
   const size_t n = b.size();
-  if (n < 2 || b[0] != 0xFF || b[1] != kSoi) {
-    layout.problem = "it does not begin with a JPEG start-of-image marker";
-    return layout;
-  }
-  layout.segments.push_back({kSoi, 0, 2, 2});
-  size_t at = 2;
-  while (at < n) {
-    if (b[at] != 0xFF) {
-      layout.problem = "a byte that is no marker stands at offset " + std::to_string(at);
+  size_t start = 0, m = 0, at = 0;
+  // Whatever precedes SOI the viewer ignores; it is kept as it is.
+  for (;;) {
+    if (!next_marker(b, at, start, m)) {
+      layout.problem = "it has no JPEG start-of-image marker";
       return layout;
     }
-    size_t m = at;
-    while (m < n && b[m] == 0xFF) ++m;
-    if (m >= n) break;  // fill bytes at the end: nothing more to find
+    at = m + 1;
+    if (b[m] == kSoi) break;
+  }
+  layout.segments.push_back({kSoi, start, at, at});
+  while (next_marker(b, at, start, m)) {
     const uint8_t marker = b[m];
     if (marker == kEoi) {
-      layout.segments.push_back({marker, at, m + 1, m + 1});
+      layout.segments.push_back({marker, start, m + 1, m + 1});
       return layout;
     }
-    if (marker == kSoi || marker == 0x00) {
-      layout.problem = "a misplaced marker stands at offset " + std::to_string(at);
+    if (marker == kSoi) {
+      layout.problem = "a second start-of-image marker stands at offset " + std::to_string(start);
       return layout;
     }
     if (stands_alone(marker)) {
-      layout.segments.push_back({marker, at, m + 1, m + 1});
+      layout.segments.push_back({marker, start, m + 1, m + 1});
       at = m + 1;
       continue;
     }
@@ -65,10 +83,10 @@ Layout read_layout(const std::vector<uint8_t>& b) {
     }
     const size_t length = static_cast<size_t>(b[m + 1]) << 8 | b[m + 2];
     if (length < 2 || m + 1 + length > n) {
-      layout.problem = "the segment at offset " + std::to_string(at) + " runs past the end of the file";
+      layout.problem = "the segment at offset " + std::to_string(start) + " runs past the end of the file";
       return layout;
     }
-    layout.segments.push_back({marker, at, m + 3, m + 1 + length});
+    layout.segments.push_back({marker, start, m + 3, m + 1 + length});
     at = m + 1 + length;
     if (is_frame(marker)) layout.frame_seen = true;
     if (marker == kSos) {

@@ -1,5 +1,7 @@
 // Where the marker segments of a JPEG file stand, so that one can be added,
-// replaced or removed while every other byte stays where it was.
+// replaced or removed while every other byte stays where it was. Markers are
+// found as the viewer finds them (bytes before SOI and between segments are
+// passed over), so the walk sees the segments the viewer will read.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,7 @@ struct Segment {
 
 struct Layout {
   // Every marker of the file in order, from SOI up to EOI; the entropy-coded
-  // data behind SOS lies between segments and is no segment.
+  // data behind SOS, and any other bytes between markers, are no segment.
   std::vector<Segment> segments;
   bool frame_seen = false;
   bool scan_seen = false;
