@@ -1,7 +1,6 @@
 // Batches: parallel jobs give the bytes of one job, a bad file among good
 // ones fails alone, a terminal gets a progress bar, and Ctrl-C in the middle
 // stops cleanly with no temporary file left and no copy half written.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -20,16 +19,6 @@
 
 namespace taviren {
 namespace {
-
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != "..")) out.emplace_back(e->d_name);
-    closedir(d);
-  }
-  return out;
-}
 
 // "p3.jpg" (built by appending: g++ 12 warns falsely on literal + string).
 std::string numbered(int k) {
@@ -115,13 +104,13 @@ TEST(Batch, CtrlCStopsCleanlyInTheMiddle) {
   }
   // Stopped once a few copies are out, well before the batch's end.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (names_in(dir.file("o")).size() < 3 && std::chrono::steady_clock::now() < deadline)
+  while (test::names_in(dir.file("o")).size() < 3 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  const std::vector<std::string> written = names_in(dir.file("o"));
+  const std::vector<std::string> written = test::names_in(dir.file("o"));
   EXPECT_GE(written.size(), 3u);
   EXPECT_LT(written.size(), 80u);
   for (const std::string& name : written) {

@@ -74,8 +74,8 @@ TEST_P(CommandLine, SaysWhatIsWrongAndWritesOnlyGoodFiles) {
   dir.write("folder/good.jpg", good);
 
   const test::RunResult r = test::run_prepare(c.args, dir.path());
-  EXPECT_NE(r.err.find(c.said) == std::string::npos ? r.out.find(c.said) : 0, std::string::npos)
-      << "stderr: " << r.err << "\nstdout: " << r.out;
+  // Failures go to standard error, the summary to standard output.
+  EXPECT_NE((r.err + r.out).find(c.said), std::string::npos) << "stderr: " << r.err << "\nstdout: " << r.out;
   EXPECT_EQ(r.exit_code, c.exit_code);
   for (const std::string& name : c.written) EXPECT_TRUE(test::file_exists(dir.file(name))) << name;
   if (c.written.empty()) {

@@ -1,7 +1,6 @@
 // How the copies are written: the input's mode kept, --in-place through a
 // link to the file it names, read-only files left alone, an unchanged file
 // not rewritten, no temporary file left; the .rgb file of --rgb and -p0.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,18 +28,8 @@ struct stat stat_of(const std::string& path) {
   return st;
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> out;
-  DIR* d = opendir(folder.c_str());
-  if (d == nullptr) return out;
-  while (const dirent* e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.emplace_back(e->d_name);
-  closedir(d);
-  return out;
-}
-
 bool has_temporary(const std::string& folder) {
-  for (const std::string& n : names_in(folder))
+  for (const std::string& n : test::names_in(folder))
     if (n.rfind(".taviren-prepare-", 0) == 0) return true;
   return false;
 }

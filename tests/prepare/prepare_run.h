@@ -2,6 +2,8 @@
 // the viewer's view of a file's bytes.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +28,19 @@ inline ApiOutcome view_bytes(const std::vector<uint8_t>& bytes, std::vector<std:
   request.arguments = options;
   request.input = std::make_shared<const std::vector<uint8_t>>(bytes);
   return run_through_api(request);
+}
+
+// The names in a folder, "." and ".." left out (none when it is missing).
+inline std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") out.push_back(name);
+    }
+    closedir(d);
+  }
+  return out;
 }
 
 // A KORVA segment of a code and its data, as the tests write it by hand.
