@@ -18,6 +18,7 @@
 // Observer::message; it waits for keys through Observer::wait_key.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -159,6 +160,13 @@ class Run {
   // Whether the picture display was set up: only then do the pages hold a
   // picture.
   bool picture_set_up() const;
+  // How many times the run read the picture: 1, or 2 when a prescan chose
+  // the palette before the displaying pass (0 when it ended before reading).
+  int passes() const;
+  // The 16 palette colours (8-bit red, green, blue) the run ended with: the
+  // colours its pseudo colours were made from; the hardware palette of
+  // screen() holds each divided by 16.
+  std::array<std::array<uint8_t, 3>, 16> palette() const;
   // The frame tick of the page flip: shows the other page once the flip is
   // installed. Safe from any thread while run() runs.
   void frame_tick();

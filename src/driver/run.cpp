@@ -83,6 +83,13 @@ int Run::run() {
 const DisplayModel& Run::screen() const { return state_->display; }
 const char* Run::file_name() const { return state_->file_name.data(); }
 bool Run::picture_set_up() const { return state_->display.picture_set_up; }
+int Run::passes() const { return state_->passes; }
+
+std::array<std::array<uint8_t, 3>, 16> Run::palette() const {
+  std::array<std::array<uint8_t, 3>, 16> out{};
+  for (size_t i = 0; i < 16; ++i) out[i] = {state_->palette[i].red, state_->palette[i].green, state_->palette[i].blue};
+  return out;
+}
 void Run::frame_tick() { display::vsync_handler(state_->screen_run); }
 
 void Run::print_banner(Observer& observer, Charset charset) {

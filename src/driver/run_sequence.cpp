@@ -129,12 +129,14 @@ int viewer_main(RunState& run, int argc, char** argv) {
   console::print(run.console, msg::file_name_line, shown_name.c_str());
   display::install_break_handler(run.screen_run);
 
+  run.passes = 1;
   decode_pass(run);
   close_jpeg_file(run);
 
   if (needs_prescan(run)) {
     open_jpeg_file(run);
     prepare_second_pass(run);
+    run.passes = 2;
     decode_pass(run);
     close_jpeg_file(run);
   }

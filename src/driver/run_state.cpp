@@ -24,6 +24,7 @@ void reset_run_state(RunState& run) {
   for (auto& plane : run.strip.planes) plane.reset();
   for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
   run.palette = Palette{};
+  run.passes = 0;
   run.mixed_colors = MixedColorTable{};
   run.pseudo_colors = PseudoColorTable{};
   run.pair_lookup.fill(0);

@@ -85,6 +85,8 @@ struct RunState {
   // Set while decode_pass runs its EOI step: a refused segment there comes
   // after a picture may have been drawn, so it restores the whole display.
   bool in_eoi_step;
+  // Passes begun over the picture, for the caller (Run::passes).
+  int passes = 0;
   Console console;
   // The viewer's arguments, kept for the run's argument vector, and the
   // file's name when the caller gave it apart from them.

@@ -151,6 +151,11 @@ TEST(Install, PutsTheCommandItsPresentersAndItsManPageInTheUsualPlaces) {
   const test::ToolResult version = test::run_tool({prefix.file("bin/taviren"), "--version"}, test::clean_environment());
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind("JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0), 0u);
+  // The companion beside it, with its own manual page.
+  EXPECT_TRUE(test::file_exists(prefix.file("share/man/man1/taviren-prepare.1")));
+  const test::ToolResult prepare = test::run_tool({prefix.file("bin/taviren-prepare"), "--version"}, test::clean_environment());
+  EXPECT_EQ(prepare.exit_code, 0);
+  EXPECT_EQ(prepare.out, "taviren-prepare 1.04\n");
 }
 
 // The installed command finds its window's module in its installed place:

@@ -21,6 +21,7 @@ ApiOutcome run_through_api(const RunRequest& request) {
   ApiOutcome o;
   o.exit_code = run.run();
   o.out = capture.out;
+  o.passes = run.passes();
   if (!run.picture_set_up()) return o;
   o.palette = run.screen().palette;
   for (int page = 0; page < 2; ++page) {

@@ -17,6 +17,7 @@ struct ApiOutcome {
   std::string out;
   std::vector<uint8_t> pages[2];  // empty when no picture was set up
   std::array<std::array<uint8_t, 3>, 16> palette{};  // hardware values, 0..15
+  int passes = 0;                 // Run::passes
 };
 
 ApiOutcome run_through_api(const RunRequest& request);

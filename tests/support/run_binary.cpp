@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -18,16 +19,34 @@ void pin_locale() {
   setenv("LC_ALL", locale != nullptr ? locale : "C", 1);
 }
 
-void exec_taviren(const std::vector<std::string>& args) {
+void exec_program(const std::string& binary, const std::vector<std::string>& args) {
   pin_locale();
-  std::vector<char*> argv{const_cast<char*>(TAVIREN_BINARY)};
+  // The test ignores SIGPIPE while it feeds a program (below); the program
+  // starts as from a shell.
+  std::signal(SIGPIPE, SIG_DFL);
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(TAVIREN_BINARY, argv.data());
+  execv(binary.c_str(), argv.data());
   _exit(127);
 }
 
+void exec_taviren(const std::vector<std::string>& args) { exec_program(TAVIREN_BINARY, args); }
+
 RunResult run_taviren(const std::vector<std::string>& args, const std::string& stdin_data, const std::string& cwd) {
+  return run_program(TAVIREN_BINARY, args, stdin_data, cwd);
+}
+
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_data,
+                      const std::string& cwd) {
+  // A program that ends before it read all of its input (one that never
+  // waits for a key) closes the pipe under the write: that is EPIPE for the
+  // write below, not the end of the test. Put back at the end, so that
+  // nothing else the test starts inherits it.
+  struct IgnorePipe {
+    void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+    ~IgnorePipe() { std::signal(SIGPIPE, before); }
+  } const ignore_pipe;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -37,7 +56,7 @@ RunResult run_taviren(const std::vector<std::string>& args, const std::string& s
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    exec_taviren(args);
+    exec_program(binary, args);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

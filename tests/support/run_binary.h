@@ -24,11 +24,15 @@ void pin_locale();
 // In a child process: becomes the viewer run with args (exit code 127 when
 // the binary cannot be started).
 [[noreturn]] void exec_taviren(const std::vector<std::string>& args);
+// The same for another built program, by its path (a companion).
+[[noreturn]] void exec_program(const std::string& binary, const std::vector<std::string>& args);
 
 // stdin_data is fed to standard input (then closed); cwd "" keeps the
 // current folder.
 RunResult run_taviren(const std::vector<std::string>& args, const std::string& stdin_data = "",
                       const std::string& cwd = "");
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& stdin_data = "", const std::string& cwd = "");
 
 // Shift-JIS bytes of UTF-8 text (for expected messages).
 std::string sjis(const std::string& utf8);

@@ -1,0 +1,83 @@
+// The quality table of --search: for each picture, how the eye sees the
+// pair display with each built-in routine's palette and with the searched
+// one (PSNR of the blurred mean of the pages against the blurred decoded
+// picture), the flicker of the best routine and of the search, and the time
+// the search took. One line of a Markdown table per picture, then the means.
+//
+//   taviren_search_quality [-e -w -s -v -j of the viewer] FILE.jpg...
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "prepare/palette_search.h"
+#include "prepare/prepare_options.h"
+#include "prepare/viewer_runs.h"
+#include "taviren/pair_screen.h"
+
+using namespace taviren;
+using namespace taviren::prepare;
+
+int main(int argc, char** argv) {
+  // The viewer's options through the companion's own reading of them.
+  std::vector<char*> args{argv[0], const_cast<char*>("--out=/nonexistent")};
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') args.push_back(argv[i]);
+    else files.emplace_back(argv[i]);
+  }
+  args.push_back(const_cast<char*>("x"));
+  const ParsedCommandLine parsed = parse_command_line(static_cast<int>(args.size()), args.data());
+  if (!parsed.error.empty() || files.empty()) {
+    std::fprintf(stderr, "usage: taviren_search_quality [-e -w -s -v -j] FILE.jpg...\n%s\n", parsed.error.c_str());
+    return 2;
+  }
+  const Options& options = parsed.options.viewer;
+  const std::atomic<bool> never{false};
+  std::printf("| picture | -p1 | -p2 | -p3 | -p4 | -p5 | -p6 | search | gain over best | flicker best | flicker search | search ms |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  double sums[8] = {};
+  double worst_gain = 1e9;
+  int counted = 0;
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>());
+    const BuiltinPalettes b = builtin_palettes(bytes, file, options, never);
+    if (!b.outcome.ok || b.grey) {
+      std::fprintf(stderr, "%s: skipped: %s\n", file.c_str(), b.grey ? "grey" : b.outcome.reason.c_str());
+      continue;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const SearchResult r = search_palette(b.picture, b.palettes, options, never);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Every routine's figure, drawn the same way the search draws.
+    PairScreen screen(options);
+    const SeenScorer scorer(b.picture);
+    const char* base = std::strrchr(file.c_str(), '/');
+    std::printf("| %s |", base != nullptr ? base + 1 : file.c_str());
+    for (size_t k = 0; k < 6; ++k) {
+      screen.draw(b.picture.rgb.data(), b.picture.width, b.picture.height, b.palettes[k]);
+      const Seen s = scorer.score(screen.page(0).data(), screen.page(1).data(), b.palettes[k]);
+      std::printf(" %.2f |", s.psnr);
+      sums[k] += s.psnr;
+    }
+    const double gain = r.seen.psnr - r.best_builtin.psnr;
+    std::printf(" %.2f | %+.2f (-p%d) | %.2f | %.2f | %.0f |\n", r.seen.psnr, gain, r.best_routine, r.best_builtin.flicker,
+                r.seen.flicker, ms);
+    sums[6] += r.seen.psnr;
+    sums[7] += ms;
+    if (gain < worst_gain) worst_gain = gain;
+    ++counted;
+    std::fflush(stdout);
+  }
+  if (counted == 0) return 1;
+  std::printf("| **mean of %d** |", counted);
+  for (size_t k = 0; k < 7; ++k) std::printf(" %.2f |", sums[k] / counted);
+  std::printf(" worst %+.2f | | | %.0f |\n", worst_gain, sums[7] / counted);
+  return 0;
+}

@@ -1,0 +1,154 @@
+#include "prepare/prepare_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "prepare/hint_placement.h"
+#include "prepare/jpeg_layout.h"
+#include "prepare/output_names.h"
+#include "prepare/palette_search.h"
+#include "prepare/safe_write.h"
+#include "prepare/viewer_runs.h"
+
+namespace taviren::prepare {
+namespace {
+
+struct Input {
+  std::vector<uint8_t> bytes;
+  mode_t mode = 0;
+  std::string error;
+};
+
+Input read_input(const std::string& name) {
+  Input in;
+  // Without waiting: a FIFO would block the open until a writer came, and
+  // it is refused below anyway.
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    in.error = std::string("cannot open it: ") + std::strerror(errno);
+    return in;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    in.error = "it is not a regular file";
+    close(fd);
+    return in;
+  }
+  in.mode = st.st_mode & 07777;
+  in.bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    if (got == in.bytes.size()) in.bytes.resize(got + 65536);  // it grew while read
+    const ssize_t n = read(fd, in.bytes.data() + got, in.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      in.error = std::string("cannot read it: ") + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  in.bytes.resize(got);
+  close(fd);
+  return in;
+}
+
+FileResult failed(std::string reason, std::vector<std::string> notes = {}) {
+  return {FileStatus::failed, std::move(reason), std::move(notes)};
+}
+
+FileResult stopped_or_failed(const ViewerOutcome& o, std::vector<std::string> notes) {
+  if (o.interrupted) return {FileStatus::interrupted, "", std::move(notes)};
+  return failed(o.reason, std::move(notes));
+}
+
+std::vector<uint8_t> rgb_bytes(const Palette16& palette) {
+  std::vector<uint8_t> out;
+  for (const auto& entry : palette)
+    for (uint8_t c : entry) out.push_back(static_cast<uint8_t>(c / 16));
+  return out;
+}
+
+// The palette of a palette or pairs hint: the search's, or that of the
+// viewer's own run with the options. `plain` holds no hint.
+ViewerOutcome palette_for(const SharedBytes& plain, const std::string& name, const PrepareOptions& options,
+                          const std::atomic<bool>& stop) {
+  if (!options.search) return viewer_palette(plain, name, options.viewer, stop);
+  const BuiltinPalettes builtins = builtin_palettes(plain, name, options.viewer, stop);
+  ViewerOutcome o = builtins.outcome;
+  if (!o.ok) return o;
+  if (builtins.grey) {
+    o.palette = builtins.palettes[0];  // the grey ramp: nothing to search
+    return o;
+  }
+  const SearchResult found = search_palette(builtins.picture, builtins.palettes, options.viewer, stop);
+  if (found.stopped) return {false, true, "interrupted", {}};
+  o.palette = found.palette;
+  return o;
+}
+
+// The copy and, with --rgb, its .rgb file; "" when written.
+std::string write_outputs(const FileJob& job, const PrepareOptions& options, const std::vector<uint8_t>& out,
+                          bool changed, mode_t mode, const Palette16& palette) {
+  std::string reason;
+  if (changed && !write_safely(job.target, out, mode, reason)) return reason;
+  if (options.write_rgb) {
+    const std::string rgb = rgb_path(job.target);
+    struct stat st {};
+    const mode_t rgb_mode = stat(rgb.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
+    if (!write_safely(rgb, rgb_bytes(palette), rgb_mode, reason)) return reason;
+  }
+  return "";
+}
+
+}  // namespace
+
+FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const std::atomic<bool>& stop) {
+  const Input in = read_input(job.input);
+  if (!in.error.empty()) return failed(in.error);
+  // A file its owner made read-only is not replaced behind their back,
+  // though the folder would allow the rename. (Root may write anything, so
+  // the mode's write bits count as well.)
+  if (options.in_place && ((in.mode & 0222) == 0 || faccessat(AT_FDCWD, job.input.c_str(), W_OK, AT_EACCESS) != 0))
+    return failed("it is read-only, so it is left as it is");
+  const Layout layout = read_layout(in.bytes);
+  const Placed plain = place_hint(in.bytes, layout, {});
+  const std::vector<std::string>& notes = plain.notes;
+
+  std::vector<uint8_t> out;
+  Palette16 palette{};
+  ViewerOutcome checked;
+  if (options.strip) {
+    out = plain.bytes;
+    checked = check_plain(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, stop);
+  } else {
+    if (options.hint == HintKind::palette || options.hint == HintKind::pairs) {
+      const ViewerOutcome chosen =
+          palette_for(std::make_shared<const std::vector<uint8_t>>(plain.bytes), job.input, options, stop);
+      if (!chosen.ok) return stopped_or_failed(chosen, notes);
+      palette = chosen.palette;
+    }
+    out = place_hint(in.bytes, layout, hint_segment(options.hint, palette, options.text)).bytes;
+    checked = check_hint(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, options.hint,
+                         palette, options.text, stop);
+  }
+  if (!checked.ok) return stopped_or_failed(checked, notes);
+  // The viewer read it, but where the walk lost the markers before the
+  // picture data no byte can be said to be kept in its place.
+  if (!layout.problem.empty() && !layout.scan_seen) return failed("its markers cannot be followed: " + layout.problem, notes);
+  if (stop.load()) return {FileStatus::interrupted, "", notes};
+
+  // A file that --in-place would not change is not rewritten.
+  const bool changed = !options.in_place || out != in.bytes;
+  if (!changed && !options.write_rgb) return {FileStatus::unchanged, "", notes};
+  const std::string reason = write_outputs(job, options, out, changed, in.mode, palette);
+  if (!reason.empty()) return failed(reason, notes);
+  return {FileStatus::written, "", notes};
+}
+
+}  // namespace taviren::prepare

@@ -1,0 +1,144 @@
+#include "prepare/prepare_options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace taviren::prepare {
+namespace {
+
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The viewer's reading of an option's value: blanks and a sign, then digits
+// into a 16-bit word; no digit leaves the value as it was; nothing at all
+// is a missing value (false).
+bool read_viewer_value(const char* p, int16_t& value) {
+  while (is_c_space(*p)) ++p;
+  if (*p == '\0') return false;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return true;
+  uint16_t v = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p))) v = static_cast<uint16_t>(v * 10u + unsigned(*p++ - '0'));
+  if (negative) v = static_cast<uint16_t>(0u - v);
+  value = static_cast<int16_t>(v);
+  return true;
+}
+
+// A viewer option of the palette; "" when taken, else why not.
+std::string take_viewer_option(const char* arg, Options& o) {
+  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
+  int16_t* setting = nullptr;
+  bool (*accepted)(int16_t) = nullptr;
+  switch (letter) {
+    case 'p': setting = &o.palette_source; accepted = [](int16_t v) { return v >= 0 && v <= 6; }; break;
+    case 's': setting = &o.reduction_algorithm; accepted = [](int16_t v) { return v >= 0 && v <= 2; }; break;
+    case 'e': setting = &o.error_limit; accepted = [](int16_t v) { return v >= 0; }; break;
+    case 'w': setting = &o.flicker_limit; accepted = [](int16_t v) { return v >= 0; }; break;
+    case 'v': setting = &o.cutoff_rate; accepted = [](int16_t v) { return v >= 0; }; break;
+    case 'j': setting = &o.region_selection; accepted = [](int16_t v) { return v > 16; }; break;
+    default:
+      return std::string("unknown option ") + arg +
+             " (the viewer's options here are -p -v -j -w -s -e; a file whose name begins with - goes after --)";
+  }
+  if (!read_viewer_value(arg + 2, *setting) || !accepted(*setting))
+    return std::string("bad value in ") + arg + " (taviren -? gives the ranges of the viewer's options)";
+  return "";
+}
+
+bool starts(std::string_view arg, std::string_view prefix) { return arg.substr(0, prefix.size()) == prefix; }
+
+std::string take_long_option(std::string_view arg, PrepareOptions& o) {
+  if (starts(arg, "--out=")) {
+    o.out_dir = arg.substr(6);
+    if (o.out_dir.empty()) return "--out needs a folder: --out=DIR";
+    return "";
+  }
+  if (arg == "--in-place") return o.in_place = true, "";
+  if (arg == "--strip") return o.strip = true, "";
+  if (arg == "--rgb") return o.write_rgb = true, "";
+  if (arg == "--search") return o.search = true, "";
+  if (arg == "--help") return o.help = true, "";
+  if (arg == "--version") return o.version = true, "";
+  if (starts(arg, "--hint=")) {
+    const std::string_view kind = arg.substr(7);
+    if (kind == "palette") o.hint = HintKind::palette;
+    else if (kind == "pairs") o.hint = HintKind::pairs;
+    else if (kind == "mono16") o.hint = HintKind::mono16;
+    else if (kind == "mono256") o.hint = HintKind::mono256;
+    else if (starts(kind, "text:")) {
+      o.hint = HintKind::text;
+      o.text = kind.substr(5);
+      if (o.text.size() > kMaxHintText)
+        return "the text of --hint=text: holds " + std::to_string(o.text.size()) + " bytes; the viewer reads at most " +
+               std::to_string(kMaxHintText);
+    } else {
+      return "unknown hint in " + std::string(arg) + " (palette, pairs, mono16, mono256 or text:STRING)";
+    }
+    return "";
+  }
+  if (starts(arg, "--jobs=")) {
+    const std::string value(arg.substr(7));
+    char* end = nullptr;
+    const long n = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || n < 1 || n > 1024) return "--jobs needs a number from 1 to 1024";
+    o.jobs = static_cast<int>(n);
+    return "";
+  }
+  return "unknown option " + std::string(arg) + " (taviren-prepare --help lists them)";
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, char** argv) {
+  ParsedCommandLine parsed;
+  PrepareOptions& o = parsed.options;
+  bool options_end = false;
+  for (int i = 1; i < argc && parsed.error.empty(); ++i) {
+    const char* arg = argv[i];
+    if (options_end || arg[0] != '-' || arg[1] == '\0') {
+      o.files.emplace_back(arg);
+    } else if (std::strcmp(arg, "--") == 0) {
+      options_end = true;
+    } else if (arg[1] == '-') {
+      parsed.error = take_long_option(arg, o);
+    } else {
+      parsed.error = take_viewer_option(arg, o.viewer);
+    }
+  }
+  if (!parsed.error.empty() || o.help || o.version) return parsed;
+  if (o.in_place == !o.out_dir.empty()) parsed.error = "say where the prepared files go: --out=DIR or --in-place";
+  else if (o.files.empty()) parsed.error = "no file given: taviren-prepare [options] --out=DIR FILE...";
+  else if (o.search && (o.strip || (o.hint != HintKind::palette && o.hint != HintKind::pairs)))
+    parsed.error = "--search chooses the palette of --hint=palette or --hint=pairs";
+  else if (o.write_rgb && (o.strip || (o.hint != HintKind::palette && o.hint != HintKind::pairs)))
+    parsed.error = "--rgb writes the palette of --hint=palette or --hint=pairs";
+  return parsed;
+}
+
+void print_help() {
+  std::fputs(
+      "Usage: taviren-prepare [options] (--out=DIR | --in-place) FILE...\n"
+      "Writes the KORVA palette hint into JPEG files, so that taviren shows each\n"
+      "in one pass with the palette chosen here.\n"
+      "\n"
+      "  --out=DIR        write the prepared copies into DIR (made if missing)\n"
+      "  --in-place       replace each file with its prepared copy\n"
+      "  --hint=KIND      palette (default), pairs, mono16, mono256 or text:STRING\n"
+      "  --strip          remove every KORVA segment instead\n"
+      "  --rgb            also write the palette as NAME.rgb beside the copy\n"
+      "  --search         search for a palette the eye sees better than the\n"
+      "                   built-in routines'\n"
+      "  --jobs=N         files prepared at once (default: one per core)\n"
+      "  -p0..-p6         palette: the .rgb file beside the picture, or the\n"
+      "                   viewer's optimiser routine (default -p5)\n"
+      "  -vN -jN -wN -sN -eN  the viewer's options, as taviren reads them\n"
+      "  --help, --version\n"
+      "\n"
+      "Exit code 0 when every file was prepared, 1 when any failed, 2 for a bad\n"
+      "command line. A file name that begins with - goes after --.\n",
+      stdout);
+}
+
+}  // namespace taviren::prepare
