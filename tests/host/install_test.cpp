@@ -156,6 +156,16 @@ TEST(Install, PutsTheCommandItsPresentersAndItsManPageInTheUsualPlaces) {
   const test::ToolResult prepare = test::run_tool({prefix.file("bin/taviren-prepare"), "--version"}, test::clean_environment());
   EXPECT_EQ(prepare.exit_code, 0);
   EXPECT_EQ(prepare.out, "taviren-prepare 1.04\n");
+  // The desktop entry through which file managers offer it for JPEG files.
+  const std::vector<uint8_t> entry = test::read_file(prefix.file("share/applications/taviren.desktop"));
+  const std::string text(entry.begin(), entry.end());
+  EXPECT_NE(text.find("\nExec=taviren --slideshow %F\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nMimeType=image/jpeg;\n"), std::string::npos) << text;
+  if (test::have_program("desktop-file-validate")) {
+    const test::ToolResult valid =
+        test::run_tool({"desktop-file-validate", prefix.file("share/applications/taviren.desktop")}, test::clean_environment());
+    EXPECT_EQ(valid.exit_code, 0) << valid.out;
+  }
 }
 
 // The installed command finds its window's module in its installed place:
