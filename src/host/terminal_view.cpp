@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/presenter_module.h"
+#include "host/terminal_probe.h"
 #include "taviren/screen.h"
 
 extern char** environ;
@@ -52,7 +53,45 @@ ChafaPixelMode pixel_mode(const ChafaTermInfo* info) {
   return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
+// The sequences of a terminal that speaks what the probe found: those of a
+// terminal known to speak it, the rest from the environment's.
+ChafaTermInfo* info_speaking(ChafaTermDb* db, ChafaTermInfo* from_environment, ChafaPixelMode mode) {
+  char term_kitty[] = "TERM=xterm-kitty";
+  char term_sixel[] = "TERM=mlterm";
+  char* env[] = {mode == CHAFA_PIXEL_MODE_KITTY ? term_kitty : term_sixel, nullptr};
+  ChafaTermInfo* info = chafa_term_db_detect(db, env);
+  chafa_term_info_supplement(info, from_environment);
+  chafa_term_info_unref(from_environment);
+  return info;
+}
+
 }  // namespace
+
+ViewChoice choose_view(const TerminalAnswers& answers, bool environment_has_pixels, int columns, int rows,
+                       int cell_width, int cell_height) {
+  ViewChoice v;
+  v.protocol = answers.kitty                 ? ViewProtocol::kitty
+               : answers.sixel               ? ViewProtocol::sixel
+               : environment_has_pixels      ? ViewProtocol::from_environment
+                                             : ViewProtocol::half_blocks;
+  v.cell_width = cell_width > 0 ? cell_width : answers.cell_width;
+  v.cell_height = cell_height > 0 ? cell_height : answers.cell_height;
+  if (v.protocol != ViewProtocol::half_blocks && (v.cell_width <= 0 || v.cell_height <= 0)) {
+    v.cell_width = 8;  // pixels need a cell size; a common one
+    v.cell_height = 16;
+  }
+  // A sixel image may not exceed the terminal's limit (xterm's is 1000 x
+  // 1000 by default): fewer cells, the same shape.
+  if (v.protocol == ViewProtocol::sixel && answers.sixel_max_width > 0 && answers.sixel_max_height > 0) {
+    const int most_columns = answers.sixel_max_width / v.cell_width;
+    const int most_rows = answers.sixel_max_height / v.cell_height + 1;  // one line stays for the cursor
+    if (most_columns < columns) columns = most_columns;
+    if (most_rows < rows) rows = most_rows;
+  }
+  v.area = picture_cells(columns, rows, v.protocol == ViewProtocol::half_blocks ? cell_width : v.cell_width,
+                         v.protocol == ViewProtocol::half_blocks ? cell_height : v.cell_height);
+  return v;
+}
 
 CellArea picture_cells(int columns, int rows, int cell_width, int cell_height) {
   const int usable_rows = rows > 1 ? rows - 1 : 1;
@@ -74,22 +113,27 @@ CellArea picture_cells(int columns, int rows, int cell_width, int cell_height) {
 }
 
 void show_terminal_view(const uint8_t* rgb) {
+  // Asked once a process: a slideshow draws many pictures on one terminal.
+  static const TerminalAnswers answers = probe_terminal(250);
   ChafaTermDb* db = chafa_term_db_get_default();
   ChafaTermInfo* info = chafa_term_db_detect(db, environ);
-  const ChafaPixelMode mode = pixel_mode(info);
+  const ChafaPixelMode guessed = pixel_mode(info);
+  const TerminalSize t = terminal_size();
+  const ViewChoice v = choose_view(answers, guessed != CHAFA_PIXEL_MODE_SYMBOLS, t.columns, t.rows, t.cell_width,
+                                   t.cell_height);
+  ChafaPixelMode mode = guessed;
+  if (v.protocol == ViewProtocol::kitty) mode = CHAFA_PIXEL_MODE_KITTY;
+  if (v.protocol == ViewProtocol::sixel) mode = CHAFA_PIXEL_MODE_SIXELS;
+  if (v.protocol == ViewProtocol::half_blocks) mode = CHAFA_PIXEL_MODE_SYMBOLS;
+  if ((v.protocol == ViewProtocol::kitty || v.protocol == ViewProtocol::sixel) && pixel_mode(info) != mode)
+    info = info_speaking(db, info, mode);
   if (mode == CHAFA_PIXEL_MODE_SYMBOLS) {
     // 24-bit colour everywhere: add what the terminal's entry lacks.
     ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
     chafa_term_info_supplement(info, fallback);
     chafa_term_info_unref(fallback);
   }
-
-  TerminalSize t = terminal_size();
-  if (t.cell_width == 0 && mode != CHAFA_PIXEL_MODE_SYMBOLS) {
-    t.cell_width = 8;  // pixels need a cell size; a common one
-    t.cell_height = 16;
-  }
-  const CellArea area = picture_cells(t.columns, t.rows, t.cell_width, t.cell_height);
+  const CellArea area = v.area;
 
   ChafaSymbolMap* symbols = chafa_symbol_map_new();
   // Upper and lower half blocks: two pixels a cell, in two colours.
@@ -99,7 +143,7 @@ void show_terminal_view(const uint8_t* rgb) {
   chafa_canvas_config_set_pixel_mode(config, mode);
   chafa_canvas_config_set_symbol_map(config, symbols);
   chafa_canvas_config_set_geometry(config, area.columns, area.rows);
-  if (t.cell_width > 0) chafa_canvas_config_set_cell_geometry(config, t.cell_width, t.cell_height);
+  if (v.cell_width > 0 && v.cell_height > 0) chafa_canvas_config_set_cell_geometry(config, v.cell_width, v.cell_height);
   ChafaCanvas* canvas = chafa_canvas_new(config);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb, kScreenWidth, kScreenHeight, kScreenWidth * 3);
   GString* text = chafa_canvas_print(canvas, info);
