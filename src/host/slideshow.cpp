@@ -60,7 +60,7 @@ int run_show(const HostOptions& options, HostObserver& observer, const std::vect
     arguments.push_back(files[i]);
     observer.start_run();
     PictureRun next = run_picture(options, observer, arguments, first);
-    first = false;
+    first = first && next.run == nullptr;  // a file --transcode refused had no run to present
     if (next.run != nullptr) shown = std::move(next);
     highest = std::max(highest, next.exit_code);
     end_presenting();
