@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/output_file.h"
@@ -111,29 +113,43 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
   bool ok = true;
   const DisplayModel& screen = run.screen();
   if (run.picture_set_up()) {
+    // The files share nothing but the finished screen: each is made and
+    // compressed on a thread of its own, and their messages come in the
+    // order they always did.
+    struct Output {
+      std::string path;
+      std::function<bool(const std::string&, std::string&)> write;
+      bool ok = false;
+      std::string reason;
+    };
+    std::vector<Output> outputs;
+    std::array<uint8_t, 48> palette{};
+    for (size_t i = 0; i < 16; ++i)
+      for (size_t c = 0; c < 3; ++c) palette[3 * i + c] = static_cast<uint8_t>(screen.palette[i][c] * 17);
     if (!options.pages_prefix.empty()) {
-      std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
-      uint8_t palette[48];
-      for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c)
-          palette[3 * i + c] = static_cast<uint8_t>(screen.palette[static_cast<size_t>(i)][static_cast<size_t>(c)] * 17);
       for (int page = 0; page < 2; ++page) {
-        screen_indices(screen, page, indices.data());
-        const std::string path = options.pages_prefix + "-" + std::to_string(page) + ".png";
-        std::string reason;
-        ok = report(write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette, 16, reason), path,
-                    reason) &&
-             ok;
+        const auto write_page = [&screen, &palette, page](const std::string& path, std::string& reason) {
+          std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
+          screen_indices(screen, page, indices.data());
+          return write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette.data(), 16, reason);
+        };
+        outputs.push_back({options.pages_prefix + "-" + std::to_string(page) + ".png", write_page, false, {}});
       }
     }
     if (!options.screen_file.empty()) {
-      std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-      perceived_screen(screen, rgb.data());
-      std::string reason;
-      ok = report(write_png(options.screen_file, kScreenWidth, kScreenHeight, 3, rgb.data(), reason),
-                  options.screen_file, reason) &&
-           ok;
+      const auto write_screen = [&screen](const std::string& path, std::string& reason) {
+        std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+        perceived_screen(screen, rgb.data());
+        return write_png(path, kScreenWidth, kScreenHeight, 3, rgb.data(), reason);
+      };
+      outputs.push_back({options.screen_file, write_screen, false, {}});
     }
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < outputs.size(); ++i)
+      others.emplace_back([&o = outputs[i]] { o.ok = o.write(o.path, o.reason); });
+    if (!outputs.empty()) outputs[0].ok = outputs[0].write(outputs[0].path, outputs[0].reason);
+    for (std::thread& t : others) t.join();
+    for (const Output& o : outputs) ok = report(o.ok, o.path, o.reason) && ok;
   }
   if (decoded != nullptr) {
     // A picture cut short by a data error or Ctrl-C would look like a whole
