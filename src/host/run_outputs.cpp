@@ -112,58 +112,62 @@ void discard_run_outputs() {
 bool finish_run_outputs(const HostOptions& options, const Run& run) {
   bool ok = true;
   const DisplayModel& screen = run.screen();
-  if (run.picture_set_up()) {
-    // The files share nothing but the finished screen: each is made and
-    // compressed on a thread of its own, and their messages come in the
-    // order they always did.
-    struct Output {
-      std::string path;
-      std::function<bool(const std::string&, std::string&)> write;
-      bool ok = false;
-      std::string reason;
-    };
-    std::vector<Output> outputs;
-    std::array<uint8_t, 48> palette{};
-    for (size_t i = 0; i < 16; ++i)
-      for (size_t c = 0; c < 3; ++c) palette[3 * i + c] = static_cast<uint8_t>(screen.palette[i][c] * 17);
-    if (!options.pages_prefix.empty()) {
-      for (int page = 0; page < 2; ++page) {
-        const auto write_page = [&screen, &palette, page](const std::string& path, std::string& reason) {
-          std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
-          screen_indices(screen, page, indices.data());
-          return write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette.data(), 16, reason);
-        };
-        outputs.push_back({options.pages_prefix + "-" + std::to_string(page) + ".png", write_page, false, {}});
-      }
-    }
-    if (!options.screen_file.empty()) {
-      const auto write_screen = [&screen](const std::string& path, std::string& reason) {
-        std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-        perceived_screen(screen, rgb.data());
-        return write_png(path, kScreenWidth, kScreenHeight, 3, rgb.data(), reason);
+  // The files share nothing but the finished screen and the decoded rows:
+  // each is made and compressed on a thread of its own, and their messages
+  // come in the order they always did.
+  struct Output {
+    std::string path;
+    std::function<bool(const std::string&, std::string&)> write;
+    bool ok = false;
+    std::string reason;
+  };
+  std::vector<Output> outputs;
+  std::array<uint8_t, 48> palette{};
+  for (size_t i = 0; i < 16; ++i)
+    for (size_t c = 0; c < 3; ++c) palette[3 * i + c] = static_cast<uint8_t>(screen.palette[i][c] * 17);
+  if (run.picture_set_up() && !options.pages_prefix.empty()) {
+    for (int page = 0; page < 2; ++page) {
+      const auto write_page = [&screen, &palette, page](const std::string& path, std::string& reason) {
+        std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
+        screen_indices(screen, page, indices.data());
+        return write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette.data(), 16, reason);
       };
-      outputs.push_back({options.screen_file, write_screen, false, {}});
+      outputs.push_back({options.pages_prefix + "-" + std::to_string(page) + ".png", write_page, false, {}});
     }
-    std::vector<std::thread> others;
-    for (size_t i = 1; i < outputs.size(); ++i)
-      others.emplace_back([&o = outputs[i]] { o.ok = o.write(o.path, o.reason); });
-    if (!outputs.empty()) outputs[0].ok = outputs[0].write(outputs[0].path, outputs[0].reason);
-    for (std::thread& t : others) t.join();
-    for (const Output& o : outputs) ok = report(o.ok, o.path, o.reason) && ok;
   }
+  if (run.picture_set_up() && !options.screen_file.empty()) {
+    const auto write_screen = [&screen](const std::string& path, std::string& reason) {
+      std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+      perceived_screen(screen, rgb.data());
+      return write_png(path, kScreenWidth, kScreenHeight, 3, rgb.data(), reason);
+    };
+    outputs.push_back({options.screen_file, write_screen, false, {}});
+  }
+  bool decoded_cut = false;
   if (decoded != nullptr) {
     // A picture cut short by a data error or Ctrl-C would look like a whole
     // one: an older file of that name is worth more.
     if (streamed_png_rows(decoded) < decoded_height) {
-      std::fprintf(stderr, "taviren: %s not written: the picture was not decoded to its end\n",
-                   options.decoded_file.c_str());
+      decoded_cut = true;
       discard_streamed_png(decoded);
     } else {
-      std::string reason;
-      ok = report(finish_streamed_png(decoded, options.decoded_file, reason), options.decoded_file, reason) && ok;
+      StreamedPng* rows = decoded;
+      const auto write_decoded = [rows](const std::string& path, std::string& reason) {
+        return finish_streamed_png(rows, path, reason);
+      };
+      outputs.push_back({options.decoded_file, write_decoded, false, {}});
     }
     decoded = nullptr;
   }
+  std::vector<std::thread> others;
+  for (size_t i = 1; i < outputs.size(); ++i)
+    others.emplace_back([&o = outputs[i]] { o.ok = o.write(o.path, o.reason); });
+  if (!outputs.empty()) outputs[0].ok = outputs[0].write(outputs[0].path, outputs[0].reason);
+  for (std::thread& t : others) t.join();
+  for (const Output& o : outputs) ok = report(o.ok, o.path, o.reason) && ok;
+  if (decoded_cut)
+    std::fprintf(stderr, "taviren: %s not written: the picture was not decoded to its end\n",
+                 options.decoded_file.c_str());
   return ok;
 }
 
