@@ -1,0 +1,116 @@
+// The viewer in a browser's Web Worker: one exported call runs the core on
+// the bytes of a picture, and the observer hands everything the page shows
+// (messages, the screen as it grows, the palette file) to the worker's
+// script through the callbacks it gave the module.
+#include <emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "taviren/viewer.h"
+
+// The worker's script gives these as members of the module object.
+EM_JS(void, post_message_bytes, (const char* bytes, size_t size), {
+  Module.onMessage(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, post_explanation, (const char* bytes, size_t size), {
+  Module.onExplain(UTF8ToString(bytes, size));
+});
+EM_JS(void, post_screen, (const uint8_t* planes, size_t plane_bytes, const uint8_t* palette, int display_start,
+                          int picture_set_up, int final_state),
+      {
+        Module.onScreen({
+          planes: HEAPU8.slice(planes, planes + plane_bytes),
+          palette: HEAPU8.slice(palette, palette + 48),
+          displayStart: display_start,
+          pictureSetUp: picture_set_up != 0,
+          final: final_state != 0,
+        });
+      });
+EM_JS(void, post_file, (const char* name, const char* bytes, size_t size), {
+  Module.onFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
+
+namespace {
+
+// The page redraws at most once per animation frame, so sending the screen
+// more often than this only copies planes nobody sees.
+constexpr double kScreenPostInterval_ms = 30.0;
+
+class WorkerObserver final : public taviren::Observer {
+ public:
+  void watch(const taviren::Run& run) { run_ = &run; }
+
+  void message(std::string_view bytes) override { post_message_bytes(bytes.data(), bytes.size()); }
+  void explain(std::string_view line) override { post_explanation(line.data(), line.size()); }
+
+  // Asked once per MCU row: the point where the screen may have grown.
+  bool key_waiting() override {
+    if (changed_ && emscripten_get_now() - last_post_ms_ >= kScreenPostInterval_ms) post(false);
+    return false;
+  }
+  // Nobody can press a key in a worker: the final wait ends at once, with
+  // the picture shown as it stands then.
+  void wait_key() override {
+    if (changed_) post(false);
+  }
+
+  void display_changed(const taviren::DisplayModel&, taviren::DisplayChange change, int, int) override {
+    // The page flips the pages itself on every animation frame.
+    if (change != taviren::DisplayChange::page_shown) changed_ = true;
+  }
+
+  bool write_file(const std::string& name, std::string_view bytes) override {
+    post_file(name.c_str(), bytes.data(), bytes.size());
+    return true;
+  }
+
+  // The screen as the run left it, sent whatever changed.
+  void post_final() { post(true); }
+
+ private:
+  void post(bool final_state) {
+    const taviren::DisplayModel& screen = run_->screen();
+    post_screen(&screen.planes[0][0][0], sizeof screen.planes, &screen.palette[0][0], screen.display_start,
+                run_->picture_set_up() ? 1 : 0, final_state ? 1 : 0);
+    changed_ = false;
+    last_post_ms_ = emscripten_get_now();
+  }
+
+  const taviren::Run* run_ = nullptr;
+  bool changed_ = false;
+  double last_post_ms_ = 0;
+};
+
+}  // namespace
+
+// options holds the eleven values of taviren::Options in its order; fit is
+// 0 none, 1 shrink, 2 grow. Returns the viewer's exit code.
+extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t size, const char* name,
+                                                    const int16_t* options, int fit, int apply_orientation) {
+  static_assert(sizeof(taviren::Options) == 11 * sizeof(int16_t), "the page sends the options as 11 values");
+  taviren::RunRequest request;
+  taviren::Options& o = request.options.emplace();
+  int16_t* const fields[] = {&o.output_mode,   &o.left_offset,     &o.clear_mode,    &o.palette_source,
+                             &o.reduction_algorithm, &o.error_limit, &o.flicker_limit, &o.cutoff_rate,
+                             &o.region_selection, &o.output_file,  &o.detail_level};
+  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = options[i];
+  request.file_name = name;
+  request.input = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+  request.charset = taviren::Charset::utf8;
+  request.fit = fit == 2 ? taviren::Fit::grow : fit == 1 ? taviren::Fit::shrink : taviren::Fit::none;
+  request.apply_orientation = apply_orientation != 0;
+  // Display changes are told as they happen, so the page sees the screen
+  // grow strip by strip.
+  request.screen_watched = true;
+  WorkerObserver observer;
+  taviren::Run run(std::move(request), observer);
+  observer.watch(run);
+  const int code = run.run();
+  observer.post_final();
+  return code;
+}

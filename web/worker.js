@@ -1,0 +1,74 @@
+// The worker that runs the viewer, so that the page stays responsive while
+// a picture decodes. One message {type: "run"} starts a run; the run's
+// messages, screens and files come back as they happen, then {type: "done"}.
+// A page that wants another run before this one ends ends the worker.
+"use strict";
+importScripts("taviren.js");
+
+let runId = 0;
+const decoder = new TextDecoder("utf-8");
+
+const ready = createTaviren({
+  onMessage(bytes) {
+    postMessage({ type: "message", id: runId, text: decoder.decode(bytes, { stream: true }) });
+  },
+  onExplain(line) {
+    postMessage({ type: "explain", id: runId, line });
+  },
+  onScreen(screen) {
+    postMessage({ type: "screen", id: runId, ...screen }, [screen.planes.buffer]);
+  },
+  onFile(name, bytes) {
+    postMessage({ type: "file", id: runId, name, bytes }, [bytes.buffer]);
+  },
+});
+
+// Each run in a folder of its own, holding only the files given with it (a
+// .rgb palette beside the picture), so that no earlier run's file is found.
+function enterRunFolder(module, id, files) {
+  const folder = `/run${id}`;
+  module.FS.mkdir(folder);
+  module.FS.chdir(folder);
+  for (const file of files) module.FS.writeFile(file.name, new Uint8Array(file.bytes));
+}
+
+function copyIn(module, bytes) {
+  const at = module._malloc(Math.max(bytes.length, 1));
+  module.HEAPU8.set(bytes, at);
+  return at;
+}
+
+function stringIn(module, text) {
+  const size = module.lengthBytesUTF8(text) + 1;
+  const at = module._malloc(size);
+  module.stringToUTF8(text, at, size);
+  return at;
+}
+
+async function run(request) {
+  const module = await ready;
+  runId = request.id;
+  enterRunFolder(module, request.id, request.files ?? []);
+  const started = performance.now();
+  const picture = copyIn(module, new Uint8Array(request.bytes));
+  const name = stringIn(module, request.name);
+  const options = copyIn(module, new Uint8Array(Int16Array.from(request.options).buffer));
+  let code;
+  try {
+    code = module._taviren_web_run(picture, request.bytes.byteLength, name, options, request.fit,
+                                   request.orientation ? 1 : 0);
+  } finally {
+    module._free(picture);
+    module._free(name);
+    module._free(options);
+  }
+  const tail = decoder.decode();
+  if (tail) postMessage({ type: "message", id: runId, text: tail });
+  postMessage({ type: "done", id: runId, code, runMs: performance.now() - started });
+}
+
+onmessage = (event) => {
+  if (event.data.type === "run") {
+    run(event.data).catch((error) => postMessage({ type: "failed", id: event.data.id, error: String(error) }));
+  }
+};
