@@ -1,7 +1,8 @@
 // The page: picks a picture, runs the viewer in a worker, and shows the
 // screen flipping between its two pages on every animation frame, as the
 // PC-9801 did on every vertical sync, or their mean.
-import { HEIGHT, WIDTH, screenImages } from "./screen.js";
+const WIDTH = 640;
+const HEIGHT = 400;
 import { buildOptionControls, commandLine, readOptions } from "./options.js";
 
 const canvas = document.getElementById("screen");
@@ -20,7 +21,7 @@ const state = {
   busy: false,
   runId: 0,
   started: 0,
-  images: null,    // screenImages() of the last screen received
+  images: null,    // the last screen received: RGBA pages, their mean, colours
   frame: 0,
   rgbFile: null,   // { name, bytes } of the last run
 };
@@ -82,7 +83,12 @@ function received(data) {
       break;
     }
     case "screen":
-      state.images = screenImages(data);
+      state.images = {
+        pages: data.pages.map((rgba) => new ImageData(new Uint8ClampedArray(rgba.buffer), WIDTH, HEIGHT)),
+        mean: new ImageData(new Uint8ClampedArray(data.mean.buffer), WIDTH, HEIGHT),
+        colours: Array.from({ length: 16 }, (_, i) => Array.from(data.colours.subarray(3 * i, 3 * i + 3))),
+        pictureSetUp: data.pictureSetUp,
+      };
       drawPalette(state.images);
       draw();
       break;
@@ -119,7 +125,7 @@ function shownImage() {
 function draw() {
   const shown = shownImage();
   if (!shown) return;
-  context.putImageData(new ImageData(shown.image, WIDTH, HEIGHT), 0, 0);
+  context.putImageData(shown.image, 0, 0);
   return shown.shown;
 }
 
@@ -185,11 +191,11 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
-function savePng(rgba, name) {
+function savePng(image, name) {
   const off = document.createElement("canvas");
   off.width = WIDTH;
   off.height = HEIGHT;
-  off.getContext("2d").putImageData(new ImageData(rgba, WIDTH, HEIGHT), 0, 0);
+  off.getContext("2d").putImageData(image, 0, 0);
   off.toBlob((blob) => save(blob, name), "image/png");
 }
 
@@ -226,7 +232,12 @@ form.addEventListener("change", () => {
   run();
 });
 form.addEventListener("submit", (event) => event.preventDefault());
-document.getElementById("file-input").addEventListener("change", (event) => open(event.target.files));
+document.getElementById("file-input").addEventListener("change", (event) => {
+  const files = Array.from(event.target.files);
+  // Emptied, so that choosing the same file again shows it again.
+  event.target.value = "";
+  open(files);
+});
 wireDownloads();
 wireDrop();
 requestAnimationFrame(everyFrame);

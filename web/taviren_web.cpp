@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen_images.h"
 #include "taviren/viewer.h"
 
 // The worker's script gives these as members of the module object.
@@ -20,13 +21,13 @@ EM_JS(void, post_message_bytes, (const char* bytes, size_t size), {
 EM_JS(void, post_explanation, (const char* bytes, size_t size), {
   Module.onExplain(UTF8ToString(bytes, size));
 });
-EM_JS(void, post_screen, (const uint8_t* planes, size_t plane_bytes, const uint8_t* palette, int display_start,
-                          int picture_set_up, int final_state),
+EM_JS(void, post_screen, (const uint8_t* page0, const uint8_t* page1, const uint8_t* mean, size_t image_bytes,
+                          const uint8_t* colours, int picture_set_up, int final_state),
       {
         Module.onScreen({
-          planes: HEAPU8.slice(planes, planes + plane_bytes),
-          palette: HEAPU8.slice(palette, palette + 48),
-          displayStart: display_start,
+          pages: [HEAPU8.slice(page0, page0 + image_bytes), HEAPU8.slice(page1, page1 + image_bytes)],
+          mean: HEAPU8.slice(mean, mean + image_bytes),
+          colours: HEAPU8.slice(colours, colours + 48),
           pictureSetUp: picture_set_up != 0,
           final: final_state != 0,
         });
@@ -53,11 +54,9 @@ class WorkerObserver final : public taviren::Observer {
     if (changed_ && emscripten_get_now() - last_post_ms_ >= kScreenPostInterval_ms) post(false);
     return false;
   }
-  // Nobody can press a key in a worker: the final wait ends at once, with
-  // the picture shown as it stands then.
-  void wait_key() override {
-    if (changed_) post(false);
-  }
+  // Nobody can press a key in a worker: the final wait ends at once, and
+  // the screen as the run leaves it follows straight after.
+  void wait_key() override {}
 
   void display_changed(const taviren::DisplayModel&, taviren::DisplayChange change, int, int) override {
     // The page flips the pages itself on every animation frame.
@@ -74,14 +73,21 @@ class WorkerObserver final : public taviren::Observer {
 
  private:
   void post(bool final_state) {
-    const taviren::DisplayModel& screen = run_->screen();
-    post_screen(&screen.planes[0][0][0], sizeof screen.planes, &screen.palette[0][0], screen.display_start,
-                run_->picture_set_up() ? 1 : 0, final_state ? 1 : 0);
+    // A screen that holds no picture (the run ended before setting it up)
+    // shows black.
+    const bool set_up = run_->picture_set_up();
+    if (set_up)
+      taviren::web::draw_screen_images(run_->screen(), images_);
+    else
+      taviren::web::black_screen_images(images_);
+    post_screen(images_.pages[0].data(), images_.pages[1].data(), images_.mean.data(), images_.mean.size(),
+                &images_.colours[0][0], set_up ? 1 : 0, final_state ? 1 : 0);
     changed_ = false;
     last_post_ms_ = emscripten_get_now();
   }
 
   const taviren::Run* run_ = nullptr;
+  taviren::web::ScreenImages images_;
   bool changed_ = false;
   double last_post_ms_ = 0;
 };

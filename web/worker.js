@@ -16,7 +16,8 @@ const ready = createTaviren({
     postMessage({ type: "explain", id: runId, line });
   },
   onScreen(screen) {
-    postMessage({ type: "screen", id: runId, ...screen }, [screen.planes.buffer]);
+    const buffers = [screen.pages[0].buffer, screen.pages[1].buffer, screen.mean.buffer];
+    postMessage({ type: "screen", id: runId, ...screen }, buffers);
   },
   onFile(name, bytes) {
     postMessage({ type: "file", id: runId, name, bytes }, [bytes.buffer]);

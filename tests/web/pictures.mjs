@@ -20,7 +20,10 @@ function ppm(width, height, seed) {
 }
 
 export function makeJpeg(width, height, { seed = 0, sample = "2x2", quality = 90 } = {}) {
-  return execFileSync("cjpeg", ["-quality", String(quality), "-sample", sample], { input: ppm(width, height, seed) });
+  return execFileSync("cjpeg", ["-quality", String(quality), "-sample", sample], {
+    input: ppm(width, height, seed),
+    maxBuffer: 1 << 30,
+  });
 }
 
 // The palette hint the viewer reads: an APP9 segment "KORVA\0", code 4 and
