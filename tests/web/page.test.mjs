@@ -2,8 +2,9 @@
 // byte for byte, the pages flipping, messages and exit codes, and a
 // screenshot for a person to look at.
 //   node --test tests/web/      (after tools/build-web and the native build)
-// TAVIREN_NATIVE names the native binary (build/release/taviren), and
-// TAVIREN_WEB_OUT the folder for the screenshot (build/web-tests).
+// TAVIREN_NATIVE names the native binary (build/release/taviren),
+// TAVIREN_WEB_PAGE the built page (build/web) and TAVIREN_WEB_OUT the
+// folder for the screenshot (build/web-tests).
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -20,13 +21,14 @@ import { serve } from "./server.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const NATIVE = process.env.TAVIREN_NATIVE ?? join(ROOT, "build/release/taviren");
+const PAGE = process.env.TAVIREN_WEB_PAGE ?? join(ROOT, "build/web");
 const OUT = process.env.TAVIREN_WEB_OUT ?? join(ROOT, "build/web-tests");
 const CHROMIUM = process.env.TAVIREN_CHROMIUM ?? "/usr/bin/chromium";
 
 let server, browser, work;
 
 before(async () => {
-  server = await serve(join(ROOT, "build/web"));
+  server = await serve(PAGE);
   browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
   work = mkdtempSync(join(tmpdir(), "taviren-web-"));
   mkdirSync(OUT, { recursive: true });
