@@ -31,7 +31,8 @@ const state = {
 window.taviren = { lastRun: null, onFrame: null };
 
 function newWorker() {
-  const worker = new Worker("worker.js");
+  const kernels = new URLSearchParams(location.search).get("kernels");
+  const worker = new Worker(kernels ? `worker.js?kernels=${encodeURIComponent(kernels)}` : "worker.js");
   worker.onmessage = (event) => received(event.data);
   worker.onerror = (event) => {
     status.textContent = `ワーカーのエラー / worker error: ${event.message}`;
@@ -99,9 +100,10 @@ function received(data) {
       state.busy = false;
       const shownMs = performance.now() - state.started;
       exitCode.textContent = `終了コード ${data.code} / exit code ${data.code}`;
-      status.textContent = `${state.picture.name}: ${shownMs.toFixed(0)} ms (実行 / run ${data.runMs.toFixed(0)} ms)`;
+      status.textContent =
+        `${state.picture.name}: ${shownMs.toFixed(0)} ms (実行 / run ${data.runMs.toFixed(0)} ms, ${data.kernels})`;
       setDownloadsEnabled(state.images?.pictureSetUp ?? false);
-      window.taviren.lastRun = { code: data.code, shownMs, runMs: data.runMs, name: state.picture.name };
+      window.taviren.lastRun = { code: data.code, shownMs, runMs: data.runMs, kernels: data.kernels, name: state.picture.name };
       break;
     }
     case "failed":

@@ -3,7 +3,19 @@
 // messages, screens and files come back as they happen, then {type: "done"}.
 // A page that wants another run before this one ends ends the worker.
 "use strict";
-importScripts("taviren.js");
+
+// A module of one function () -> v128 whose body is i32.const 0,
+// i32x4.splat: only a browser with WebAssembly SIMD validates it, and runs
+// the SIMD build.
+const SIMD_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, // "\0asm", version 1
+  1, 5, 1, 96, 0, 1, 123, // types: () -> v128
+  3, 2, 1, 0, // one function of type 0
+  10, 8, 1, 6, 0, 65, 0, 253, 17, 11, // its code: no locals, i32.const 0, i32x4.splat, end
+]);
+// The page's address may ask for the plain build (?kernels=plain).
+const simd = new URLSearchParams(location.search).get("kernels") !== "plain" && WebAssembly.validate(SIMD_PROBE);
+importScripts(simd ? "taviren.js" : "taviren-plain.js");
 
 let runId = 0;
 const decoder = new TextDecoder("utf-8");
@@ -65,7 +77,7 @@ async function run(request) {
   }
   const tail = decoder.decode();
   if (tail) postMessage({ type: "message", id: runId, text: tail });
-  postMessage({ type: "done", id: runId, code, runMs: performance.now() - started });
+  postMessage({ type: "done", id: runId, code, runMs: performance.now() - started, kernels: simd ? "simd" : "plain" });
 }
 
 onmessage = (event) => {

@@ -62,14 +62,14 @@ function native(name, args) {
 }
 
 // A fresh page, the sample shown.
-async function openPage(options = {}) {
+async function openPage(options = {}, address = server.url) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
   const page = await context.newPage();
   const requests = [];
   page.on("request", (request) => requests.push(request.url()));
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.goto(server.url);
+  await page.goto(address);
   await shown(page, "evening.jpg");
   return { page, context, requests, errors };
 }
@@ -161,30 +161,34 @@ const CASES = [
   { what: "half size", name: "half.jpg", bytes: () => makeJpeg(960, 600, { seed: 9 }), args: ["-m2", "-p1"] },
 ];
 
-test("the screen with the mean switch on equals the native --screen file", async () => {
-  const { page, context, requests, errors } = await openPage();
-  try {
-    for (const c of CASES) {
-      const bytes = typeof c.bytes === "function" ? c.bytes() : c.bytes;
-      writeFileSync(join(work, c.name), bytes);
-      const expected = native(c.name, c.args);
-      assert.equal(expected.code, 0, `${c.what}: the native run`);
-      await page.goto(server.url);
-      await shown(page, "evening.jpg");
-      await setControls(page, c.args);
-      const run = await openFile(page, c.name, bytes);
-      assert.equal(run.code, 0, c.what);
-      await page.check("#mean-switch");
-      assertSameRgb(await canvasRgb(page), expected.screen, c.what);
-      assert.equal((await pageTexts(page)).messages, expected.messages, `${c.what}: messages`);
+// Both builds, the SIMD one and the plain one, give the same bytes.
+for (const kernels of ["simd", "plain"]) {
+  test(`the screen with the mean switch on equals the native --screen file (${kernels} kernels)`, async () => {
+    const address = `${server.url}?kernels=${kernels}`;
+    const { page, context, requests, errors } = await openPage({}, address);
+    try {
+      for (const c of CASES) {
+        const bytes = typeof c.bytes === "function" ? c.bytes() : c.bytes;
+        writeFileSync(join(work, c.name), bytes);
+        const expected = native(c.name, c.args);
+        assert.equal(expected.code, 0, `${c.what}: the native run`);
+        await page.goto(address);
+        await shown(page, "evening.jpg");
+        await setControls(page, c.args);
+        const run = await openFile(page, c.name, bytes);
+        assert.deepEqual([run.code, run.kernels], [0, kernels], c.what);
+        await page.check("#mean-switch");
+        assertSameRgb(await canvasRgb(page), expected.screen, c.what);
+        assert.equal((await pageTexts(page)).messages, expected.messages, `${c.what}: messages`);
+      }
+      // Nothing but the page's own files was asked for.
+      for (const url of requests) assert.ok(url.startsWith(server.url) || /^(data|blob):/.test(url), url);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
     }
-    // Nothing but the page's own files was asked for.
-    for (const url of requests) assert.ok(url.startsWith(server.url) || /^(data|blob):/.test(url), url);
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
-});
+  });
+}
 
 // FNV-1a of RGB bytes: the same in the page and here.
 function fnv(bytes) {
