@@ -146,7 +146,8 @@ function drawPalette(images) {
     const item = document.createElement("li");
     item.style.setProperty("--swatch", hex);
     item.innerHTML = `<span class="swatch" aria-hidden="true"></span><span class="entry"></span>`;
-    item.querySelector(".entry").textContent = `${i}: ${hex} (${r / 17}, ${g / 17}, ${b / 17})`;
+    item.querySelector(".entry").textContent = `${i} ${hex}`;
+    item.title = `${i}: ${hex}, 4-bit ${r / 17} ${g / 17} ${b / 17}`;
     list.append(item);
   });
 }

@@ -11,19 +11,19 @@ const DEFAULTS = { m: 0, o: 0, c: 2, p: 5, s: 0, e: 800, w: 250, v: 2000, j: 700
 export const CONTROLS = [
   {
     letter: "m", label: "出力モード", english: "Mode", choices: [
-      [0, "カラー", "colour"], [1, "モノクロ", "monochrome"], [2, "1/2 縮小", "half size"],
-      [8, "1/8 クイック縮小", "quick one-eighth"],
+      [0, "カラー", "colour"], [1, "モノクロ", "mono"], [2, "1/2 縮小", "half size"],
+      [8, "1/8 クイック", "quick 1/8"],
     ],
   },
   {
-    letter: "p", label: "パレット選択", english: "Palette", choices: [
-      [0, "外部パレット (.rgb)", "the .rgb file beside the picture"],
-      ...[1, 2, 3, 4, 5, 6].map((n) => [n, `内蔵最適化ルーチン ${n}`, `optimiser routine ${n}`]),
+    letter: "p", label: "パレット選択", english: "Palette (optimiser routine)", choices: [
+      [0, "外部 .rgb", "the .rgb file"],
+      ...[1, 2, 3, 4, 5, 6].map((n) => [n, `ルーチン ${n}`, `routine ${n}`]),
     ],
   },
   {
     letter: "s", label: "減色表示アルゴリズム", english: "Reduction", choices: [
-      [0, "高忠実モード", "high fidelity"], [1, "高 S/N モード", "high S/N"], [2, "2 (高 S/N と同じ)", "2, as 1"],
+      [0, "高忠実", "high fidelity"], [1, "高 S/N", "high S/N"], [2, "2 (1 と同じ)", "as 1"],
     ],
   },
   { letter: "e", label: "減色時の誤差限界", english: "Error limit (0: no dither)", min: 0 },
@@ -35,9 +35,9 @@ export const CONTROLS = [
 ];
 
 export const FIT_CHOICES = [
-  ["none", "そのまま", "as the viewer places it"],
-  ["shrink", "画面に収める", "fit into the screen"],
-  ["grow", "画面に合わせて拡大も", "fit, enlarging small pictures too"],
+  ["none", "そのまま", "as placed"],
+  ["shrink", "収める", "shrink to fit"],
+  ["grow", "拡大も", "grow too"],
 ];
 
 function labelled(id, japanese, english, control) {

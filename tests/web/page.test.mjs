@@ -101,10 +101,12 @@ async function setControls(page, args) {
 }
 
 // Opens a file with the page's own file picker, and waits for its run.
-async function openFile(page, name, bytes) {
+async function openFile(page, name, bytes, beside) {
   // The name may be that of the run before.
   await page.evaluate(() => { window.taviren.lastRun = null; });
-  await page.setInputFiles("#file-input", { name, mimeType: "image/jpeg", buffer: bytes });
+  const files = [{ name, mimeType: "image/jpeg", buffer: bytes }];
+  if (beside) files.push({ name: beside.name, mimeType: "application/octet-stream", buffer: beside.bytes });
+  await page.setInputFiles("#file-input", files);
   return shown(page, name);
 }
 
@@ -159,6 +161,10 @@ const CASES = [
   },
   { what: "a photo fitted into the screen", name: "photo.jpg", bytes: () => makeJpeg(1200, 900, { seed: 5 }), args: ["--fit"] },
   { what: "half size", name: "half.jpg", bytes: () => makeJpeg(960, 600, { seed: 9 }), args: ["-m2", "-p1"] },
+  {
+    what: "the palette of the .rgb file opened with the picture", name: "lake.jpg", bytes: sample, args: ["-p0"],
+    beside: { name: "lake.rgb", bytes: readFileSync(join(ROOT, "samples/evening.rgb")) },
+  },
 ];
 
 // Both builds, the SIMD one and the plain one, give the same bytes.
@@ -170,12 +176,13 @@ for (const kernels of ["simd", "plain"]) {
       for (const c of CASES) {
         const bytes = typeof c.bytes === "function" ? c.bytes() : c.bytes;
         writeFileSync(join(work, c.name), bytes);
+        if (c.beside) writeFileSync(join(work, c.beside.name), c.beside.bytes);
         const expected = native(c.name, c.args);
         assert.equal(expected.code, 0, `${c.what}: the native run`);
         await page.goto(address);
         await shown(page, "evening.jpg");
         await setControls(page, c.args);
-        const run = await openFile(page, c.name, bytes);
+        const run = await openFile(page, c.name, bytes, c.beside);
         assert.deepEqual([run.code, run.kernels], [0, kernels], c.what);
         await page.check("#mean-switch");
         assertSameRgb(await canvasRgb(page), expected.screen, c.what);
@@ -250,6 +257,57 @@ test("a damaged file shows the viewer's message and exit code, and the next file
     assert.equal((await openFile(page, "after.jpg", good)).code, 0);
     await page.check("#mean-switch");
     assertSameRgb(await canvasRgb(page), expected.screen, "the file after the damaged ones");
+  } finally {
+    await context.close();
+  }
+});
+
+test("the downloads hold the native screen, both pages and the -f1 palette file", async () => {
+  const { page, context } = await openPage({ acceptDownloads: true });
+  try {
+    const expected = native("evening.jpg", ["-f1"]);
+    const downloaded = async (button) => {
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+      return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
+    };
+    const screen = await downloaded("#download-screen");
+    assert.equal(screen.name, "evening-screen.png");
+    assertSameRgb(readPng(screen.bytes).rgb, expected.screen, "the screen PNG");
+    for (const k of [0, 1]) {
+      const pageFile = await downloaded(`#download-page${k}`);
+      assert.equal(pageFile.name, `evening-${k}.png`);
+      assertSameRgb(readPng(pageFile.bytes).rgb, expected.pages[k], `page ${k}`);
+    }
+    const rgb = await downloaded("#download-rgb");
+    assert.equal(rgb.name, "evening.rgb");
+    assert.deepEqual(rgb.bytes, readFileSync(join(work, "evening.rgb")));
+  } finally {
+    await context.close();
+  }
+});
+
+test("every control has a name, Tab reaches each and Space works the switch; reduced motion starts it on", async () => {
+  const { page, context } = await openPage({ reducedMotion: "reduce" });
+  try {
+    assert.equal(await page.isChecked("#mean-switch"), true, "on for reduced motion");
+    const unnamed = await page.evaluate(() =>
+      Array.from(document.querySelectorAll("input, select, button"))
+        .filter((e) => !(e.labels?.length || e.getAttribute("aria-label") || e.textContent.trim()))
+        .map((e) => e.id));
+    assert.deepEqual(unnamed, []);
+    const wanted = await page.evaluate(() => Array.from(document.querySelectorAll("input, select, button"), (e) => e.id));
+    const reached = new Set();
+    const missing = () => wanted.filter((id) => !reached.has(id));
+    for (let i = 0; i < 3 * wanted.length && missing().length > 0; ++i) {
+      await page.keyboard.press("Tab");
+      const id = await page.evaluate(() => document.activeElement?.id);
+      if (id) reached.add(id);
+      if (id === "mean-switch") {
+        await page.keyboard.press("Space");
+        assert.equal(await page.isChecked("#mean-switch"), false, "Space turns the switch off");
+      }
+    }
+    assert.deepEqual(missing(), []);
   } finally {
     await context.close();
   }

@@ -1,5 +1,6 @@
-// Reads the PNG files the native viewer writes (8-bit RGB, or palette
-// indices of 1 to 8 bits, not interlaced) as plain RGB bytes.
+// Reads the PNG files the native viewer and the browser write (8-bit RGB or
+// RGBA, or palette indices of 1 to 8 bits, not interlaced) as plain RGB
+// bytes.
 import { inflateSync } from "node:zlib";
 
 function paeth(a, b, c) {
@@ -26,8 +27,9 @@ export function readPng(bytes) {
     at += 12 + length;
   }
   const { width, height, depth, colour, interlace } = header;
-  if (interlace !== 0 || !(colour === 2 && depth === 8) && colour !== 3) throw new Error(`PNG kind ${colour}/${depth} not read here`);
-  const channels = colour === 2 ? 3 : 1;
+  const truecolour = (colour === 2 || colour === 6) && depth === 8;
+  if (interlace !== 0 || !truecolour && colour !== 3) throw new Error(`PNG kind ${colour}/${depth} not read here`);
+  const channels = { 2: 3, 3: 1, 6: 4 }[colour];
   const stride = Math.ceil((width * channels * depth) / 8);
   const step = Math.max(1, (channels * depth) / 8);
   const raw = inflateSync(Buffer.concat(data));
@@ -44,6 +46,11 @@ export function readPng(bytes) {
     }
   }
   if (colour === 2) return { width, height, rgb: rows };
+  if (colour === 6) {
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let i = 0; i < width * height; ++i) rows.copy(rgb, 3 * i, 4 * i, 4 * i + 3);
+    return { width, height, rgb };
+  }
   const rgb = Buffer.alloc(width * height * 3);
   const perByte = 8 / depth;
   for (let y = 0; y < height; ++y) {
