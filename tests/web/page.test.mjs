@@ -262,6 +262,31 @@ test("a damaged file shows the viewer's message and exit code, and the next file
   }
 });
 
+test("a file dropped on the page shows, and a changed option shows it again", async () => {
+  const { page, context } = await openPage();
+  try {
+    const bytes = makeJpeg(700, 420, { seed: 13 });
+    writeFileSync(join(work, "dropped.jpg"), bytes);
+    await page.evaluate(() => { window.taviren.lastRun = null; });
+    await page.evaluate((base64) => {
+      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([data], "dropped.jpg", { type: "image/jpeg" }));
+      document.getElementById("screen").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+    }, bytes.toString("base64"));
+    assert.equal((await shown(page, "dropped.jpg")).code, 0);
+    await page.check("#mean-switch");
+    assertSameRgb(await canvasRgb(page), native("dropped.jpg", []).screen, "the dropped file");
+    await page.evaluate(() => { window.taviren.lastRun = null; });
+    await page.selectOption("#option-m", "1");
+    assert.equal((await shown(page, "dropped.jpg")).code, 0);
+    assertSameRgb(await canvasRgb(page), native("dropped.jpg", ["-m1"]).screen, "the dropped file, -m1");
+    assert.equal(await page.textContent("#command-line"), "taviren -m1 dropped.jpg");
+  } finally {
+    await context.close();
+  }
+});
+
 test("the downloads hold the native screen, both pages and the -f1 palette file", async () => {
   const { page, context } = await openPage({ acceptDownloads: true });
   try {
