@@ -338,9 +338,18 @@ test("every control has a name, Tab reaches each and Space works the switch; red
   }
 });
 
-test("a screenshot of the page at 1280x800, for a person to look at", async () => {
+test("the screen keeps the 4:3 shape with crisp pixels; a screenshot at 1280x800 for a person to look at", async () => {
   const { page, context } = await openPage();
   try {
+    // The 640x400 screen on 4:3 glass, its pixels not smoothed.
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const r = canvas.getBoundingClientRect();
+      return { width: r.width, height: r.height, rendering: getComputedStyle(canvas).imageRendering };
+    });
+    assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `${box.width} x ${box.height} is 4:3`);
+    assert.ok(box.width >= 640, "scaled up to the window");
+    assert.equal(box.rendering, "pixelated");
     const path = join(OUT, "page-1280x800.png");
     await page.screenshot({ path });
     const shot = readFileSync(path);
