@@ -22,14 +22,13 @@ EM_JS(void, post_explanation, (const char* bytes, size_t size), {
   Module.onExplain(UTF8ToString(bytes, size));
 });
 EM_JS(void, post_screen, (const uint8_t* page0, const uint8_t* page1, const uint8_t* mean, size_t image_bytes,
-                          const uint8_t* colours, int picture_set_up, int final_state),
+                          const uint8_t* colours, int picture_set_up),
       {
         Module.onScreen({
           pages: [HEAPU8.slice(page0, page0 + image_bytes), HEAPU8.slice(page1, page1 + image_bytes)],
           mean: HEAPU8.slice(mean, mean + image_bytes),
           colours: HEAPU8.slice(colours, colours + 48),
           pictureSetUp: picture_set_up != 0,
-          final: final_state != 0,
         });
       });
 EM_JS(void, post_file, (const char* name, const char* bytes, size_t size), {
@@ -39,7 +38,7 @@ EM_JS(void, post_file, (const char* name, const char* bytes, size_t size), {
 namespace {
 
 // The page redraws at most once per animation frame, so sending the screen
-// more often than this only copies planes nobody sees.
+// more often than this only draws screens nobody sees.
 constexpr double kScreenPostInterval_ms = 30.0;
 
 class WorkerObserver final : public taviren::Observer {
@@ -51,7 +50,7 @@ class WorkerObserver final : public taviren::Observer {
 
   // Asked once per MCU row: the point where the screen may have grown.
   bool key_waiting() override {
-    if (changed_ && emscripten_get_now() - last_post_ms_ >= kScreenPostInterval_ms) post(false);
+    if (changed_ && emscripten_get_now() - last_post_ms_ >= kScreenPostInterval_ms) post();
     return false;
   }
   // Nobody can press a key in a worker: the final wait ends at once, and
@@ -68,11 +67,9 @@ class WorkerObserver final : public taviren::Observer {
     return true;
   }
 
-  // The screen as the run left it, sent whatever changed.
-  void post_final() { post(true); }
-
- private:
-  void post(bool final_state) {
+  // Sends the screen as it stands: the run's last one is sent whatever
+  // changed.
+  void post() {
     // A screen that holds no picture (the run ended before setting it up)
     // shows black.
     const bool set_up = run_->picture_set_up();
@@ -81,11 +78,12 @@ class WorkerObserver final : public taviren::Observer {
     else
       taviren::web::black_screen_images(images_);
     post_screen(images_.pages[0].data(), images_.pages[1].data(), images_.mean.data(), images_.mean.size(),
-                &images_.colours[0][0], set_up ? 1 : 0, final_state ? 1 : 0);
+                &images_.colours[0][0], set_up ? 1 : 0);
     changed_ = false;
     last_post_ms_ = emscripten_get_now();
   }
 
+ private:
   const taviren::Run* run_ = nullptr;
   taviren::web::ScreenImages images_;
   bool changed_ = false;
@@ -117,6 +115,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t
   taviren::Run run(std::move(request), observer);
   observer.watch(run);
   const int code = run.run();
-  observer.post_final();
+  observer.post();
   return code;
 }
