@@ -1,9 +1,10 @@
 // The page: picks a picture, runs the viewer in a worker, and shows the
 // screen flipping between its two pages on every animation frame, as the
 // PC-9801 did on every vertical sync, or their mean.
+import { buildOptionControls, commandLine, readOptions } from "./options.js";
+
 const WIDTH = 640;
 const HEIGHT = 400;
-import { buildOptionControls, commandLine, readOptions } from "./options.js";
 
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });

@@ -78,7 +78,9 @@ const pages = {};
 for (const kernels of ["simd", "plain"]) {
   pages[kernels] = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   await pages[kernels].goto(`${server.url}?kernels=${kernels}`);
-  await pages[kernels].waitForFunction(() => window.taviren.lastRun?.name === "evening.jpg");
+  const first = await pages[kernels].waitForFunction(() => window.taviren.lastRun?.name === "evening.jpg" && window.taviren.lastRun);
+  // The sample as the page opens: fetched, and the module loaded and compiled, first.
+  console.log(`${kernels}: the sample shown ${(await first.jsonValue()).shownMs.toFixed(1)} ms after the page's script started`);
 }
 for (const p of pictures) {
   const n = nativeTime(p);
