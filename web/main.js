@@ -142,6 +142,8 @@ function everyFrame() {
 function drawPalette(images) {
   const list = document.getElementById("palette");
   list.textContent = "";
+  // No picture, no palette to show.
+  if (!images.pictureSetUp) return;
   images.colours.forEach(([r, g, b], i) => {
     const hex = `#${[r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("")}`;
     const item = document.createElement("li");
