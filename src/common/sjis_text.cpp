@@ -1,11 +1,23 @@
-// Shift-JIS to UTF-8 with glibc's iconv.
+// Shift-JIS to UTF-8 with the C library's iconv.
 #include "common/sjis_text.h"
 
 #include <cerrno>
 
 namespace taviren {
+namespace {
 
-SjisToUtf8::SjisToUtf8() : cd_(iconv_open("UTF-8", "CP932")) {}
+// Code page 932 as glibc names it. A C library without it (musl, in the
+// WebAssembly build) has plain Shift-JIS, which reads every message of the
+// viewer alike and lacks only the NEC and IBM additions.
+iconv_t open_cp932(bool to_utf8) {
+  const iconv_t cd = to_utf8 ? iconv_open("UTF-8", "CP932") : iconv_open("CP932", "UTF-8");
+  if (cd != reinterpret_cast<iconv_t>(-1)) return cd;
+  return to_utf8 ? iconv_open("UTF-8", "SHIFT_JIS") : iconv_open("SHIFT_JIS", "UTF-8");
+}
+
+}  // namespace
+
+SjisToUtf8::SjisToUtf8() : cd_(open_cp932(true)) {}
 
 SjisToUtf8::~SjisToUtf8() {
   if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
@@ -38,7 +50,7 @@ std::string name_in_sjis(const std::string& utf8) {
   bool ascii = true;
   for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return utf8;
-  const iconv_t cd = iconv_open("CP932", "UTF-8");
+  const iconv_t cd = open_cp932(false);
   if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
   std::string out(utf8.size() * 2 + 4, '\0');
   const char* in = utf8.data();

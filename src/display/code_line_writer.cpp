@@ -74,7 +74,8 @@ void draw_codes(ScreenRun& run, const OutputLine& line, int32_t cols, uint8_t* c
 
 #else
 
-void draw_codes(ScreenRun& run, const OutputLine&, int32_t, uint8_t*) {}
+// Only the fast kernel tables draw codes, and a build without SSE2 has none.
+void draw_codes(ScreenRun&, const OutputLine&, int32_t, uint8_t*) {}
 
 #endif
 

@@ -46,10 +46,11 @@ inline void store_slot(Slot& s, __m128i v) { _mm_storel_epi64(reinterpret_cast<_
 // processor has BMI2 (pext).
 template <bool Pext>
 inline size_t place_of(uint32_t w) {
-  if constexpr (Pext)
-    return _pext_u32(w, 0x00F0F0F0);
-  else
-    return ((w >> 4) & 0xF) | ((w >> 8) & 0xF0) | ((w >> 12) & 0xF00);
+#if defined(__x86_64__)
+  if constexpr (Pext) return _pext_u32(w, 0x00F0F0F0);
+#endif
+  // Also the SSE2 build for WebAssembly, which has no pext.
+  return ((w >> 4) & 0xF) | ((w >> 8) & 0xF0) | ((w >> 12) & 0xF00);
 }
 
 // The group's lines in registers. Round t does pixel t - j of line j.

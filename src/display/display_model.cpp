@@ -14,7 +14,13 @@ namespace {
 // draws; every store to the planes is therefore an atomic one. Relaxed byte
 // stores are plain moves, so drawing costs the same.
 inline void store_video_byte(uint8_t& at, uint8_t value) {
+#if defined(__cpp_lib_atomic_ref)
   std::atomic_ref<uint8_t>(at).store(value, std::memory_order_relaxed);
+#else
+  // The WebAssembly build's library has no atomic_ref yet; the builtin is
+  // the very store it makes.
+  __atomic_store_n(&at, value, __ATOMIC_RELAXED);
+#endif
 }
 
 // A presenter's thread exists only while its observer is set: without one

@@ -1,0 +1,361 @@
+// The page in headless Chromium against the native viewer: the same screen
+// byte for byte, the pages flipping, messages and exit codes, and a
+// screenshot for a person to look at.
+//   node --test tests/web/      (after tools/build-web and the native build)
+// TAVIREN_NATIVE names the native binary (build/release/taviren),
+// TAVIREN_WEB_PAGE the built page (build/web) and TAVIREN_WEB_OUT the
+// folder for the screenshot (build/web-tests).
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+import { cutShort, makeJpeg, withPaletteHint } from "./pictures.mjs";
+import { readPng } from "./png.mjs";
+import { serve } from "./server.mjs";
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const NATIVE = process.env.TAVIREN_NATIVE ?? join(ROOT, "build/release/taviren");
+const PAGE = process.env.TAVIREN_WEB_PAGE ?? join(ROOT, "build/web");
+const OUT = process.env.TAVIREN_WEB_OUT ?? join(ROOT, "build/web-tests");
+const CHROMIUM = process.env.TAVIREN_CHROMIUM ?? "/usr/bin/chromium";
+
+let server, browser, work;
+
+before(async () => {
+  server = await serve(PAGE);
+  browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
+  work = mkdtempSync(join(tmpdir(), "taviren-web-"));
+  mkdirSync(OUT, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// What the native viewer makes of a file in the work folder: its messages,
+// English lines, exit code, screen and both pages as RGB.
+function native(name, args) {
+  const r = spawnSync(NATIVE, ["--display=none", "--charset=utf-8", "--screen=n-screen.png", "--pages=n", ...args, name],
+                      { cwd: work, encoding: "utf8" });
+  const png = (file) => readPng(readFileSync(join(work, file))).rgb;
+  // The screen files exist only once the picture display was set up.
+  const set_up = existsSync(join(work, "n-screen.png"));
+  const result = {
+    code: r.status,
+    // The port rings the bell with a BEL among the messages; the page has
+    // no bell.
+    messages: r.stdout.replaceAll("\x07", ""),
+    explanations: r.stderr.split("\n").filter((l) => l.startsWith("taviren: ")).map((l) => l.slice(9)),
+    screen: set_up ? png("n-screen.png") : null,
+    pages: set_up ? [png("n-0.png"), png("n-1.png")] : null,
+  };
+  rmSync(join(work, "n-screen.png"), { force: true });
+  return result;
+}
+
+// A fresh page, the sample shown.
+async function openPage(options = {}, address = server.url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  const page = await context.newPage();
+  const requests = [];
+  page.on("request", (request) => requests.push(request.url()));
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(address);
+  await shown(page, "evening.jpg");
+  return { page, context, requests, errors };
+}
+
+async function shown(page, name) {
+  const run = await page.waitForFunction((n) => window.taviren.lastRun?.name === n && window.taviren.lastRun, name,
+                                         { timeout: 60000 });
+  return run.jsonValue();
+}
+
+// The native viewer's arguments as the page's controls.
+async function setControls(page, args) {
+  for (const arg of args) {
+    const fit = /^--fit(=grow)?$/.exec(arg);
+    if (fit) {
+      await page.selectOption("#option-fit", fit[1] ? "grow" : "shrink");
+      continue;
+    }
+    const [, letter, value] = /^-([a-z])(-?\d+)$/.exec(arg);
+    const control = page.locator(`#option-${letter}`);
+    if ((await control.evaluate((e) => e.tagName)) === "SELECT") {
+      await control.selectOption(value);
+    } else {
+      // Typed, then left, as a person does: leaving the field commits it.
+      await control.fill(value);
+      await control.blur();
+    }
+  }
+}
+
+// Opens a file with the page's own file picker, and waits for its run.
+async function openFile(page, name, bytes, beside) {
+  // The name may be that of the run before.
+  await page.evaluate(() => { window.taviren.lastRun = null; });
+  const files = [{ name, mimeType: "image/jpeg", buffer: bytes }];
+  if (beside) files.push({ name: beside.name, mimeType: "application/octet-stream", buffer: beside.bytes });
+  await page.setInputFiles("#file-input", files);
+  return shown(page, name);
+}
+
+async function canvasRgb(page) {
+  const base64 = await page.evaluate(() => {
+    const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 400).data;
+    const rgb = new Uint8Array(640 * 400 * 3);
+    for (let i = 0, j = 0; i < data.length; i += 4, j += 3) rgb.set(data.subarray(i, i + 3), j);
+    let text = "";
+    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+function assertSameRgb(actual, expected, what) {
+  if (actual.equals(expected)) return;
+  let differing = 0, first = -1;
+  for (let i = 0; i < expected.length; i += 3) {
+    if (actual.compare(expected, i, i + 3, i, i + 3) !== 0) {
+      differing += 1;
+      if (first < 0) first = i / 3;
+    }
+  }
+  assert.fail(`${what}: ${differing} pixels differ, the first at x=${first % 640} y=${Math.floor(first / 640)}`);
+}
+
+async function pageTexts(page) {
+  return page.evaluate(() => ({
+    messages: document.getElementById("messages").textContent,
+    explanations: Array.from(document.querySelectorAll("#explanations p"), (p) => p.textContent),
+    exitCode: document.getElementById("exit-code").textContent,
+  }));
+}
+
+const hintColours = Array.from({ length: 16 }, (_, i) => [16 * i, 255 - 16 * i, 40 + 8 * i]);
+const sample = readFileSync(join(ROOT, "samples/evening.jpg"));
+
+// Each picture and option set, the screen with the mean switch on against
+// the native --screen file, and the messages against its standard output.
+const CASES = [
+  { what: "the sample, prescanned and optimised (two passes)", name: "evening.jpg", bytes: sample, args: [] },
+  {
+    what: "a 4:4:4 picture wider than the screen, other routine, error and flicker limits, offset",
+    name: "wide.jpg", bytes: () => makeJpeg(800, 480, { seed: 7, sample: "1x1", quality: 95 }),
+    args: ["-p3", "-e400", "-w100", "-s1", "-o40"],
+  },
+  { what: "monochrome", name: "mono.jpg", bytes: () => makeJpeg(640, 400, { seed: 2 }), args: ["-m1"] },
+  {
+    what: "a palette hint, shown in one pass", name: "hinted.jpg",
+    bytes: () => withPaletteHint(makeJpeg(640, 400, { seed: 3 }), hintColours), args: ["-i2"],
+  },
+  { what: "a photo fitted into the screen", name: "photo.jpg", bytes: () => makeJpeg(1200, 900, { seed: 5 }), args: ["--fit"] },
+  { what: "half size", name: "half.jpg", bytes: () => makeJpeg(960, 600, { seed: 9 }), args: ["-m2", "-p1"] },
+  {
+    what: "the palette of the .rgb file opened with the picture", name: "lake.jpg", bytes: sample, args: ["-p0"],
+    beside: { name: "lake.rgb", bytes: readFileSync(join(ROOT, "samples/evening.rgb")) },
+  },
+];
+
+// Both builds, the SIMD one and the plain one, give the same bytes.
+for (const kernels of ["simd", "plain"]) {
+  test(`the screen with the mean switch on equals the native --screen file (${kernels} kernels)`, async () => {
+    const address = `${server.url}?kernels=${kernels}`;
+    const { page, context, requests, errors } = await openPage({}, address);
+    try {
+      for (const c of CASES) {
+        const bytes = typeof c.bytes === "function" ? c.bytes() : c.bytes;
+        writeFileSync(join(work, c.name), bytes);
+        if (c.beside) writeFileSync(join(work, c.beside.name), c.beside.bytes);
+        const expected = native(c.name, c.args);
+        assert.equal(expected.code, 0, `${c.what}: the native run`);
+        await page.goto(address);
+        await shown(page, "evening.jpg");
+        await setControls(page, c.args);
+        const run = await openFile(page, c.name, bytes, c.beside);
+        assert.deepEqual([run.code, run.kernels], [0, kernels], c.what);
+        await page.check("#mean-switch");
+        assertSameRgb(await canvasRgb(page), expected.screen, c.what);
+        assert.equal((await pageTexts(page)).messages, expected.messages, `${c.what}: messages`);
+      }
+      // Nothing but the page's own files was asked for.
+      for (const url of requests) assert.ok(url.startsWith(server.url) || /^(data|blob):/.test(url), url);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+// FNV-1a of RGB bytes: the same in the page and here.
+function fnv(bytes) {
+  let h = 0x811c9dc5;
+  for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+  return h;
+}
+
+test("without the switch consecutive animation frames show the two pages in turn", async () => {
+  const { page, context } = await openPage();
+  try {
+    const expected = native("evening.jpg", []);
+    await page.uncheck("#mean-switch");
+    const frames = await page.evaluate(() => new Promise((done) => {
+      const seen = [];
+      window.taviren.onFrame = (shown) => {
+        const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 400).data;
+        let h = 0x811c9dc5;
+        for (let i = 0; i < data.length; ++i) if ((i & 3) !== 3) h = Math.imul(h ^ data[i], 0x01000193) >>> 0;
+        seen.push({ shown, hash: h });
+        if (seen.length === 8) {
+          window.taviren.onFrame = null;
+          done(seen);
+        }
+      };
+    }));
+    const pageHashes = expected.pages.map(fnv);
+    assert.notEqual(pageHashes[0], pageHashes[1], "the sample's pages differ");
+    for (let i = 0; i < frames.length; ++i) {
+      assert.equal(frames[i].hash, pageHashes[frames[i].shown], `frame ${i} shows page ${frames[i].shown}`);
+      if (i > 0) assert.notEqual(frames[i].shown, frames[i - 1].shown, `frame ${i} flips`);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test("a damaged file shows the viewer's message and exit code, and the next file shows", async () => {
+  const { page, context } = await openPage();
+  try {
+    const damaged = [
+      { name: "cut.jpg", bytes: cutShort(sample, 9000) },
+      { name: "notes.jpg", bytes: Buffer.from("not a picture\n") },
+    ];
+    for (const d of damaged) {
+      writeFileSync(join(work, d.name), d.bytes);
+      const expected = native(d.name, []);
+      assert.notEqual(expected.code, 0, d.name);
+      const run = await openFile(page, d.name, d.bytes);
+      assert.equal(run.code, expected.code, d.name);
+      const texts = await pageTexts(page);
+      assert.equal(texts.messages, expected.messages, `${d.name}: messages`);
+      assert.deepEqual(texts.explanations, expected.explanations, `${d.name}: English lines`);
+      assert.match(texts.exitCode, new RegExp(`exit code ${expected.code}`));
+    }
+    const good = makeJpeg(640, 400, { seed: 11 });
+    writeFileSync(join(work, "after.jpg"), good);
+    const expected = native("after.jpg", []);
+    assert.equal((await openFile(page, "after.jpg", good)).code, 0);
+    await page.check("#mean-switch");
+    assertSameRgb(await canvasRgb(page), expected.screen, "the file after the damaged ones");
+  } finally {
+    await context.close();
+  }
+});
+
+test("a file dropped on the page shows, and a changed option shows it again", async () => {
+  const { page, context } = await openPage();
+  try {
+    const bytes = makeJpeg(700, 420, { seed: 13 });
+    writeFileSync(join(work, "dropped.jpg"), bytes);
+    await page.evaluate(() => { window.taviren.lastRun = null; });
+    await page.evaluate((base64) => {
+      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([data], "dropped.jpg", { type: "image/jpeg" }));
+      document.getElementById("screen").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
+    }, bytes.toString("base64"));
+    assert.equal((await shown(page, "dropped.jpg")).code, 0);
+    await page.check("#mean-switch");
+    assertSameRgb(await canvasRgb(page), native("dropped.jpg", []).screen, "the dropped file");
+    await page.evaluate(() => { window.taviren.lastRun = null; });
+    await page.selectOption("#option-m", "1");
+    assert.equal((await shown(page, "dropped.jpg")).code, 0);
+    assertSameRgb(await canvasRgb(page), native("dropped.jpg", ["-m1"]).screen, "the dropped file, -m1");
+    assert.equal(await page.textContent("#command-line"), "taviren -m1 dropped.jpg");
+  } finally {
+    await context.close();
+  }
+});
+
+test("the downloads hold the native screen, both pages and the -f1 palette file", async () => {
+  const { page, context } = await openPage({ acceptDownloads: true });
+  try {
+    const expected = native("evening.jpg", ["-f1"]);
+    const downloaded = async (button) => {
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+      return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
+    };
+    const screen = await downloaded("#download-screen");
+    assert.equal(screen.name, "evening-screen.png");
+    assertSameRgb(readPng(screen.bytes).rgb, expected.screen, "the screen PNG");
+    for (const k of [0, 1]) {
+      const pageFile = await downloaded(`#download-page${k}`);
+      assert.equal(pageFile.name, `evening-${k}.png`);
+      assertSameRgb(readPng(pageFile.bytes).rgb, expected.pages[k], `page ${k}`);
+    }
+    const rgb = await downloaded("#download-rgb");
+    assert.equal(rgb.name, "evening.rgb");
+    assert.deepEqual(rgb.bytes, readFileSync(join(work, "evening.rgb")));
+  } finally {
+    await context.close();
+  }
+});
+
+test("every control has a name, Tab reaches each and Space works the switch; reduced motion starts it on", async () => {
+  const { page, context } = await openPage({ reducedMotion: "reduce" });
+  try {
+    assert.equal(await page.isChecked("#mean-switch"), true, "on for reduced motion");
+    const unnamed = await page.evaluate(() =>
+      Array.from(document.querySelectorAll("input, select, button"))
+        .filter((e) => !(e.labels?.length || e.getAttribute("aria-label") || e.textContent.trim()))
+        .map((e) => e.id));
+    assert.deepEqual(unnamed, []);
+    const wanted = await page.evaluate(() => Array.from(document.querySelectorAll("input, select, button"), (e) => e.id));
+    const reached = new Set();
+    const missing = () => wanted.filter((id) => !reached.has(id));
+    for (let i = 0; i < 3 * wanted.length && missing().length > 0; ++i) {
+      await page.keyboard.press("Tab");
+      const id = await page.evaluate(() => document.activeElement?.id);
+      if (id) reached.add(id);
+      if (id === "mean-switch") {
+        await page.keyboard.press("Space");
+        assert.equal(await page.isChecked("#mean-switch"), false, "Space turns the switch off");
+      }
+    }
+    assert.deepEqual(missing(), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("the screen keeps the 4:3 shape with crisp pixels; a screenshot at 1280x800 for a person to look at", async () => {
+  const { page, context } = await openPage();
+  try {
+    // The 640x400 screen on 4:3 glass, its pixels not smoothed.
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const r = canvas.getBoundingClientRect();
+      return { width: r.width, height: r.height, rendering: getComputedStyle(canvas).imageRendering };
+    });
+    assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `${box.width} x ${box.height} is 4:3`);
+    assert.ok(box.width >= 640, "scaled up to the window");
+    assert.equal(box.rendering, "pixelated");
+    const path = join(OUT, "page-1280x800.png");
+    await page.screenshot({ path });
+    const shot = readFileSync(path);
+    assert.deepEqual([shot.readUInt32BE(16), shot.readUInt32BE(20)], [1280, 800]);
+    console.log(`screenshot: ${path}`);
+  } finally {
+    await context.close();
+  }
+});

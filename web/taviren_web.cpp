@@ -1,0 +1,120 @@
+// The viewer in a browser's Web Worker: one exported call runs the core on
+// the bytes of a picture, and the observer hands everything the page shows
+// (messages, the screen as it grows, the palette file) to the worker's
+// script through the callbacks it gave the module.
+#include <emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen_images.h"
+#include "taviren/viewer.h"
+
+// The worker's script gives these as members of the module object.
+EM_JS(void, post_message_bytes, (const char* bytes, size_t size), {
+  Module.onMessage(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, post_explanation, (const char* bytes, size_t size), {
+  Module.onExplain(UTF8ToString(bytes, size));
+});
+EM_JS(void, post_screen, (const uint8_t* page0, const uint8_t* page1, const uint8_t* mean, size_t image_bytes,
+                          const uint8_t* colours, int picture_set_up),
+      {
+        Module.onScreen({
+          pages: [HEAPU8.slice(page0, page0 + image_bytes), HEAPU8.slice(page1, page1 + image_bytes)],
+          mean: HEAPU8.slice(mean, mean + image_bytes),
+          colours: HEAPU8.slice(colours, colours + 48),
+          pictureSetUp: picture_set_up != 0,
+        });
+      });
+EM_JS(void, post_file, (const char* name, const char* bytes, size_t size), {
+  Module.onFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
+
+namespace {
+
+// The page redraws at most once per animation frame, so sending the screen
+// more often than this only draws screens nobody sees.
+constexpr double kScreenPostInterval_ms = 30.0;
+
+class WorkerObserver final : public taviren::Observer {
+ public:
+  void watch(const taviren::Run& run) { run_ = &run; }
+
+  void message(std::string_view bytes) override { post_message_bytes(bytes.data(), bytes.size()); }
+  void explain(std::string_view line) override { post_explanation(line.data(), line.size()); }
+
+  // Asked once per MCU row: the point where the screen may have grown.
+  bool key_waiting() override {
+    if (changed_ && emscripten_get_now() - last_post_ms_ >= kScreenPostInterval_ms) post();
+    return false;
+  }
+  // Nobody can press a key in a worker: the final wait ends at once, and
+  // the screen as the run leaves it follows straight after.
+  void wait_key() override {}
+
+  void display_changed(const taviren::DisplayModel&, taviren::DisplayChange change, int, int) override {
+    // The page flips the pages itself on every animation frame.
+    if (change != taviren::DisplayChange::page_shown) changed_ = true;
+  }
+
+  bool write_file(const std::string& name, std::string_view bytes) override {
+    post_file(name.c_str(), bytes.data(), bytes.size());
+    return true;
+  }
+
+  // Sends the screen as it stands: the run's last one is sent whatever
+  // changed.
+  void post() {
+    // A screen that holds no picture (the run ended before setting it up)
+    // shows black.
+    const bool set_up = run_->picture_set_up();
+    if (set_up)
+      taviren::web::draw_screen_images(run_->screen(), images_);
+    else
+      taviren::web::black_screen_images(images_);
+    post_screen(images_.pages[0].data(), images_.pages[1].data(), images_.mean.data(), images_.mean.size(),
+                &images_.colours[0][0], set_up ? 1 : 0);
+    changed_ = false;
+    last_post_ms_ = emscripten_get_now();
+  }
+
+ private:
+  const taviren::Run* run_ = nullptr;
+  taviren::web::ScreenImages images_;
+  bool changed_ = false;
+  double last_post_ms_ = 0;
+};
+
+}  // namespace
+
+// options holds the eleven values of taviren::Options in its order; fit is
+// 0 none, 1 shrink, 2 grow. Returns the viewer's exit code.
+extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t size, const char* name,
+                                                    const int16_t* options, int fit, int apply_orientation) {
+  static_assert(sizeof(taviren::Options) == 11 * sizeof(int16_t), "the page sends the options as 11 values");
+  taviren::RunRequest request;
+  taviren::Options& o = request.options.emplace();
+  int16_t* const fields[] = {&o.output_mode,   &o.left_offset,     &o.clear_mode,    &o.palette_source,
+                             &o.reduction_algorithm, &o.error_limit, &o.flicker_limit, &o.cutoff_rate,
+                             &o.region_selection, &o.output_file,  &o.detail_level};
+  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = options[i];
+  request.file_name = name;
+  request.input = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+  request.charset = taviren::Charset::utf8;
+  request.fit = fit == 2 ? taviren::Fit::grow : fit == 1 ? taviren::Fit::shrink : taviren::Fit::none;
+  request.apply_orientation = apply_orientation != 0;
+  // Display changes are told as they happen, so the page sees the screen
+  // grow strip by strip.
+  request.screen_watched = true;
+  WorkerObserver observer;
+  taviren::Run run(std::move(request), observer);
+  observer.watch(run);
+  const int code = run.run();
+  observer.post();
+  return code;
+}
