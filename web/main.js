@@ -25,6 +25,7 @@ const state = {
   images: null,    // the last screen received: RGBA pages, their mean, colours
   frame: 0,
   rgbFile: null,   // { name, bytes } of the last run
+  hinted: null,    // { stem, bytes }: the picture with its palette as a palette hint
 };
 
 // For the page's tests: the outcome of the last run, and a hook told the
@@ -59,6 +60,7 @@ function run() {
   state.runId += 1;
   state.busy = true;
   state.rgbFile = null;
+  state.hinted = null;
   messages.textContent = "";
   explanations.textContent = "";
   exitCode.textContent = "";
@@ -96,6 +98,9 @@ function received(data) {
       break;
     case "file":
       state.rgbFile = { name: data.name, bytes: data.bytes };
+      break;
+    case "hinted":
+      state.hinted = { stem: data.stem, bytes: data.bytes };
       break;
     case "done": {
       state.busy = false;
@@ -181,6 +186,7 @@ async function openSample() {
 function setDownloadsEnabled(on) {
   for (const id of ["download-screen", "download-page0", "download-page1"]) document.getElementById(id).disabled = !on;
   document.getElementById("download-rgb").disabled = !(on && state.rgbFile);
+  document.getElementById("download-hinted").disabled = !(on && state.hinted);
 }
 
 function stem() {
@@ -209,6 +215,8 @@ function wireDownloads() {
   document.getElementById("download-screen").onclick = () => savePng(state.images.mean, `${stem()}-screen.png`);
   document.getElementById("download-page0").onclick = () => savePng(state.images.pages[0], `${stem()}-0.png`);
   document.getElementById("download-page1").onclick = () => savePng(state.images.pages[1], `${stem()}-1.png`);
+  document.getElementById("download-hinted").onclick = () =>
+    save(new Blob([state.hinted.bytes], { type: "image/jpeg" }), `${state.hinted.stem}-hint.jpg`);
   document.getElementById("download-rgb").onclick = () =>
     save(new Blob([state.rgbFile.bytes], { type: "application/octet-stream" }), state.rgbFile.name.split("/").pop());
 }

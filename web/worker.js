@@ -34,6 +34,9 @@ const ready = createTaviren({
   onFile(name, bytes) {
     postMessage({ type: "file", id: runId, name, bytes }, [bytes.buffer]);
   },
+  onHinted(stem, bytes) {
+    postMessage({ type: "hinted", id: runId, stem, bytes }, [bytes.buffer]);
+  },
 });
 
 // Each run in a folder of its own, holding only the files given with it (a

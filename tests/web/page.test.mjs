@@ -287,7 +287,7 @@ test("a file dropped on the page shows, and a changed option shows it again", as
   }
 });
 
-test("the downloads hold the native screen, both pages and the -f1 palette file", async () => {
+test("the downloads hold the native screen, both pages, the -f1 palette file and the picture with its palette hint", async () => {
   const { page, context } = await openPage({ acceptDownloads: true });
   try {
     const expected = native("evening.jpg", ["-f1"]);
@@ -306,6 +306,15 @@ test("the downloads hold the native screen, both pages and the -f1 palette file"
     const rgb = await downloaded("#download-rgb");
     assert.equal(rgb.name, "evening.rgb");
     assert.deepEqual(rgb.bytes, readFileSync(join(work, "evening.rgb")));
+    // The picture with its palette as a palette hint: the native viewer
+    // shows it in one pass, with the pages of the two-pass run.
+    const hinted = await downloaded("#download-hinted");
+    assert.equal(hinted.name, "evening-hint.jpg");
+    writeFileSync(join(work, "evening-hint.jpg"), hinted.bytes);
+    const oneRead = native("evening-hint.jpg", []);
+    assert.equal(oneRead.code, 0);
+    assert.ok(!oneRead.messages.includes("プレスキャン"), oneRead.messages);
+    assertSameRgb(oneRead.screen, expected.screen, "the hinted picture's screen");
   } finally {
     await context.close();
   }
