@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -167,6 +168,40 @@ TEST_F(TerminalUnderTmux, KeyWaitShowsThePictureInHalfBlocksAndRestoresTheMode) 
     EXPECT_EQ(exit_code(), "0\n");
     EXPECT_TRUE(normal_mode(read_text("mode"))) << read_text("mode");
   }
+}
+
+// A slideshow paged with the terminal's arrow keys, which reach the viewer
+// as escape sequences: each is one key. The messages go to a file, so the
+// keys are the only thing the pane is for; the terminal's mode is back
+// afterwards.
+TEST_F(TerminalUnderTmux, SlideshowPagesWithTheArrowKeys) {
+  dir.write("second.jpg", test::read_file(picture));
+  dir.write("second.rgb", test::read_file(dir.file("evening.rgb")));
+  Tmux tmux(dir);
+  ASSERT_TRUE(tmux.start("cd '" + dir.path() + "' && '" + TAVIREN_BINARY +
+                         "' --display=none --slideshow -p0 evening.jpg second.jpg > out.txt; echo $? > exit-code; "
+                         "stty -a > mode.part; mv mode.part mode; sleep 60"));
+  const auto bells = [&] {
+    const std::string out = test::file_exists(dir.file("out.txt")) ? read_text("out.txt") : "";
+    return std::count(out.begin(), out.end(), '\a');
+  };
+  const auto key_after = [&](long bell, const char* key) {
+    ASSERT_TRUE(wait_for([&] { return bells() >= bell; }, 20s)) << read_text("out.txt");
+    std::this_thread::sleep_for(200ms);  // the wait has taken the terminal
+    tmux.run({"send-keys", "-t", "view", key});
+  };
+  key_after(1, "Right");
+  key_after(2, "Left");
+  key_after(3, "x");  // no key of the show: nothing happens
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(bells(), 3);
+  tmux.run({"send-keys", "-t", "view", "Escape"});
+  ASSERT_TRUE(wait_for([&] { return !exit_code().empty(); }, 10s));
+  EXPECT_EQ(exit_code(), "0\n");  // quit before the last file
+  const std::string out = read_text("out.txt");
+  const size_t first = out.find("evening.jpg"), second = out.find("second.jpg"), again = out.rfind("evening.jpg");
+  EXPECT_TRUE(first < second && second < again) << out;
+  EXPECT_TRUE(normal_mode(read_text("mode"))) << read_text("mode");
 }
 
 TEST_F(TerminalUnderTmux, PictureLeftOnTheScreenByMinusI0IsDrawnAtTheEnd) {
