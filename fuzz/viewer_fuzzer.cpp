@@ -3,7 +3,8 @@
 // (TAVIREN_FUZZ_OPTIONS, blank-separated). A palette file beside the picture
 // serves -p0. "--decoded" in the set writes the decoded picture as the port
 // does, so that its strip observer sees every strip; "--fit" and
-// "--fit=grow" scale the picture into the screen.
+// "--fit=grow" scale the picture into the screen; "--threads" decodes on a
+// second thread.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ std::string picture;
 std::vector<std::string> words;
 taviren::host::HostOptions outputs;
 taviren::Fit fit = taviren::Fit::none;
+int threads = 1;
 
 void remove_folder() {
   for (const char* name : {"/in.jpg", "/in.rgb", "/decoded.png"}) std::remove((folder + name).c_str());
@@ -47,6 +49,7 @@ void set_up() {
     if (w == "--decoded") outputs.decoded_file = folder + "/decoded.png";
     else if (w == "--fit") fit = taviren::Fit::shrink;
     else if (w == "--fit=grow") fit = taviren::Fit::grow;
+    else if (w == "--threads") threads = 2;
     else words.push_back(w);
   }
 }
@@ -73,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.arguments = words;
   request.arguments.push_back(picture);
   request.fit = fit;
+  request.threads = threads;
   QuietObserver observer;
   taviren::Run run(std::move(request), observer);
   const int code = run.run();

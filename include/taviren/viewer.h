@@ -141,6 +141,11 @@ struct RunRequest {
   // then applied unless apply_orientation is false.
   Fit fit = Fit::none;
   bool apply_orientation = true;
+  // Threads the displaying pass may use. With more than one, the next MCU
+  // rows are decoded on a thread of their own while the run's thread draws;
+  // the messages, the screen and the exit code are those of one thread, and
+  // every observer call still comes from the run's thread.
+  int threads = 1;
 };
 
 class Run {

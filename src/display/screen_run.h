@@ -48,4 +48,13 @@ struct ScreenRun {
   Console& console;
 };
 
+// The same run reading another strip: the pipelined pass draws from strips
+// of its own.
+inline ScreenRun reading_strip(const ScreenRun& r, const StripRows& rows) {
+  return ScreenRun{r.display,     r.settings,    r.image_width,  r.image_height,   r.max_v_sampling,
+                   rows,          r.palette,     r.mixed_colors, r.pseudo_colors,  r.pair_lookup,
+                   r.center_offset, r.top_line,  r.error_lines,  r.shown_cells,    r.kernels,
+                   r.fit_request, r.exif_orientation, r.fit,     r.console};
+}
+
 }  // namespace taviren::display

@@ -50,6 +50,7 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   run.console.charset = request.charset;
   run.console.escape_file_text = request.escape_file_text;
   run.input_bytes = request.input;
+  run.threads = request.threads < 1 ? 1 : request.threads;
   run.fit_request = {request.fit == Fit::grow     ? display::FitMode::grow
                      : request.fit == Fit::shrink ? display::FitMode::shrink
                                                   : display::FitMode::none,

@@ -111,6 +111,8 @@ struct RunState {
   uint64_t table_stamps;
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
+  // Threads for the displaying pass (the caller's, kept by reset_run_state).
+  int threads = 1;
   // Whether the caller asked for the picture to be fitted into the screen
   // (the port's option, kept by reset_run_state), and the scaling's state.
   display::FitRequest fit_request;
@@ -138,7 +140,7 @@ struct RunState {
                                 console};
   jpeg::HeaderRun header_run{decoder, input, scratch, palette, settings, table_stamps, in_eoi_step, console, end};
   scan::ScanRun scan_run{decode_run, screen_run, decoder, input,          mcu,     strip, scan_map,
-                         palette,    settings,   kernels, strip_observer, console, end};
+                         palette,    settings,   kernels, strip_observer, console, end, threads};
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).
   std::optional<std::string> explanation;

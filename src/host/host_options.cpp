@@ -1,6 +1,8 @@
 // Parsing of the port's "--" options.
 #include "host/host_options.h"
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +69,14 @@ std::string same_file_error(const HostArguments& args) {
 }
 
 }  // namespace
+
+int run_threads(const HostOptions& options) {
+  if (options.threads > 0) return options.threads;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return n < 1 ? 1 : n > 8 ? 8 : n;
+}
 
 bool is_viewer_option(const std::string& arg) {
   return !arg.empty() && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
@@ -147,6 +157,16 @@ HostArguments split_host_arguments(int argc, char** argv) {
       }
       continue;
     }
+    if (const char* value = value_of(arg, "--threads")) {
+      char* end = nullptr;
+      const long n = std::strtol(value, &end, 10);
+      if (*value == '\0' || *end != '\0' || n < 1 || n > 64) {
+        out.error = "taviren: --threads=N takes a number from 1 to 64";
+        return out;
+      }
+      o.threads = static_cast<int>(n);
+      continue;
+    }
     if (const char* value = value_of(arg, "--orientation")) {
       if (std::strcmp(value, "ignore") != 0) {
         out.error = "taviren: --orientation must be ignore (--orientation=ignore)";
@@ -222,6 +242,8 @@ void print_host_usage() {
       "                      Page Down: next; p, Backspace, Left, Page Up: previous;\n"
       "                      Escape, q: quit; f: fullscreen. With SECONDS it moves\n"
       "                      on by itself. Exit code: the highest, 0 when quit early\n"
+      "  --threads=N         threads for decoding (default: the cores the process\n"
+      "                      may use, at most 8); the output is that of one thread\n"
       "  --transcode         convert a progressive or arithmetic-coded JPEG losslessly\n"
       "                      to baseline first, in memory, and show that\n"
       "  --blend             window: show the mean of the pages instead of the flicker\n"

@@ -25,6 +25,7 @@ struct HostOptions {
   bool apply_orientation = true;    // false with --orientation=ignore
   bool slideshow = false;           // --slideshow[=SECONDS]: every name is a file to show
   double slideshow_seconds = 0;     // moves on by itself after this long (0: only at a key)
+  int threads = 0;                  // --threads=N; 0: the cores the process may use, at most 8
 };
 
 struct HostArguments {
@@ -48,6 +49,10 @@ std::string name_stem(const std::string& name);
 // The file the viewer will open: its name argument, with ".jpg" added when
 // it has no extension, as the viewer adds it; "" when there is none.
 std::string picture_name(const HostArguments& args);
+
+// The threads a run uses: --threads, or the cores this process may run on,
+// at most 8.
+int run_threads(const HostOptions& options);
 
 // The port's part of --help, after the viewer's usage text.
 void print_host_usage();

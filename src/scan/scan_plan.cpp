@@ -10,20 +10,20 @@
 #include "display/grey_output.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
+#include "scan/strip_pipeline.h"
 
 namespace taviren::scan {
-
 namespace {
 
-void tell_strip(ScanRun& run, StripContent content, int32_t y0) {
+void tell_strip(ScanRun& run, const StripBuffer& strip, StripContent content, int32_t y0) {
   const DecoderState& d = run.decoder;
   StripView view{content,
                  y0,
                  d.image_width,
                  d.image_height,
-                 run.strip.rows,
+                 strip.rows,
                  d.max_v_sampling,
-                 {run.strip.row_pointers[0].data(), run.strip.row_pointers[1].data(), run.strip.row_pointers[2].data()}};
+                 {strip.row_pointers[0].data(), strip.row_pointers[1].data(), strip.row_pointers[2].data()}};
   run.strip_observer->strip_converted(view);
 }
 
@@ -57,35 +57,59 @@ Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
   return {first, first + (half ? 2 * cols : cols)};
 }
 
-void run_scan_plan(ScanRun& run, const ScanPlan& plan) {
+void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row) {
   const DecoderState& d = run.decoder;
-  const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
   ScanMap& map = run.scan_map;
-  take_map(run, plan, span);
-  size_t row = 0;
   // 32-bit positions: the last MCU may start near 32767 and end past it.
-  for (int32_t y = 0; y < d.image_height; y += plan.mcu_height, ++row) {
-    poll_break(run);
-    int32_t x = 0;
-    if (map.active) {
-      go_to(run, map.enter[row]);
-      x = span.first;
-    }
-    for (;; x += plan.mcu_width) {
-      if (x >= span.end && map.active && still_on_map(run, map.leave[row])) break;
-      if (x >= d.image_width) break;
-      if (x < span.first || x >= span.end) {
-        plan.hidden_decoder(run.decode_run);
-        continue;
-      }
-      plan.decoder(run.decode_run);
-      plan.converter(run, x);
-    }
-    if (run.strip_observer != nullptr) tell_strip(run, plan.content, y);
-    plan.output(run.screen_run, y);
+  int32_t x = 0;
+  if (map.active) {
+    go_to(run, map.enter[row]);
+    x = span.first;
   }
-  if (map.active) go_to(run, map.enter[row]);
+  for (;; x += plan.mcu_width) {
+    if (x >= span.end && map.active && still_on_map(run, map.leave[row])) break;
+    if (x >= d.image_width) break;
+    if (x < span.first || x >= span.end) {
+      plan.hidden_decoder(run.decode_run);
+      continue;
+    }
+    plan.decoder(run.decode_run);
+    plan.converter(run, x);
+  }
+}
+
+void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y) {
+  if (run.strip_observer != nullptr) tell_strip(run, strip, plan.content, y);
+  display::ScreenRun view = display::reading_strip(run.screen_run, strip.row_pointers);
+  plan.output(view, y);
+}
+
+void leave_map(ScanRun& run, size_t rows) {
+  ScanMap& map = run.scan_map;
+  if (map.active) go_to(run, map.enter[rows]);
   map.active = false;
+}
+
+size_t strip_count(const ScanRun& run, const ScanPlan& plan) {
+  const int32_t h = run.decoder.image_height;
+  return h > 0 && plan.mcu_height > 0 ? static_cast<size_t>((h + plan.mcu_height - 1) / plan.mcu_height) : 0;
+}
+
+void run_scan_plan(ScanRun& run, const ScanPlan& plan) {
+  const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
+  take_map(run, plan, span);
+  // A short picture is done before a second thread would pay for itself.
+  if (run.threads > 1 && strip_count(run, plan) >= kPipelinedRows) {
+    run_pipelined_scan(run, plan, span);
+    return;
+  }
+  size_t row = 0;
+  for (int32_t y = 0; y < run.decoder.image_height; y += plan.mcu_height, ++row) {
+    poll_break(run);
+    decode_strip(run, plan, span, row);
+    draw_strip(run, plan, run.strip, y);
+  }
+  leave_map(run, row);
 }
 
 PlanesReleased::~PlanesReleased() { release_planes(run); }

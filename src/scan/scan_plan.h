@@ -47,6 +47,20 @@ Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset);
 // a prescan that mapped the scan, not read at all.
 void run_scan_plan(ScanRun& run, const ScanPlan& plan);
 
+// The parts of the MCU-row loop, for the pipelined pass too:
+// decode_strip decodes and converts MCU row `row` into run.strip (going by
+// the map where it is taken); draw_strip tells the strip observer and runs
+// the output routine on a strip; leave_map puts the reader where the scan
+// ends when the map was used. strip_count is the number of MCU rows.
+// The fewest MCU rows that a displaying pass decodes on a thread of its own
+// when the run may use more than one (a 640x400 picture sampled 2x2 has 25).
+inline constexpr size_t kPipelinedRows = 64;
+
+void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row);
+void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y);
+void leave_map(ScanRun& run, size_t rows);
+size_t strip_count(const ScanRun& run, const ScanPlan& plan);
+
 // Releases the strip planes when the driver's scope ends, however it ends.
 struct PlanesReleased {
   explicit PlanesReleased(ScanRun& run) : run(run) {}

@@ -35,6 +35,9 @@ struct ScanRun {
   Observer*& strip_observer;
   Console& console;
   const RunEnd& end;
+  // Threads a displaying pass may use: 1 decodes and draws on the run's
+  // own thread; more decode the next strips while this one is drawn.
+  const int& threads;
 };
 
 }  // namespace taviren::scan

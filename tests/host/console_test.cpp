@@ -128,6 +128,8 @@ TEST(HostOptions, RefusedAndInformational) {
       {{"--fit=big", "x.jpg"}, "taviren: --fit takes no value but grow", 2},
       {{"--orientation=keep", "x.jpg"}, "taviren: --orientation must be ignore", 2},
       {{"--orientation", "x.jpg"}, "taviren: --orientation must be ignore", 2},
+      {{"--threads=0", "x.jpg"}, "taviren: --threads=N takes a number from 1 to 64", 2},
+      {{"--threads=two", "x.jpg"}, "taviren: --threads=N takes a number from 1 to 64", 2},
       {{"--version"}, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0},
       {{"--help"}, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0},
   };
