@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/end_run.h"
-#include "common/messages.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
 
@@ -96,9 +95,14 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  void run() {
+  // The worker's strips; false when there is not the memory for them.
+  bool prepare() {
     for (Slot& slot : slots_)
-      if (!copy_shape(run_.strip, slot.strip)) fail(run_.end, DisplayStep::restore_display, kExitPicture, msg::out_of_memory);
+      if (!copy_shape(run_.strip, slot.strip)) return false;
+    return true;
+  }
+
+  void run() {
     worker_ = std::thread([this] { decode_all(); });
     size_t row = 0;
     for (int32_t y = 0; y < run_.decoder.image_height; y += plan_.mcu_height, ++row) {
@@ -212,9 +216,11 @@ class Pipeline {
 
 }  // namespace
 
-void run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
+bool run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
   Pipeline pipeline(run, plan, span);
+  if (!pipeline.prepare()) return false;
   pipeline.run();
+  return true;
 }
 
 }  // namespace taviren::scan

@@ -13,6 +13,8 @@ namespace taviren::scan {
 
 struct ScanPlan;
 
-void run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
+// False, with nothing read, when there is not the memory for the worker's
+// strips: the pass then runs on one thread.
+bool run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
 
 }  // namespace taviren::scan
