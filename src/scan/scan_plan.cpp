@@ -98,8 +98,12 @@ size_t strip_count(const ScanRun& run, const ScanPlan& plan) {
 void run_scan_plan(ScanRun& run, const ScanPlan& plan) {
   const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
   take_map(run, plan, span);
-  // A short picture is done before a second thread would pay for itself.
-  if (run.threads > 1 && strip_count(run, plan) >= kPipelinedRows && run_pipelined_scan(run, plan, span)) return;
+  // A short picture is done before a second thread would pay for itself,
+  // and so is each row of a wide one that shows only the screen's columns.
+  const bool every_column = span.first == 0 && span.end >= span.row_end;
+  if (run.threads > 1 && every_column && strip_count(run, plan) >= kPipelinedRows &&
+      run_pipelined_scan(run, plan, span))
+    return;
   size_t row = 0;
   for (int32_t y = 0; y < run.decoder.image_height; y += plan.mcu_height, ++row) {
     poll_break(run);

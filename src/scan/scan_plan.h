@@ -53,7 +53,9 @@ void run_scan_plan(ScanRun& run, const ScanPlan& plan);
 // the output routine on a strip; leave_map puts the reader where the scan
 // ends when the map was used. strip_count is the number of MCU rows.
 // The fewest MCU rows that a displaying pass decodes on a thread of its own
-// when the run may use more than one (a 640x400 picture sampled 2x2 has 25).
+// when the run may use more than one (a 640x400 picture sampled 2x2 has 25);
+// only a pass that decodes every column does (a wider picture's pass skips
+// most of each row and is quick).
 inline constexpr size_t kPipelinedRows = 64;
 
 void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row);

@@ -129,3 +129,44 @@ TEST(RunOutputs, FitAndOrientationReachTheRun) {
 
 }  // namespace
 }  // namespace taviren
+
+namespace taviren {
+namespace {
+
+// The files of a run whose displaying pass decodes on a second thread are
+// those of one thread, the decoded picture (told strip by strip) included,
+// for a whole file and one cut short.
+TEST(RunOutputs, ThreadsWriteTheFilesOfOneThread) {
+  test::TempDir dir;
+  std::vector<uint8_t> bytes = test::grainy_jpeg(200, 1100, 3, {2, 2}, 0);
+  const std::string whole = dir.write("whole.jpg", bytes);
+  bytes.resize(bytes.size() * 2 / 3);
+  const std::string cut = dir.write("cut.jpg", bytes);
+  for (const std::string& jpeg : {whole, cut}) {
+    std::vector<std::vector<uint8_t>> files[2];
+    std::string out[2];
+    int code[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+      const std::string p = dir.file(k == 0 ? "one" : "two");
+      const auto named = [&p](const char* suffix) {
+        std::string name = p;
+        name += suffix;
+        return name;
+      };
+      const test::RunResult r =
+          test::run_taviren({"--display=none", "-i0", k == 0 ? "--threads=1" : "--threads=2", "--pages=" + p,
+                             "--screen=" + named("-s.png"), "--decoded=" + named("-d.png"), jpeg});
+      out[k] = r.out;
+      code[k] = r.exit_code;
+      for (const char* suffix : {"-0.png", "-1.png", "-s.png", "-d.png"})
+        files[k].push_back(test::file_exists(named(suffix)) ? test::read_file(named(suffix)) : std::vector<uint8_t>{});
+    }
+    EXPECT_EQ(code[1], code[0]) << jpeg;
+    EXPECT_EQ(out[1], out[0]) << jpeg;
+    EXPECT_EQ(files[1], files[0]) << jpeg;
+    EXPECT_FALSE(files[0][0].empty()) << jpeg;
+  }
+}
+
+}  // namespace
+}  // namespace taviren
