@@ -266,6 +266,40 @@ TEST(InterruptRandom, CtrlCWhileDecodingOrPrescanning) {
   }
 }
 
+// A tall picture, whose displaying pass decodes on a second thread: Ctrl-C
+// at any moment ends the run at once and cleanly, with the worker stopped
+// (a run that hung on it would reach the time limit), and a decoded picture
+// that is written is the whole one.
+TEST(InterruptRandom, CtrlCWhileTheSecondThreadDecodes) {
+  test::TempDir dir;
+  const std::string picture = dir.write("tall.jpg", test::grainy_jpeg(600, 3000, 3, {2, 2}, 0));
+  std::mt19937 random(7);
+  std::vector<std::string> args = outputs(dir, "whole");
+  args.insert(args.begin(), {"--threads=2", "-m1"});
+  args.push_back(picture);
+  const PtyRun whole = run_on_pty(args, {});
+  ASSERT_EQ(whole.exit_code, 0) << whole.out;
+  const auto span = std::chrono::microseconds(static_cast<long>(whole.seconds_to_bell * 1.1e6) + 1000);
+  for (int k = 0; k < 8; ++k) {
+    for (const std::string& f : folder_names(dir.path()))
+      if (f.rfind("cut", 0) == 0) unlink(dir.file(f).c_str());
+    std::vector<std::string> cut_args = outputs(dir, "cut");
+    cut_args.insert(cut_args.begin(), {"--threads=2", "-m1"});
+    cut_args.push_back(picture);
+    const std::chrono::microseconds delay(2000 + static_cast<long>(random() % static_cast<unsigned long>(span.count())));
+    const PtyRun cut = run_on_pty(cut_args, {test::sjis("ファイル名 = "), delay});
+    const std::string what = "Ctrl-C after " + std::to_string(delay.count()) + " us";
+    EXPECT_EQ(cut.exit_code, 0) << what << "\n" << cut.out;
+    EXPECT_TRUE(cut.terminal_normal) << what;
+    // A decoded picture that was written is the whole one.
+    if (test::file_exists(dir.file("cut-decoded.png"))) {
+      EXPECT_EQ(test::read_file(dir.file("cut-decoded.png")), test::read_file(dir.file("whole-decoded.png"))) << what;
+    }
+    for (const std::string& f : folder_names(dir.path()))
+      EXPECT_EQ(f.find(".tmp"), std::string::npos) << what << ": left " << f;
+  }
+}
+
 TEST(InterruptRandom, CtrlCDuringTheKeyWaitOnATerminal) {
   test::TempDir dir;
   const std::string picture = dir.write("big.jpg", screen_picture());
