@@ -26,7 +26,12 @@ namespace {
 int pushed_back = -1;
 bool input_ended = false;
 
-bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+// Asked once: standard input stays what it is for the process's life, and
+// the console polls once per MCU row.
+bool stdin_is_terminal() {
+  static const bool terminal = isatty(STDIN_FILENO) != 0;
+  return terminal;
+}
 
 bool stdin_readable(int timeout_ms) {
   pollfd p = {STDIN_FILENO, POLLIN, 0};
