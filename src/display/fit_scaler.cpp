@@ -17,6 +17,7 @@
 
 #include "display/color_output.h"
 #include "display/grey_output.h"
+#include "display/line_writer.h"
 #include "display/screen_run.h"
 
 namespace taviren::display {
@@ -49,10 +50,7 @@ void make_column_spans(FitScaler& f) {
 // as the picture, the batch as its strip.
 ScreenRun fitted_view(ScreenRun& run) {
   FitScaler& f = run.fit;
-  return ScreenRun{run.display,      run.settings,    f.shown_width,  f.shown_height, f.batch_v,
-                   f.rows,           run.palette,     run.mixed_colors, run.pseudo_colors, run.pair_lookup,
-                   run.center_offset, run.top_line,   run.error_lines, run.shown_cells,  run.kernels,
-                   run.fit_request,  run.exif_orientation, run.fit,     run.console};
+  return drawing(run, f.shown_width, f.shown_height, f.batch_v, f.rows);
 }
 
 uint8_t* batch_row(FitScaler& f, int plane, int32_t i) {
@@ -146,16 +144,12 @@ void add_source_row(ScreenRun& run, const std::array<const uint8_t*, 3>& row, in
   if (f.source_row == f.source_height && !f.kept.empty()) draw_kept(run, planes, output);
 }
 
-void add_strip_rows(ScreenRun& run, int32_t first, int32_t count, int planes, Output output) {
+// Strip rows 0 .. count - 1, in order.
+void add_strip_rows(ScreenRun& run, int32_t count, int planes, Output output) {
   for (int32_t i = 0; i < count; ++i) {
-    const auto at = static_cast<size_t>(first + i);
+    const auto at = static_cast<size_t>(i);
     add_source_row(run, {run.strip_rows[0][at], run.strip_rows[1][at], run.strip_rows[2][at]}, planes, output);
   }
-}
-
-int32_t full_strip_rows(ScreenRun& run, int32_t y0) {
-  const int32_t rows = 8 * run.max_v_sampling;
-  return y0 + rows > run.image_height ? run.image_height - y0 : rows;
 }
 
 }  // namespace
@@ -191,17 +185,13 @@ FittedSize begin_fit(ScreenRun& run) {
 }
 
 void output_fitted_color(ScreenRun& run, int32_t y0) {
-  add_strip_rows(run, 0, full_strip_rows(run, y0), 3, output_strip_color);
+  add_strip_rows(run, strip_picture_rows(run, y0), 3, output_strip_color);
 }
 
-void output_fitted_grey(ScreenRun& run, int32_t y0) { add_strip_rows(run, 0, full_strip_rows(run, y0), 1, output_strip_mono); }
+void output_fitted_grey(ScreenRun& run, int32_t y0) { add_strip_rows(run, strip_picture_rows(run, y0), 1, output_strip_mono); }
 
-// Rows 0 .. lines - 1 of the strip hold the strip's block rows.
 void output_fitted_eighth(ScreenRun& run, int32_t y0) {
-  const int32_t h = run.image_height;
-  const int32_t vmax = run.max_v_sampling;
-  const int32_t lines = (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
-  add_strip_rows(run, 0, lines, 1, output_strip_mono);
+  add_strip_rows(run, eighth_strip_lines(run, y0), 1, output_strip_mono);
 }
 
 }  // namespace taviren::display

@@ -124,15 +124,11 @@ void output_strip_mono_half(ScreenRun& run, int32_t y0) {
 }
 
 // The strip of the one-eighth mode holds one sample per block in its first
-// Vmax rows, one row per block row; each is one output line, picture line
-// y0 / 8 + i. The last strip stops at the block rows the picture has: with
-// H = 20 and Vmax = 2, the strip at y0 = 16 has (20 - 16 + 7) / 8 = 1 line.
+// rows, one row per block row; each is one output line, picture line
+// y0 / 8 + i.
 void output_strip_eighth(ScreenRun& run, int32_t y0) {
-  const int32_t w = run.image_width;
-  const int32_t h = run.image_height;
-  const int32_t vmax = run.max_v_sampling;
-  const int32_t cols = at_most_screen_width((w + 7) / 8);
-  const int32_t lines = (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
+  const int32_t cols = at_most_screen_width((run.image_width + 7) / 8);
+  const int32_t lines = eighth_strip_lines(run, y0);
   const bool from_sample = error_from_sample(run);
   for (int32_t i = 0; i < lines; ++i) {
     const OutputLine line = begin_output_line(run, y0 / 8 + i);

@@ -50,6 +50,15 @@ inline int32_t strip_picture_rows(ScreenRun& run, int32_t y0) {
   return y0 + rows > run.image_height ? run.image_height - y0 : rows;
 }
 
+// Lines of a one-eighth strip, which holds one row per block row in its
+// first Vmax rows; the last strip stops at the block rows the picture has:
+// with H = 20 and Vmax = 2, the strip at y0 = 16 has (20 - 16 + 7) / 8 = 1.
+inline int32_t eighth_strip_lines(ScreenRun& run, int32_t y0) {
+  const int32_t h = run.image_height;
+  const int32_t vmax = run.max_v_sampling;
+  return (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
+}
+
 inline int32_t at_most_screen_width(int32_t cols) { return cols < kScreenWidth ? cols : kScreenWidth; }
 
 inline int16_t limit_to_level(int32_t v) { return static_cast<int16_t>(v < 0 ? 0 : v > 255 ? 255 : v); }

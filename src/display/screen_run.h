@@ -48,13 +48,17 @@ struct ScreenRun {
   Console& console;
 };
 
-// The same run reading another strip: the pipelined pass draws from strips
-// of its own.
+// The same run drawing another picture from another strip: the fitted
+// picture from the scaler's rows, or the pipelined pass's strips.
+inline ScreenRun drawing(const ScreenRun& r, const int16_t& width, const int16_t& height, const int16_t& v_sampling,
+                         const StripRows& rows) {
+  return ScreenRun{r.display,       r.settings,  width,         height,          v_sampling,
+                   rows,            r.palette,   r.mixed_colors, r.pseudo_colors, r.pair_lookup,
+                   r.center_offset, r.top_line,  r.error_lines, r.shown_cells,   r.kernels,
+                   r.fit_request,   r.exif_orientation, r.fit,  r.console};
+}
 inline ScreenRun reading_strip(const ScreenRun& r, const StripRows& rows) {
-  return ScreenRun{r.display,     r.settings,    r.image_width,  r.image_height,   r.max_v_sampling,
-                   rows,          r.palette,     r.mixed_colors, r.pseudo_colors,  r.pair_lookup,
-                   r.center_offset, r.top_line,  r.error_lines,  r.shown_cells,    r.kernels,
-                   r.fit_request, r.exif_orientation, r.fit,     r.console};
+  return drawing(r, r.image_width, r.image_height, r.max_v_sampling, rows);
 }
 
 }  // namespace taviren::display

@@ -84,11 +84,9 @@ bool is_viewer_option(const std::string& arg) {
 
 std::string name_stem(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
 
-std::string picture_name(const HostArguments& args) {
-  for (size_t i = 1; i < args.viewer_args.size(); ++i) {
-    const std::string arg = args.viewer_args[i];
+std::string picture_name(const std::vector<std::string>& arguments) {
+  for (const std::string& arg : arguments)
     if (!is_viewer_option(arg)) return has_extension(arg) ? arg : arg + ".jpg";
-  }
   return "";
 }
 

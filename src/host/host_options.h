@@ -46,9 +46,10 @@ bool is_viewer_option(const std::string& arg);
 // count), as the viewer forms the names beside a picture.
 std::string name_stem(const std::string& name);
 
-// The file the viewer will open: its name argument, with ".jpg" added when
-// it has no extension, as the viewer adds it; "" when there is none.
-std::string picture_name(const HostArguments& args);
+// The file the viewer will open for its arguments (options and the file's
+// name, without the program's name): the name, with ".jpg" added when it
+// has no extension, as the viewer adds it; "" when there is none.
+std::string picture_name(const std::vector<std::string>& arguments);
 
 // The threads a run uses: --threads, or the cores this process may run on,
 // at most 8.

@@ -11,18 +11,6 @@
 #include "host/transcode.h"
 
 namespace taviren::host {
-namespace {
-
-// The file's name among the viewer's arguments, as the viewer completes it.
-std::string name_in(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv = {const_cast<char*>("taviren")};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  HostArguments args;
-  args.viewer_args = argv;
-  return picture_name(args);
-}
-
-}  // namespace
 
 PictureRun run_picture(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& arguments,
                        bool first) {
@@ -31,7 +19,7 @@ PictureRun run_picture(const HostOptions& options, HostObserver& observer, const
   request.arguments = arguments;
   if (options.transcode) {
     // A file that cannot be read is the viewer's to refuse, as without.
-    const std::string name = name_in(arguments);
+    const std::string name = picture_name(arguments);
     std::ifstream file(name, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.good() || file.eof()) {

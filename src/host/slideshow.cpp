@@ -61,13 +61,14 @@ int run_show(const HostOptions& options, HostObserver& observer, const std::vect
     observer.start_run();
     PictureRun next = run_picture(options, observer, arguments, first);
     first = first && next.run == nullptr;  // a file --transcode refused had no run to present
+    const int code = next.exit_code;
+    highest = std::max(highest, code);
     if (next.run != nullptr) shown = std::move(next);
-    highest = std::max(highest, next.exit_code);
     end_presenting();
     const auto ended = [&observer] { return observer.broke() || break_requested() || ending_signal() != 0; };
     if (ended()) return 0;  // Ctrl-C, the window closed, SIGTERM, SIGHUP
     if (shown.run != nullptr) name_window(*shown.run);
-    if (next.exit_code != 0 && !observer.explanation().empty()) caption_window("taviren: " + observer.explanation());
+    if (code != 0 && !observer.explanation().empty()) caption_window("taviren: " + observer.explanation());
     // The run's own key wait decides; in a slideshow a run that had none
     // (-i0, a failure) waits here, the screen as it left it.
     ShowKey key = observer.final_key();

@@ -130,6 +130,11 @@ class Pipeline {
     const int one_thread = 1;
     const decode::DecodeRun& d = run_.decode_run;
     decode::DecodeRun decoding{d.decoder, d.input, d.mcu, d.kernels, d.code_caches, d.settings, console_, end_};
+    const auto worker = [&](StripBuffer& strip) {
+      return ScanRun{decoding,     run_.screen_run, run_.decoder, run_.input,   run_.mcu,
+                     strip,        run_.scan_map,   run_.palette, run_.settings, run_.kernels,
+                     no_strip_observer, console_,   end_,         one_thread};
+    };
     for (size_t row = 0; row < rows_; ++row) {
       Slot& slot = slots_[row % slots_.size()];
       {
@@ -137,16 +142,11 @@ class Pipeline {
         changed_.wait(held, [&] { return !slot.ready || stop_.load(); });
         if (stop_.load()) return;
       }
-      ScanRun worker{decoding,      run_.screen_run, run_.decoder,       run_.input,   run_.mcu,
-                     slot.strip,    run_.scan_map,   run_.palette,       run_.settings, run_.kernels,
-                     no_strip_observer, console_,    end_,               one_thread};
-      const bool ended = attempt([&] { decode_strip(worker, plan_, span_, row); }, slot);
-      if (ended) return;
+      ScanRun view = worker(slot.strip);
+      if (attempt([&] { decode_strip(view, plan_, span_, row); }, slot)) return;
     }
-    ScanRun worker{decoding,   run_.screen_run, run_.decoder, run_.input,   run_.mcu,
-                   run_.strip, run_.scan_map,   run_.palette, run_.settings, run_.kernels,
-                   no_strip_observer, console_, end_,         one_thread};
-    attempt([&] { leave_map(worker, rows_); }, tail_);
+    ScanRun view = worker(run_.strip);
+    attempt([&] { leave_map(view, rows_); }, tail_);
   }
 
   // Runs the worker's part of a row and hands the row over; true when it
