@@ -320,10 +320,29 @@ TEST(InterruptRandom, CtrlCDuringTheKeyWaitOnATerminal) {
   }
 }
 
-// A large --decoded picture takes seconds to write after the run: Ctrl-C
-// then stops the writing at once, no file is written, and the exit code
-// stays 0. The bound is a quarter of what a whole run takes (at least
-// 100 ms), so that a sanitizer build's slowness does not count.
+// Whether the process holds a file in the folder that has no name there yet:
+// the output it is writing, made unnamed until it is whole.
+bool writes_into(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(fds.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    char target[4096];
+    const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string link(target, static_cast<size_t>(n));
+    const bool unnamed = link.find("(deleted)") != std::string::npos || link.find("/.taviren-") != std::string::npos;
+    if (link.rfind(folder + "/", 0) == 0 && unnamed) found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+// A large --decoded picture takes a while to write after the run: Ctrl-C
+// while it is written stops the writing at once, no file is left, and the
+// exit code stays 0. The signal goes when the output file is open, so the
+// machine's load cannot move it before or after the writing.
 TEST(InterruptRandom, CtrlCStopsTheWritingOfALargePictureAtOnce) {
   test::TempDir dir;
   test::JpegRecipe recipe;
@@ -333,44 +352,31 @@ TEST(InterruptRandom, CtrlCStopsTheWritingOfALargePictureAtOnce) {
   recipe.pixel = test::grainy_pixel;
   const std::string picture = dir.write("large.jpg", test::make_jpeg(recipe));
   const std::vector<std::string> args = {"--display=none", "-i0", "-m1", "--decoded=" + dir.file("d.png"), picture};
-  const auto time_of = [&](std::chrono::microseconds interrupt_after, double& seconds_after_signal) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      test::exec_taviren(args);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    test::exec_taviren(args);
+  }
+  int status = 0;
+  bool sent = false;
+  Clock::time_point sent_at{};
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (!sent && writes_into(pid, dir.path())) {
+      kill(pid, SIGINT);
+      sent = true;
+      sent_at = Clock::now();
     }
-    const auto start = Clock::now();
-    int status = 0;
-    bool sent = false;
-    Clock::time_point sent_at{};
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-      if (!sent && interrupt_after.count() >= 0 && Clock::now() - start >= interrupt_after) {
-        kill(pid, SIGINT);
-        sent = true;
-        sent_at = Clock::now();
-      }
-      usleep(500);
-    }
-    seconds_after_signal = sent ? std::chrono::duration<double>(Clock::now() - sent_at).count() : 0;
-    return std::make_pair(std::chrono::duration<double>(Clock::now() - start).count(),
-                          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-  };
-  double unused = 0;
-  const auto [whole, whole_code] = time_of(std::chrono::microseconds(-1), unused);
-  ASSERT_EQ(whole_code, 0);
-  ASSERT_TRUE(test::file_exists(dir.file("d.png")));
-  unlink(dir.file("d.png").c_str());
-  // Most of a run of this picture is the writing of its 6 MB of rows.
-  double after_signal = 0;
-  const auto [cut, cut_code] = time_of(std::chrono::microseconds(static_cast<long>(whole * 0.7e6)), after_signal);
-  EXPECT_EQ(cut_code, 0);
+    usleep(200);
+  }
+  ASSERT_TRUE(sent) << "the run ended before its output was seen open";
+  const double after_signal = std::chrono::duration<double>(Clock::now() - sent_at).count();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(test::file_exists(dir.file("d.png")));
-  EXPECT_LT(after_signal, std::max(whole * 0.25, 0.1)) << "a whole run takes " << whole << " s";
-  const std::set<std::string> left = folder_names(dir.path());
-  EXPECT_EQ(left, (std::set<std::string>{"large.jpg"}));
-  static_cast<void>(cut);
+  EXPECT_LT(after_signal, 0.5);
+  EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{"large.jpg"}));
 }
 
 // A picture read from a FIFO whose writer stalls half-way: the read waits,
