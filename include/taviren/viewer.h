@@ -142,9 +142,11 @@ struct RunRequest {
   Fit fit = Fit::none;
   bool apply_orientation = true;
   // Threads the displaying pass may use. With more than one, the next MCU
-  // rows are decoded on a thread of their own while the run's thread draws;
-  // the messages, the screen and the exit code are those of one thread, and
-  // every observer call still comes from the run's thread.
+  // rows are decoded on threads of their own while the run's thread draws:
+  // several at once from the prescan's map of the scan or from the restart
+  // markers where every row begins an interval, else one reading the rows
+  // in order. The messages, the screen and the exit code are those of one
+  // thread, and every observer call still comes from the run's thread.
   int threads = 1;
 };
 

@@ -33,7 +33,11 @@ void open_jpeg_file(RunState& run) {
   run.input.handle = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
   if (run.input.handle < 0) fail(run.end, DisplayStep::none, kExitArguments, msg::cannot_open_jpeg);
   struct stat st {};
-  run.input.may_wait = fstat(run.input.handle, &st) == 0 && !S_ISREG(st.st_mode);
+  const bool known = fstat(run.input.handle, &st) == 0;
+  run.input.may_wait = known && !S_ISREG(st.st_mode);
+  // A regular file is read at positions the buffer keeps, so that asking
+  // where the reader stands costs no system call.
+  run.input.read_at = known && S_ISREG(st.st_mode) ? 0 : -1;
 }
 
 void close_jpeg_file(RunState& run) {

@@ -24,14 +24,6 @@ bool identify_file(ScanRun& run, FileIdentity& id) {
   return true;
 }
 
-// The reader's state; offset -1 where the file has no position.
-ReaderLandmark here(ScanRun& run) {
-  const DecoderState& d = run.decoder;
-  ReaderLandmark m{decode::input_position(run.input), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
-  for (size_t j = 0; j < m.dc_predictors.size(); ++j) m.dc_predictors[j] = d.components[j].dc_predictor;
-  return m;
-}
-
 bool geometry_matches(ScanRun& run, const ScanMap& map, const ScanPlan& plan) {
   const DecoderState& d = run.decoder;
   return map.mcu_width == plan.mcu_width && map.mcu_height == plan.mcu_height && map.image_width == d.image_width &&
@@ -41,12 +33,26 @@ bool geometry_matches(ScanRun& run, const ScanMap& map, const ScanPlan& plan) {
 void note(ScanRun& run, std::vector<ReaderLandmark>& marks) {
   ScanMap& map = run.scan_map;
   if (!map.recording) return;
-  const ReaderLandmark m = here(run);
+  const ReaderLandmark m = reader_landmark(run);
   if (m.offset < 0) map.recording = false;
   else marks.push_back(m);
 }
 
 }  // namespace
+
+ReaderLandmark reader_landmark(ScanRun& run) {
+  const DecoderState& d = run.decoder;
+  ReaderLandmark m{decode::input_position(run.input), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
+  for (size_t j = 0; j < m.dc_predictors.size(); ++j) m.dc_predictors[j] = d.components[j].dc_predictor;
+  return m;
+}
+
+void set_reader_bits(DecoderState& d, const ReaderLandmark& mark) {
+  d.bit_buffer = mark.bit_buffer;
+  d.bits_left = mark.bits_left;
+  d.restart_countdown = mark.restart_countdown;
+  for (size_t j = 0; j < mark.dc_predictors.size(); ++j) d.components[j].dc_predictor = mark.dc_predictors[j];
+}
 
 McuSpan shown_mcus(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
   const Columns cols = columns_read(run, plan, left_offset);
@@ -74,15 +80,17 @@ void begin_map(ScanRun& run, const ScanPlan& plan) {
   const int16_t placed = display::placed_left_offset(
       display::displayed_width(run.settings.output_mode, d.image_width), run.settings.left_offset);
   map.span = shown_mcus(run, plan, placed);
-  if (map.span.first == 0 && map.span.end == map.span.row_end) return;  // every MCU is shown
+  const size_t rows = d.image_height > 0 ? static_cast<size_t>((d.image_height + plan.mcu_height - 1) / plan.mcu_height) : 0;
+  // Where every MCU is shown the pass reads on from row to row, unless it
+  // decodes rows on several threads, each from its row's landmark.
+  if (map.span.first == 0 && map.span.end == map.span.row_end && (run.threads <= 1 || rows < kPipelinedRows)) return;
   if (!identify_file(run, map.file)) return;
   map.mcu_width = plan.mcu_width;
   map.mcu_height = plan.mcu_height;
   map.image_width = d.image_width;
   map.image_height = d.image_height;
-  map.start = here(run);
+  map.start = reader_landmark(run);
   map.recording = map.start.offset >= 0;
-  const size_t rows = d.image_height > 0 ? static_cast<size_t>((d.image_height + plan.mcu_height - 1) / plan.mcu_height) : 0;
   map.enter.reserve(rows + 1);
   map.leave.reserve(rows);
 }
@@ -106,7 +114,7 @@ void take_map(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
   if (!geometry_matches(run, map, plan) || !(map.span == span) || map.enter.size() != rows + 1) return;
   FileIdentity now{};
   if (!identify_file(run, now) || !(now == map.file)) return;
-  if (!(here(run) == map.start)) return;
+  if (!(reader_landmark(run) == map.start)) return;
   const DecoderState& d = run.decoder;
   if (rows != static_cast<size_t>((d.image_height + plan.mcu_height - 1) / plan.mcu_height)) return;
   map.active = true;
@@ -114,16 +122,12 @@ void take_map(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
 
 void go_to(ScanRun& run, const ReaderLandmark& mark) {
   decode::advance_input(run.input, run.end, mark.offset);
-  DecoderState& d = run.decoder;
-  d.bit_buffer = mark.bit_buffer;
-  d.bits_left = mark.bits_left;
-  d.restart_countdown = mark.restart_countdown;
-  for (size_t j = 0; j < mark.dc_predictors.size(); ++j) d.components[j].dc_predictor = mark.dc_predictors[j];
+  set_reader_bits(run.decoder, mark);
 }
 
 bool still_on_map(ScanRun& run, const ReaderLandmark& mark) {
   ScanMap& map = run.scan_map;
-  if (map.active && !(here(run) == mark)) map.active = false;
+  if (map.active && !(reader_landmark(run) == mark)) map.active = false;
   return map.active;
 }
 

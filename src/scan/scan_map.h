@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "jpeg/decode/decoder_state.h"
+
 namespace taviren::scan {
 struct ScanRun;
 }
@@ -70,6 +72,12 @@ struct ScanMap {
   std::vector<ReaderLandmark> enter;   // per row at span.first; last: the scan's end
   std::vector<ReaderLandmark> leave;   // per row at span.end
 };
+
+// The reader's state where it stands; offset -1 where the file has no
+// position (a pipe).
+ReaderLandmark reader_landmark(ScanRun& run);
+// The landmark's bits, restart countdown and predictors, without the input.
+void set_reader_bits(DecoderState& d, const ReaderLandmark& mark);
 
 // The columns of the plan's output for a left offset, as MCU positions.
 McuSpan shown_mcus(ScanRun& run, const ScanPlan& plan, int16_t left_offset);

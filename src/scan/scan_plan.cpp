@@ -57,18 +57,8 @@ Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
   return {first, first + (half ? 2 * cols : cols)};
 }
 
-void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row) {
-  const DecoderState& d = run.decoder;
-  ScanMap& map = run.scan_map;
-  // 32-bit positions: the last MCU may start near 32767 and end past it.
-  int32_t x = 0;
-  if (map.active) {
-    go_to(run, map.enter[row]);
-    x = span.first;
-  }
-  for (;; x += plan.mcu_width) {
-    if (x >= span.end && map.active && still_on_map(run, map.leave[row])) break;
-    if (x >= d.image_width) break;
+void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, int32_t x) {
+  for (; x < run.decoder.image_width; x += plan.mcu_width) {
     if (x < span.first || x >= span.end) {
       plan.hidden_decoder(run.decode_run);
       continue;
@@ -76,6 +66,26 @@ void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_
     plan.decoder(run.decode_run);
     plan.converter(run, x);
   }
+}
+
+void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
+  const int32_t end = span.end < run.decoder.image_width ? span.end : run.decoder.image_width;
+  for (int32_t x = span.first; x < end; x += plan.mcu_width) {
+    plan.decoder(run.decode_run);
+    plan.converter(run, x);
+  }
+}
+
+void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row) {
+  ScanMap& map = run.scan_map;
+  if (!map.active) {
+    decode_row_mcus(run, plan, span, 0);
+    return;
+  }
+  go_to(run, map.enter[row]);
+  decode_shown_mcus(run, plan, span);
+  // Off the map (it no longer fits the file): the rest of the row is read.
+  if (!still_on_map(run, map.leave[row])) decode_row_mcus(run, plan, span, span.end);
 }
 
 void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y) {
@@ -98,12 +108,8 @@ size_t strip_count(const ScanRun& run, const ScanPlan& plan) {
 void run_scan_plan(ScanRun& run, const ScanPlan& plan) {
   const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
   take_map(run, plan, span);
-  // A short picture is done before a second thread would pay for itself,
-  // and so is each row of a wide one that shows only the screen's columns.
-  const bool every_column = span.first == 0 && span.end >= span.row_end;
-  if (run.threads > 1 && every_column && strip_count(run, plan) >= kPipelinedRows &&
-      run_pipelined_scan(run, plan, span))
-    return;
+  // A short picture is done before a second thread would pay for itself.
+  if (run.threads > 1 && strip_count(run, plan) >= kPipelinedRows && run_pipelined_scan(run, plan, span)) return;
   size_t row = 0;
   for (int32_t y = 0; y < run.decoder.image_height; y += plan.mcu_height, ++row) {
     poll_break(run);

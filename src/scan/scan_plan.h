@@ -52,13 +52,16 @@ void run_scan_plan(ScanRun& run, const ScanPlan& plan);
 // the map where it is taken); draw_strip tells the strip observer and runs
 // the output routine on a strip; leave_map puts the reader where the scan
 // ends when the map was used. strip_count is the number of MCU rows.
-// The fewest MCU rows that a displaying pass decodes on a thread of its own
-// when the run may use more than one (a 640x400 picture sampled 2x2 has 25);
-// only a pass that decodes every column does (a wider picture's pass skips
-// most of each row and is quick).
+// The fewest MCU rows that a displaying pass decodes on threads of their
+// own when the run may use more than one (a 640x400 picture sampled 2x2 has
+// 25), and that a prescan maps where every column is shown.
 inline constexpr size_t kPipelinedRows = 64;
 
 void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row);
+// The MCUs of a row from position x on to its end (those off the screen
+// through the hidden decoder), and those of the shown span alone.
+void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, int32_t x);
+void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
 void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y);
 void leave_map(ScanRun& run, size_t rows);
 size_t strip_count(const ScanRun& run, const ScanPlan& plan);

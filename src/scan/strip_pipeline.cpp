@@ -1,9 +1,10 @@
-// The pipelined displaying pass.
+// The displaying pass with decoding threads.
 #include "scan/strip_pipeline.h"
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -12,21 +13,23 @@
 #include <vector>
 
 #include "common/end_run.h"
+#include "scan/restart_starts.h"
+#include "scan/row_reader.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
 
 namespace taviren::scan {
 namespace {
 
-// What the worker said while decoding a row, in order.
+// What a worker said while decoding a row, in order.
 struct Said {
   bool explanation;  // an English line, else message bytes
   std::string text;
 };
 
-// The worker's observer: keeps what it is told; a break only when the run's
-// thread asks the worker to stop (the run's own breaks are the run thread's
-// to take, at its console polls).
+// A worker's observer: keeps what it is told; a break only when the run's
+// thread asks the workers to stop (the run's own breaks are the run
+// thread's to take, at its console polls).
 class KeptWords final : public Observer {
  public:
   explicit KeptWords(const std::atomic<bool>& stop) : stop_(stop) {}
@@ -39,20 +42,49 @@ class KeptWords final : public Observer {
   const std::atomic<bool>& stop_;
 };
 
-// The display step a failure in the worker asked for, taken later.
+// The display step a failure in a worker asked for, taken later.
 class KeptStep final : public DisplayRestore {
  public:
   void take_step(DisplayStep s) override { step = s; }
   std::optional<DisplayStep> step;
 };
 
-// A decoded row handed over: its strip, what was said, how it ended.
-struct Slot {
-  StripBuffer strip;
-  bool ready = false;
+// A worker's way to report and to end its part of the run.
+struct Voice {
+  Voice(const std::atomic<bool>& stop, const ScanRun& run)
+      : words(stop),
+        console{&words, run.console.charset, run.console.escape_file_text, {}, {}, {}},
+        end{&console, &step, run.end.in_eoi_step, run.end.explainer} {}
+  Voice(const Voice&) = delete;
+  Voice& operator=(const Voice&) = delete;
+  KeptWords words;
+  KeptStep step;
+  Console console;
+  RunEnd end;
+};
+
+// A decoded row handed over: what was said, how it ended, where it left
+// the reader.
+struct RowResult {
+  // False when the row's result is not the run's to show: the map did not
+  // fit where the row ends, or no reader could start the row.
+  bool holds = true;
   std::vector<Said> said;
   std::optional<int> ended;  // the exit code of a run the row ended
   std::optional<DisplayStep> step;
+  ReaderLandmark end{};                       // the reader after the row
+  std::optional<ReaderLandmark> handed_over;  // and after the next row's restart
+};
+
+// A group of consecutive rows, decoded by one worker: rows of a narrow
+// picture are quick, and handing each over alone would cost more than it
+// gains.
+struct Slot {
+  std::vector<StripBuffer> strips;
+  std::vector<RowResult> results;
+  size_t group = 0;  // the group it takes next
+  bool ready = false;
+  size_t rows_done = 0;  // rows of the group with a result
 };
 
 bool copy_shape(const StripBuffer& from, StripBuffer& to) {
@@ -71,112 +103,260 @@ bool copy_shape(const StripBuffer& from, StripBuffer& to) {
   return true;
 }
 
-// How far the worker may run ahead: a few strips of a short picture (each
-// strip costs its memory and its page faults), up to 16 of a tall one,
-// where many small strips would otherwise hand over one at a time.
-size_t slots_for(size_t rows) { return rows / 8 < 2 ? 2 : rows / 8 > 16 ? 16 : rows / 8; }
+size_t strip_bytes(const StripBuffer& strip) {
+  size_t planes = 0;
+  for (const auto& p : strip.planes) planes += p ? 1 : 0;
+  return planes * static_cast<size_t>(strip.rows) * static_cast<size_t>(strip.stride);
+}
+
+// Where each row's reader starts.
+enum class RowStarts {
+  in_order,        // one worker reads every row after the other, as the run would
+  from_map,        // at the prescan's landmarks
+  after_restarts,  // at restart markers found in the file, checked row by row
+};
 
 class Pipeline {
  public:
-  Pipeline(ScanRun& run, const ScanPlan& plan, const McuSpan& span)
-      : run_(run), plan_(plan), span_(span), rows_(strip_count(run, plan)), words_(stop_),
-        console_{&words_, run.console.charset, run.console.escape_file_text, {}, {}, {}},
-        end_{&console_, &step_, run.end.in_eoi_step, run.end.explainer}, slots_(slots_for(rows_)) {}
+  Pipeline(ScanRun& run, const ScanPlan& plan, const McuSpan& span, RowStarts starts)
+      : run_(run), plan_(plan), span_(span), starts_(starts), rows_(strip_count(run, plan)),
+        workers_(starts == RowStarts::in_order ? 1 : static_cast<size_t>(std::max(1, run.threads - 1))) {}
 
-  ~Pipeline() {
-    {
-      const std::lock_guard<std::mutex> held(mutex_);
-      stop_.store(true);
-    }
-    changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
-  }
+  ~Pipeline() { stop_workers(); }
 
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // The worker's strips; false when there is not the memory for them.
+  // The workers' strips and readers, and where the rows start; false when
+  // there is not the memory for them.
   bool prepare() {
-    for (Slot& slot : slots_)
-      if (!copy_shape(run_.strip, slot.strip)) return false;
+    // A group holds at least 128 decoded MCUs, up to 16 rows and 512 KB of
+    // strips, while there are groups enough for every worker; a few groups
+    // a worker, and no more than 4 MB of strips unless each worker is to
+    // have one (a strip holds the picture's whole width, and every page of
+    // it costs a fault when first written).
+    const int32_t decoded = starts_ == RowStarts::from_map ? span_.end - span_.first : span_.row_end;
+    const auto per_row = static_cast<size_t>(std::max<int32_t>(1, decoded / plan_.mcu_width));
+    const size_t row_bytes = std::max<size_t>(1, strip_bytes(run_.strip));
+    group_rows_ = std::clamp<size_t>((128 + per_row - 1) / per_row, 1, 16);
+    group_rows_ = std::clamp<size_t>(std::min(group_rows_, (size_t{512} << 10) / row_bytes), 1, 16);
+    while (group_rows_ > 1 && rows_ / group_rows_ < 4 * workers_) --group_rows_;
+    groups_ = (rows_ + group_rows_ - 1) / group_rows_;
+    const size_t group_bytes = row_bytes * group_rows_;
+    size_t slots = std::max(std::clamp<size_t>(groups_ / 4, 2, 16), 2 * workers_);
+    slots = std::min(slots, std::max<size_t>((size_t{4} << 20) / group_bytes, workers_ + 1));
+    slots_ = std::vector<Slot>(slots);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      Slot& slot = slots_[i];
+      slot.group = i;
+      slot.strips = std::vector<StripBuffer>(group_rows_);
+      slot.results = std::vector<RowResult>(group_rows_);
+      for (StripBuffer& strip : slot.strips)
+        if (!copy_shape(run_.strip, strip)) return false;
+    }
+    tail_.results.resize(1);
+    for (size_t w = 0; w < workers_; ++w) {
+      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
+      if (!voices_.back()) return false;
+      if (starts_ == RowStarts::in_order) continue;
+      readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
+      if (!readers_.back()) return false;
+      start_reader(*readers_.back(), run_);
+    }
+    if (starts_ == RowStarts::after_restarts) {
+      scan_start_ = reader_landmark(run_);
+      const DecoderState& d = run_.decoder;
+      const auto mcus_per_row = static_cast<size_t>(span_.row_end / plan_.mcu_width);
+      const size_t every = mcus_per_row / static_cast<size_t>(d.restart_interval) * group_rows_;
+      for (int64_t offset : restart_starts(run_.input, scan_start_.offset, every, groups_ - 1))
+        group_starts_.push_back(after_marker(run_, offset, scan_start_, false));
+    }
     return true;
   }
 
   void run() {
-    worker_ = std::thread([this] { decode_all(); });
+    for (size_t w = 0; w < workers_; ++w)
+      threads_.emplace_back([this, w] {
+        if (starts_ == RowStarts::in_order) decode_in_order(*voices_[w]);
+        else decode_groups(*voices_[w], *readers_[w]);
+      });
+    std::optional<ReaderLandmark> previous_end, previous_hand_over;
     size_t row = 0;
-    for (int32_t y = 0; y < run_.decoder.image_height; y += plan_.mcu_height, ++row) {
-      poll_break(run_);
-      Slot& slot = slots_[row % slots_.size()];
-      wait_for(slot);
-      deliver(slot);
-      draw_strip(run_, plan_, slot.strip, y);
+    int32_t y = 0;
+    for (size_t group = 0; group < groups_; ++group) {
+      Slot& slot = slots_[group % slots_.size()];
+      for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row, y += plan_.mcu_height) {
+        poll_break(run_);
+        wait_for(slot, i);
+        const RowResult& result = slot.results[i];
+        // A row a worker could not read as the run would, and every row
+        // after it, is read on this thread from where the run's reader
+        // stands.
+        const bool chained = starts_ != RowStarts::after_restarts || i > 0 || group == 0 ||
+                             (group - 1 < group_starts_.size() && previous_hand_over == group_starts_[group - 1]);
+        if (!result.holds || !chained) {
+          stop_workers();
+          if (starts_ == RowStarts::after_restarts && previous_end) go_to(run_, *previous_end);
+          finish_here(row, y);
+          return;
+        }
+        previous_end = result.end;
+        previous_hand_over = result.handed_over;
+        deliver(slot.results[i]);
+        draw_strip(run_, plan_, slot.strips[i], y);
+      }
       {
         const std::lock_guard<std::mutex> held(mutex_);
         slot.ready = false;
+        slot.rows_done = 0;
+        slot.group += slots_.size();
       }
-      changed_.notify_all();
+      freed_.notify_all();
     }
-    wait_for(tail_);
-    deliver(tail_);
-    worker_.join();
+    if (starts_ == RowStarts::in_order) {
+      wait_for(tail_, 0);
+      deliver(tail_.results[0]);
+    }
+    stop_workers();
+    // The run's reader where the scan ends, as if it had read every row.
+    if (starts_ == RowStarts::from_map) leave_map(run_, rows_);
+    else if (starts_ == RowStarts::after_restarts && previous_end) go_to(run_, *previous_end);
   }
 
  private:
-  // The worker's view of the run: its own strip and its own words, the
-  // run's decoder and input (which only it touches until it is done).
-  void decode_all() {
-    Observer* no_strip_observer = nullptr;
-    const int one_thread = 1;
-    const decode::DecodeRun& d = run_.decode_run;
-    decode::DecodeRun decoding{d.decoder, d.input, d.mcu, d.kernels, d.code_caches, d.settings, console_, end_};
-    const auto worker = [&](StripBuffer& strip) {
-      return ScanRun{decoding,     run_.screen_run, run_.decoder, run_.input,   run_.mcu,
-                     strip,        run_.scan_map,   run_.palette, run_.settings, run_.kernels,
-                     no_strip_observer, console_,   end_,         one_thread};
-    };
-    for (size_t row = 0; row < rows_; ++row) {
-      Slot& slot = slots_[row % slots_.size()];
-      {
-        std::unique_lock<std::mutex> held(mutex_);
-        changed_.wait(held, [&] { return !slot.ready || stop_.load(); });
-        if (stop_.load()) return;
-      }
-      ScanRun view = worker(slot.strip);
-      if (attempt([&] { decode_strip(view, plan_, span_, row); }, slot)) return;
-    }
-    ScanRun view = worker(run_.strip);
-    attempt([&] { leave_map(view, rows_); }, tail_);
+  // The view of the run that a worker's row is decoded in: the worker's
+  // strip, reader and voice, never the strip observer.
+  ScanRun view(decode::DecodeRun& decoding, StripBuffer& strip, ScanMap& map, Voice& voice) {
+    return ScanRun{decoding,      run_.screen_run, decoding.decoder, decoding.input,   decoding.mcu,
+                   strip,         map,             run_.palette,     run_.settings,    run_.kernels,
+                   no_observer_,  voice.console,   voice.end,        one_thread_};
   }
 
-  // Runs the worker's part of a row and hands the row over; true when it
-  // ended the run.
+  // One worker, the run's own reader, row after row.
+  void decode_in_order(Voice& voice) {
+    const decode::DecodeRun& d = run_.decode_run;
+    decode::DecodeRun decoding{d.decoder, d.input, d.mcu, d.kernels, d.code_caches, d.settings, voice.console, voice.end};
+    size_t row = 0;
+    for (size_t group = 0; group < groups_; ++group) {
+      Slot* slot = take_slot(group);
+      if (slot == nullptr) return;
+      for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row) {
+        ScanRun worker = view(decoding, slot->strips[i], run_.scan_map, voice);
+        if (attempt([&] { decode_strip(worker, plan_, span_, row); }, *slot, i, voice)) return;
+      }
+    }
+    ScanRun worker = view(decoding, run_.strip, run_.scan_map, voice);
+    attempt([&] { leave_map(worker, rows_); }, tail_, 0, voice);
+  }
+
+  // Any of several workers: the next group not taken, from its start.
+  void decode_groups(Voice& voice, RowReader& reader) {
+    const decode::DecodeRun& d = run_.decode_run;
+    decode::DecodeRun decoding{reader.decoder, reader.input, reader.mcu, d.kernels, reader.code_caches, d.settings,
+                               voice.console,  voice.end};
+    // The rows decoded here never use the map: each starts where it is
+    // told and reads on to its end.
+    ScanMap unused_map{};
+    for (;;) {
+      const size_t group = next_group_.fetch_add(1);
+      if (group >= groups_) return;
+      Slot* slot = take_slot(group);
+      if (slot == nullptr) return;
+      const size_t first = group * group_rows_;
+      const size_t last = std::min(rows_, first + group_rows_);
+      if (starts_ == RowStarts::after_restarts) {
+        if (group > 0 && group - 1 >= group_starts_.size()) {
+          // No marker found where the group would start.
+          bool holds = false;
+          attempt([] {}, *slot, 0, voice, &holds);
+          continue;
+        }
+        place_reader(reader, run_, group == 0 ? scan_start_ : before_blocks(group_starts_[group - 1]));
+      }
+      for (size_t row = first; row < last; ++row) {
+        ScanRun worker = view(decoding, slot->strips[row - first], unused_map, voice);
+        bool holds = true;
+        std::optional<ReaderLandmark> end, handed_over;
+        const auto part = [&] {
+          if (starts_ == RowStarts::from_map) {
+            const ScanMap& map = run_.scan_map;
+            // Where every column is shown a row's landmark is where the row
+            // before left the reader.
+            if (row == first || !(reader_landmark(worker) == map.enter[row])) place_reader(reader, run_, map.enter[row]);
+            decode_shown_mcus(worker, plan_, span_);
+            holds = reader_landmark(worker) == map.leave[row];
+            return;
+          }
+          decode_row_mcus(worker, plan_, span_, 0);
+          end = reader_landmark(worker);
+          // What the restart check of the next group's first MCU does, tried
+          // on the reader: its words are not the run's, and the group is done.
+          if (row + 1 == last && row + 1 < rows_) {
+            std::vector<Said> kept = std::move(voice.words.said);
+            const std::optional<DisplayStep> step = voice.step.step;
+            handed_over = after_next_restart(decoding, worker);
+            voice.words.said = std::move(kept);
+            voice.step.step = step;
+          }
+        };
+        if (attempt(part, *slot, row - first, voice, &holds, &end, &handed_over)) break;
+      }
+    }
+  }
+
+  ReaderLandmark before_blocks(const ReaderLandmark& after) const {
+    ReaderLandmark m = after;
+    m.restart_countdown = after_marker(run_, after.offset, scan_start_, true).restart_countdown;
+    return m;
+  }
+
+  // The slot of `group` once the run's thread has drawn what it held; null
+  // when the workers are to stop.
+  Slot* take_slot(size_t group) {
+    Slot& slot = slots_[group % slots_.size()];
+    std::unique_lock<std::mutex> held(mutex_);
+    freed_.wait(held, [&] { return (slot.group == group && !slot.ready) || stop_.load(); });
+    return stop_.load() ? nullptr : &slot;
+  }
+
+  // Runs a worker's part of row i of a group and hands the row over; true
+  // when the group is done: the row ended the run or does not hold.
   template <typename Part>
-  bool attempt(Part part, Slot& slot) {
+  bool attempt(Part part, Slot& slot, size_t i, Voice& voice, const bool* holds = nullptr,
+               const std::optional<ReaderLandmark>* end = nullptr,
+               const std::optional<ReaderLandmark>* handed_over = nullptr) {
     std::optional<int> ended;
+    voice.step.step.reset();
     try {
       part();
     } catch (const RunEnded& e) {
       ended = e.exit_code;
     }
+    const bool row_holds = holds == nullptr || *holds;
     {
       const std::lock_guard<std::mutex> held(mutex_);
-      slot.said = std::move(words_.said);
-      words_.said.clear();
-      slot.ended = ended;
-      slot.step = step_.step;
-      slot.ready = true;
+      RowResult& r = slot.results[i];
+      r.said = std::move(voice.words.said);
+      voice.words.said.clear();
+      r.ended = ended;
+      r.step = voice.step.step;
+      r.holds = row_holds;
+      r.end = end != nullptr && *end ? **end : ReaderLandmark{};
+      r.handed_over = handed_over != nullptr ? *handed_over : std::nullopt;
+      slot.rows_done = i + 1;
+      // The run's thread reads no row of a group past one that ends it.
+      if (ended || !row_holds) slot.rows_done = slot.results.size();
     }
-    changed_.notify_all();
-    return ended.has_value();
+    filled_.notify_all();
+    return ended.has_value() || !row_holds;
   }
 
-  // Waits for the worker's row, polling the console as a long read does, so
-  // that Ctrl-C is noticed while the worker waits for a slow file.
-  void wait_for(Slot& slot) {
+  // Waits for row i of a slot, polling the console as a long read does, so
+  // that Ctrl-C is noticed while a worker waits for a slow file.
+  void wait_for(Slot& slot, size_t i) {
     std::unique_lock<std::mutex> held(mutex_);
-    while (!slot.ready) {
-      if (changed_.wait_for(held, std::chrono::milliseconds(50), [&] { return slot.ready; })) break;
+    while (slot.rows_done <= i) {
+      if (filled_.wait_for(held, std::chrono::milliseconds(50), [&] { return slot.rows_done > i; })) break;
       held.unlock();
       honour_break(run_.end);
       held.lock();
@@ -185,39 +365,81 @@ class Pipeline {
 
   // What the worker said for the row, now, on the run's thread; and the
   // end of the run where the row ended it.
-  void deliver(Slot& slot) {
+  void deliver(RowResult& result) {
     Observer* out = run_.console.observer;
-    for (const Said& s : slot.said) {
+    for (const Said& s : result.said) {
       if (s.explanation) out->explain(s.text);
       else out->message(s.text);
     }
-    slot.said.clear();
-    if (!slot.ended) return;
-    if (slot.step && *slot.step != DisplayStep::none) run_.end.display->take_step(*slot.step);
-    worker_.join();
-    end_run(*slot.ended);
+    result.said.clear();
+    if (!result.ended) return;
+    if (result.step && *result.step != DisplayStep::none) run_.end.display->take_step(*result.step);
+    stop_workers();
+    end_run(*result.ended);
+  }
+
+  // The rest of the pass on the run's thread, as one thread runs it.
+  void finish_here(size_t row, int32_t y) {
+    // This row's poll has been taken.
+    for (bool polled = true; y < run_.decoder.image_height; y += plan_.mcu_height, ++row, polled = false) {
+      if (!polled) poll_break(run_);
+      decode_strip(run_, plan_, span_, row);
+      draw_strip(run_, plan_, run_.strip, y);
+    }
+    leave_map(run_, row);
+  }
+
+  void stop_workers() {
+    {
+      const std::lock_guard<std::mutex> held(mutex_);
+      stop_.store(true);
+    }
+    freed_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
   }
 
   ScanRun& run_;
   const ScanPlan& plan_;
   const McuSpan& span_;
+  const RowStarts starts_;
   const size_t rows_;
+  const size_t workers_;
+  size_t group_rows_ = 1;
+  size_t groups_ = 0;
   std::atomic<bool> stop_{false};
-  KeptWords words_;
-  KeptStep step_;
-  Console console_;
-  RunEnd end_;
+  std::atomic<size_t> next_group_{0};
+  std::vector<std::unique_ptr<Voice>> voices_;
+  std::vector<std::unique_ptr<RowReader>> readers_;
+  ReaderLandmark scan_start_{};
+  std::vector<ReaderLandmark> group_starts_;  // after the restart before group g + 1
+  Observer* no_observer_ = nullptr;
+  const int one_thread_ = 1;
   std::vector<Slot> slots_;
   Slot tail_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::thread worker_;
+  std::condition_variable freed_;   // the run's thread drew a group
+  std::condition_variable filled_;  // a worker finished a row
+  std::vector<std::thread> threads_;
 };
+
+// Whether every row of the scan starts a restart interval, so that a reader
+// can start each row at the marker before it.
+bool rows_start_intervals(ScanRun& run, const McuSpan& span, const ScanPlan& plan) {
+  const DecoderState& d = run.decoder;
+  if (d.restart_interval <= 0 || run.settings.detail_level >= 5 || plan.mcu_width <= 0) return false;
+  const int32_t mcus_per_row = span.row_end / plan.mcu_width;
+  return mcus_per_row % d.restart_interval == 0 && reads_anywhere(run) && reader_landmark(run).offset >= 0;
+}
 
 }  // namespace
 
 bool run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
-  Pipeline pipeline(run, plan, span);
+  RowStarts starts = RowStarts::in_order;
+  if (run.scan_map.active && reads_anywhere(run)) starts = RowStarts::from_map;
+  else if (rows_start_intervals(run, span, plan)) starts = RowStarts::after_restarts;
+  else if (!(span.first == 0 && span.end >= span.row_end)) return false;
+  Pipeline pipeline(run, plan, span, starts);
   if (!pipeline.prepare()) return false;
   pipeline.run();
   return true;

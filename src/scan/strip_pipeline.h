@@ -1,8 +1,17 @@
-// The displaying pass on two threads: a worker decodes and converts the MCU
-// rows in order into strips of its own, one ahead of the run's thread, which
-// draws each (and polls the console, tells the strip observer) as before.
-// Whatever the worker would print or end the run with is kept with the row
-// it came from and happens on the run's thread when that row is reached, so
+// The displaying pass with decoding threads. Workers decode and convert MCU
+// rows into strips of their own, ahead of the run's thread, which draws
+// each in order (and polls the console, tells the strip observer) as
+// before. Where each row's reader starts:
+// - after a prescan that mapped the scan, at the row's landmark, on as many
+//   workers as the run may use threads but one;
+// - where every row begins a restart interval, at the restart marker before
+//   it, found in the file; a row counts only once the reader of the row
+//   before, going through that restart, arrives at the same state;
+// - otherwise one worker reads the rows in order with the run's reader.
+// A row that does not hold (off the map, or its restart not where it was
+// found) ends the workers, and the run's thread reads on from there as one
+// thread does. Whatever a worker would print or end the run with is kept
+// with its row and happens on the run's thread when that row is reached, so
 // messages, the pages drawn and the exit code are those of one thread: a
 // file that fails at MCU row k shows rows 0 .. k - 1, then the message.
 #pragma once
@@ -13,8 +22,9 @@ namespace taviren::scan {
 
 struct ScanPlan;
 
-// False, with nothing read, when there is not the memory for the worker's
-// strips: the pass then runs on one thread.
+// False, with nothing read, when no worker can start the rows (a pass that
+// skips columns without a map, or a pipe), or there is not the memory for
+// the workers: the pass then runs on one thread.
 bool run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
 
 }  // namespace taviren::scan

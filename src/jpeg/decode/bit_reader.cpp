@@ -74,7 +74,12 @@ void process_restart(DecodeRun& run) {
 
   DecoderState& d = run.decoder;
   d.restart_countdown = d.restart_interval;
-  d.bits_left = 0;  // the fill bits of the last data byte
+  // The fill bits of the last data byte are dropped. Nothing reads the
+  // spent bits above bits_left; clearing them makes the state after a
+  // restart the same however it was reached, so that a reader started at
+  // a marker on another thread can be compared with this one.
+  d.bits_left = 0;
+  d.bit_buffer = 0;
   const int count = std::clamp<int>(d.component_count, 0, static_cast<int>(d.components.size()));
   for (int j = 0; j < count; ++j) d.components[static_cast<size_t>(j)].dc_predictor = 0;
 }

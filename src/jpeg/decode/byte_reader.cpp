@@ -39,7 +39,12 @@ uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
       break;
     }
     if (in.may_wait) wait_for_data(in.handle, end);
-    count = read(in.handle, in.data.data(), kInputBlockSize);
+    if (in.read_at >= 0) {
+      count = pread(in.handle, in.data.data(), kInputBlockSize, static_cast<off_t>(in.read_at));
+      if (count > 0) in.read_at += count;
+    } else {
+      count = read(in.handle, in.data.data(), kInputBlockSize);
+    }
     if (count >= 0 || errno != EINTR) break;
   }
   if (count == 0) fail(end, DisplayStep::restore_display, kExitData, msg::jpeg_ended_early);
@@ -54,7 +59,9 @@ void skip_bytes(InputBuffer& in, const RunEnd& end, int32_t n) {
 }
 
 int64_t input_position(const InputBuffer& in) {
-  const off_t at = in.memory != nullptr ? static_cast<off_t>(in.memory_at) : lseek(in.handle, 0, SEEK_CUR);
+  const off_t at = in.memory != nullptr ? static_cast<off_t>(in.memory_at)
+                   : in.read_at >= 0    ? static_cast<off_t>(in.read_at)
+                                        : lseek(in.handle, 0, SEEK_CUR);
   if (at < 0) return -1;
   return static_cast<int64_t>(at) - (in.bytes_left > 0 ? in.bytes_left : 0);
 }

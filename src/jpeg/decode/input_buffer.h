@@ -21,6 +21,10 @@ struct InputBuffer {
   const uint8_t* memory;
   int64_t memory_size;
   int64_t memory_at;  // position of the next block
+  // A reader of a thread of its own takes its blocks from this position with
+  // pread, leaving the descriptor's shared position alone; -1: the
+  // descriptor's own reads.
+  int64_t read_at = -1;
   int16_t bytes_left;  // bytes of data not yet taken; -1 for a moment when dry
   int16_t next;        // position of the next byte in data
   std::array<uint8_t, kInputBlockSize> data;

@@ -1,0 +1,62 @@
+// Readers of the scan for other threads.
+#include "scan/row_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "common/end_run.h"
+#include "common/fixed16.h"
+#include "jpeg/decode/bit_reader.h"
+
+namespace taviren::scan {
+
+bool reads_anywhere(ScanRun& run) {
+  if (run.input.memory != nullptr) return true;
+  struct stat st {};
+  return !run.input.may_wait && fstat(run.input.handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void start_reader(RowReader& reader, const ScanRun& run) {
+  reader.decoder = run.decoder;
+  reader.mcu = run.mcu;
+  reader.input = InputBuffer{};
+  reader.input.handle = run.input.handle;
+  reader.input.may_wait = false;
+  reader.input.memory = run.input.memory;
+  reader.input.memory_size = run.input.memory_size;
+}
+
+void place_reader(RowReader& reader, const ScanRun& run, const ReaderLandmark& mark) {
+  set_reader_bits(reader.decoder, mark);
+  InputBuffer& in = reader.input;
+  if (run.input.memory != nullptr) in.memory_at = mark.offset;
+  else in.read_at = mark.offset;
+  in.bytes_left = 0;
+  in.next = 0;
+}
+
+ReaderLandmark after_marker(const ScanRun& run, int64_t offset, const ReaderLandmark& scan_start, bool before_blocks) {
+  const DecoderState& d = run.decoder;
+  ReaderLandmark m = scan_start;
+  m.offset = offset;
+  m.bit_buffer = 0;
+  m.bits_left = 0;
+  m.restart_countdown = before_blocks ? fixed16::add(d.restart_interval, 1) : d.restart_interval;
+  const int count = std::clamp<int>(d.component_count, 0, static_cast<int>(m.dc_predictors.size()));
+  for (int j = 0; j < count; ++j) m.dc_predictors[static_cast<size_t>(j)] = 0;
+  return m;
+}
+
+std::optional<ReaderLandmark> after_next_restart(decode::DecodeRun& reading, ScanRun& view) {
+  const DecoderState& d = view.decoder;
+  if (d.restart_interval == 0 || fixed16::sub(d.restart_countdown, 1) > 0) return std::nullopt;
+  try {
+    decode::check_restart(reading);
+  } catch (const RunEnded&) {
+    return std::nullopt;
+  }
+  return reader_landmark(view);
+}
+
+}  // namespace taviren::scan

@@ -1,0 +1,47 @@
+// A reader of the scan for a thread of its own: copies of the decoder's
+// state, the input buffer and the MCU's blocks, started at a landmark of the
+// scan. It reads the run's file at its own position (pread, or the bytes in
+// memory) and shares nothing that changes with the run's own reader.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/decoder_state.h"
+#include "jpeg/decode/input_buffer.h"
+#include "jpeg/decode/mcu_blocks.h"
+#include "scan/scan_map.h"
+#include "scan/scan_run.h"
+
+namespace taviren::scan {
+
+struct RowReader {
+  DecoderState decoder;
+  InputBuffer input;
+  McuBlocks mcu;
+  std::shared_ptr<decode::CodeCaches> code_caches;
+};
+
+// Whether the run's input can be read from any position: a regular file or
+// the bytes in memory, not a pipe.
+bool reads_anywhere(ScanRun& run);
+
+// The reader with the run's tables and frame (once per thread: they stay
+// the same through a scan), then standing where mark says.
+void start_reader(RowReader& reader, const ScanRun& run);
+void place_reader(RowReader& reader, const ScanRun& run, const ReaderLandmark& mark);
+
+// The state a restart leaves when its marker ends at `offset`: no bits,
+// the countdown full, the scan's predictors zero (the others as they were
+// at the scan's start). `before_blocks` is that state as seen before the
+// restart check of the first MCU, which then changes nothing.
+ReaderLandmark after_marker(const ScanRun& run, int64_t offset, const ReaderLandmark& scan_start, bool before_blocks);
+
+// The reader's state after the restart that begins the next MCU, as the
+// decoder of that MCU would leave it before its blocks; none when no
+// restart falls there or its marker is not one (the run's own reader then
+// meets whatever the file holds there).
+std::optional<ReaderLandmark> after_next_restart(decode::DecodeRun& reading, ScanRun& view);
+
+}  // namespace taviren::scan
