@@ -16,6 +16,7 @@
 #include "common/messages.h"
 #include "jpeg/decode/block_decoder.h"
 #include "scan/interleaved_scan.h"
+#include "scan/parallel_prescan.h"
 #include "scan/sample_conversion.h"
 #include "scan/scan_plan.h"
 #include "scan/scan_run.h"
@@ -47,26 +48,34 @@ void run_prescan(ScanRun& run, ColorHistogram& histogram) {
     const PlanesReleased release{run};
     for (int p = 0; p < 3; ++p)
       if (!allocate_plane(run, p)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
-    const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
     const int32_t mcu_height = 8 * int32_t{d.max_v_sampling};
     // The reader's state where the displaying pass's shown MCUs of each row
     // begin and end, so that it can skip the others.
     const ScanPlan plan = fit_output(run, interleaved_plan(run));
     begin_map(run, plan);
-    const McuSpan span = run.scan_map.span;
     const McuSamples samples = mcu_samples(d);
-    // 32-bit positions: the last MCU may start near 32767 and end past it.
-    for (int32_t y = 0; y < d.image_height; y += mcu_height) {
-      poll_break(run);
-      for (int32_t x = 0;; x += mcu_width) {
-        if (x == span.first) note_enter(run);
-        if (x == span.end) note_leave(run);
-        if (x >= d.image_width) break;
-        decode::decode_mcu_dc(run.decode_run);
-        count_mcu_colors(run.mcu, samples, histogram);
-      }
-    }
+    const size_t rows = d.image_height > 0 ? static_cast<size_t>((d.image_height + mcu_height - 1) / mcu_height) : 0;
+    if (!run_parallel_prescan(run, samples, histogram, rows))
+      prescan_rows(run, samples, histogram, 0, rows, true, true);
     finish_map(run);
+  }
+}
+
+void prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t first, size_t end,
+                  bool polls, bool note_first) {
+  const DecoderState& d = run.decoder;
+  const McuSpan span = run.scan_map.span;
+  const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
+  // 32-bit positions: the last MCU may start near 32767 and end past it.
+  for (size_t row = first; row < end; ++row) {
+    if (polls) poll_break(run);
+    for (int32_t x = 0;; x += mcu_width) {
+      if (x == span.first && (note_first || row > first || x > 0)) note_enter(run);
+      if (x == span.end) note_leave(run);
+      if (x >= d.image_width) break;
+      decode::decode_mcu_dc(run.decode_run);
+      count_mcu_colors(run.mcu, samples, histogram);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/color_histogram.h"
@@ -30,5 +31,13 @@ struct McuSamples {
 McuSamples mcu_samples(const DecoderState& decoder);
 // Counts the colours of the decoded MCU into histogram.
 void count_mcu_colors(const McuBlocks& mcu, const McuSamples& samples, ColorHistogram& histogram);
+
+// The prescan of MCU rows [first, end): each MCU counted into histogram, the
+// map's landmarks noted as they pass. On the run's thread the console is
+// polled at each row (`polls`); another thread's reader started at a
+// restart marker leaves the landmark at its first MCU to the reader of the
+// rows before (`note_first`).
+void prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t first, size_t end,
+                  bool polls, bool note_first);
 
 }  // namespace taviren::scan

@@ -17,51 +17,10 @@
 #include "scan/row_reader.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
+#include "scan/worker_voice.h"
 
 namespace taviren::scan {
 namespace {
-
-// What a worker said while decoding a row, in order.
-struct Said {
-  bool explanation;  // an English line, else message bytes
-  std::string text;
-};
-
-// A worker's observer: keeps what it is told; a break only when the run's
-// thread asks the workers to stop (the run's own breaks are the run
-// thread's to take, at its console polls).
-class KeptWords final : public Observer {
- public:
-  explicit KeptWords(const std::atomic<bool>& stop) : stop_(stop) {}
-  void message(std::string_view bytes) override { said.push_back({false, std::string(bytes)}); }
-  void explain(std::string_view line) override { said.push_back({true, std::string(line)}); }
-  bool take_break() override { return stop_.load(); }
-  std::vector<Said> said;
-
- private:
-  const std::atomic<bool>& stop_;
-};
-
-// The display step a failure in a worker asked for, taken later.
-class KeptStep final : public DisplayRestore {
- public:
-  void take_step(DisplayStep s) override { step = s; }
-  std::optional<DisplayStep> step;
-};
-
-// A worker's way to report and to end its part of the run.
-struct Voice {
-  Voice(const std::atomic<bool>& stop, const ScanRun& run)
-      : words(stop),
-        console{&words, run.console.charset, run.console.escape_file_text, {}, {}, {}},
-        end{&console, &step, run.end.in_eoi_step, run.end.explainer} {}
-  Voice(const Voice&) = delete;
-  Voice& operator=(const Voice&) = delete;
-  KeptWords words;
-  KeptStep step;
-  Console console;
-  RunEnd end;
-};
 
 // A decoded row handed over: what was said, how it ended, where it left
 // the reader.
@@ -366,12 +325,7 @@ class Pipeline {
   // What the worker said for the row, now, on the run's thread; and the
   // end of the run where the row ended it.
   void deliver(RowResult& result) {
-    Observer* out = run_.console.observer;
-    for (const Said& s : result.said) {
-      if (s.explanation) out->explain(s.text);
-      else out->message(s.text);
-    }
-    result.said.clear();
+    say_again(run_, result.said);
     if (!result.ended) return;
     if (result.step && *result.step != DisplayStep::none) run_.end.display->take_step(*result.step);
     stop_workers();

@@ -1,10 +1,10 @@
-// The displaying pass on several threads is the pass on one: the same
+// The prescan and the displaying pass on several threads are the passes on one: the same
 // messages, exit code and pages, for whole and damaged files (cut short, or
 // scribbled over in the middle of the scan), every mode, restart markers
 // reported one by one, wide pictures that skip columns and fitted ones,
 // whatever the number of threads asked for. The rows start at the prescan's
-// landmarks, at restart markers found in the file (one-pass runs of files
-// with a palette hint), or in order; files whose markers are not where they
+// landmarks, at restart markers found in the file (the prescan, and one-pass
+// runs of files with a palette hint), or in order; files whose markers are not where they
 // seem to be must still give what one thread gives.
 #include <gtest/gtest.h>
 
@@ -131,6 +131,14 @@ TEST(StripPipeline, ManyThreadsGiveWhatOneGives) {
   // it one row early, and the readers started at the markers found must
   // show the same.
   pictures.push_back({"hint, smooth, restart marker dropped", marker_dropped(hinted_jpeg(64, 1040, {2, 2}, 4, true), 20)});
+  // Two passes, the prescan's chunks of rows starting at restart markers,
+  // whole and damaged.
+  const std::vector<uint8_t> row_markers = test::grainy_jpeg(64, 1040, 3, {2, 2}, 4);
+  pictures.push_back({"restart every row", row_markers});
+  pictures.push_back({"restart every row, wide", test::grainy_jpeg(1300, 1040, 3, {2, 1}, 82)});
+  pictures.push_back({"restart marker lost", marker_lost(row_markers, 30)});
+  pictures.push_back({"restart marker added", marker_added(row_markers, 50)});
+  pictures.push_back({"restart, cut short", cut(row_markers, 0.5)});
 
   struct Options {
     std::vector<std::string> args;
