@@ -16,7 +16,7 @@ void fail(const RunEnd& end, DisplayStep step, int exit_code, const char* format
   va_copy(again, args);
   console::vprint(*end.console, format, args);
   va_end(args);
-  const std::string line = end.explainer != nullptr ? end.explainer->explain(format, again, os_error) : std::string();
+  const std::string line = end.explainer != nullptr ? end.explainer->explain(format, again, os_error, end.reader) : std::string();
   va_end(again);
   if (!line.empty()) end.console->observer->explain(line);
   if (step == DisplayStep::for_segment)

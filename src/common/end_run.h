@@ -14,6 +14,8 @@
 
 namespace taviren {
 
+struct InputBuffer;
+
 // Exit codes of the viewer.
 inline constexpr int kExitNormal = 0;     // also Ctrl-C and "too many colours"
 inline constexpr int kExitUsage = 1;      // usage shown
@@ -49,7 +51,9 @@ class DisplayRestore {
 // was printed with, and errno as it was when the run failed); "" for none.
 class FailureExplainer {
  public:
-  virtual std::string explain(const char* format, va_list args, int os_error) = 0;
+  // `reader`: the input of the part of the run that failed, when that is
+  // not the run's own (a reader on another thread); null otherwise.
+  virtual std::string explain(const char* format, va_list args, int os_error, const InputBuffer* reader) = 0;
 
  protected:
   ~FailureExplainer() = default;
@@ -63,6 +67,8 @@ struct RunEnd {
   DisplayRestore* display;
   const bool* in_eoi_step;
   FailureExplainer* explainer = nullptr;
+  // The input a failure's explanation names a position in; null: the run's.
+  const InputBuffer* reader = nullptr;
 };
 
 // Ends the run with this code (throws RunEnded).

@@ -82,8 +82,9 @@ std::string kind_of_file(const unsigned char* b, size_t n) {
   return text ? "text" : "";
 }
 
-std::string RunExplainer::explain(const char* format, va_list args, int os_error) {
+std::string RunExplainer::explain(const char* format, va_list args, int os_error, const InputBuffer* reader) {
   const RunState& run = run_;
+  const InputBuffer& input = reader != nullptr ? *reader : run.input;
   if (run.explanation) return *run.explanation;
   const std::string file = run.file_name[0] != '\0' ? run.file_name.data() : "the file";
   const char* reason = std::strerror(os_error);
@@ -102,7 +103,7 @@ std::string RunExplainer::explain(const char* format, va_list args, int os_error
       if (!kind.empty()) return printed("%s is not a JPEG file (it looks like %s)", file.c_str(), kind.c_str());
       return printed("%s is not a JPEG file: it has no start-of-image marker", file.c_str());
     }
-    const int64_t at = decode::input_position(run.input);
+    const int64_t at = decode::input_position(input);
     return printed("%s ends early, after %lld bytes: the file is cut short", file.c_str(), static_cast<long long>(at));
   }
   if (format == m::unsupported_format || format == m::frame_not_found) {
@@ -134,7 +135,7 @@ std::string RunExplainer::explain(const char* format, va_list args, int os_error
   if (format == m::cannot_create_rgb) return printed("cannot write the palette file %s", run.scratch.data());
   if (format == m::too_many_colors) return "";  // exit code 0: the viewer's own word is enough
   // Every other refusal is of the data itself.
-  const int64_t at = decode::input_position(run.input);
+  const int64_t at = decode::input_position(input);
   if (at >= 0)
     return printed("%s holds JPEG data the viewer cannot read (near byte %lld): it is damaged or of a kind not supported",
                    file.c_str(), static_cast<long long>(at));

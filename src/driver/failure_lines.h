@@ -16,7 +16,7 @@ struct RunState;
 class RunExplainer final : public FailureExplainer {
  public:
   explicit RunExplainer(RunState& run) : run_(run) {}
-  std::string explain(const char* format, va_list args, int os_error) override;
+  std::string explain(const char* format, va_list args, int os_error, const InputBuffer* reader) override;
 
  private:
   RunState& run_;

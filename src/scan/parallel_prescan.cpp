@@ -52,10 +52,11 @@ class ChunkedPrescan {
       chunks_[k].end = (k + 1) * rows_ / count;
     }
     for (size_t w = 0; w < workers_; ++w) {
-      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
       readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
-      if (!voices_.back() || !readers_.back()) return false;
+      if (!readers_.back()) return false;
       start_reader(*readers_.back(), run_);
+      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_, &readers_.back()->input)));
+      if (!voices_.back()) return false;
     }
     start_ = reader_landmark(run_);
     for (int64_t offset : restart_starts(run_.input, start_.offset, markers_per_row, rows_ - 1))

@@ -115,12 +115,15 @@ class Pipeline {
     }
     tail_.results.resize(1);
     for (size_t w = 0; w < workers_; ++w) {
-      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
+      const InputBuffer* own_input = nullptr;
+      if (starts_ != RowStarts::in_order) {
+        readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
+        if (!readers_.back()) return false;
+        start_reader(*readers_.back(), run_);
+        own_input = &readers_.back()->input;
+      }
+      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_, own_input)));
       if (!voices_.back()) return false;
-      if (starts_ == RowStarts::in_order) continue;
-      readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
-      if (!readers_.back()) return false;
-      start_reader(*readers_.back(), run_);
     }
     if (starts_ == RowStarts::after_restarts) {
       scan_start_ = reader_landmark(run_);

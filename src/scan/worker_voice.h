@@ -46,10 +46,12 @@ class KeptStep final : public DisplayRestore {
 
 // A worker's way to report and to end its part of the run.
 struct Voice {
-  Voice(const std::atomic<bool>& stop, const ScanRun& run)
+  // `reader`: the worker's own input, which a failure's explanation names a
+  // position in; null where the worker reads with the run's.
+  Voice(const std::atomic<bool>& stop, const ScanRun& run, const InputBuffer* reader)
       : words(stop),
         console{&words, run.console.charset, run.console.escape_file_text, {}, {}, {}},
-        end{&console, &step, run.end.in_eoi_step, run.end.explainer} {}
+        end{&console, &step, run.end.in_eoi_step, run.end.explainer, reader} {}
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
   KeptWords words;

@@ -23,7 +23,9 @@ Outcome in_own_process(const test::TempDir& dir, const std::vector<std::string>&
   std::vector<std::string> all = {"--display=none", "--pages=" + dir.file(name)};
   all.insert(all.end(), args.begin(), args.end());
   const test::RunResult r = test::run_taviren(all);
-  Outcome o{r.exit_code, r.out, {}};
+  Outcome o;
+  o.exit_code = r.exit_code;
+  o.out = r.out;
   for (int page = 0; page < 2; ++page) o.pages[page] = test::read_png(dir.file(name + "-" + std::to_string(page) + ".png")).pixels;
   return o;
 }

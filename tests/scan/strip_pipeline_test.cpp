@@ -159,6 +159,7 @@ TEST(StripPipeline, ManyThreadsGiveWhatOneGives) {
         const test::ApiOutcome many = run_with(p.jpeg, o.args, threads, o.fit);
         EXPECT_EQ(many.exit_code, one.exit_code) << threads;
         EXPECT_EQ(many.out, one.out) << threads;
+        EXPECT_EQ(many.explained, one.explained) << threads;
         EXPECT_TRUE(many.pages[0] == one.pages[0] && many.pages[1] == one.pages[1]) << threads;
       }
     }

@@ -9,8 +9,10 @@ class Capture final : public Observer {
  public:
   void message(std::string_view bytes) override { out.append(bytes); }
   void bell() override { out += '\a'; }
+  void explain(std::string_view line) override { explained.append(line).append("\n"); }
   bool write_file(const std::string& name, std::string_view bytes) override { return host::write_run_file(name, bytes); }
   std::string out;
+  std::string explained;
 };
 
 }  // namespace
@@ -21,6 +23,7 @@ ApiOutcome run_through_api(const RunRequest& request) {
   ApiOutcome o;
   o.exit_code = run.run();
   o.out = capture.out;
+  o.explained = capture.explained;
   o.passes = run.passes();
   if (!run.picture_set_up()) return o;
   o.palette = run.screen().palette;

@@ -15,6 +15,7 @@ namespace taviren::test {
 struct ApiOutcome {
   int exit_code = -1;
   std::string out;
+  std::string explained;  // the English lines, each ended by a line feed
   std::vector<uint8_t> pages[2];  // empty when no picture was set up
   std::array<std::array<uint8_t, 3>, 16> palette{};  // hardware values, 0..15
   int passes = 0;                 // Run::passes
