@@ -75,11 +75,16 @@ enum class RowStarts {
   after_restarts,  // at restart markers found in the file, checked row by row
 };
 
+// The run's thread draws every row, and the drawing costs about what the
+// decoding of a row does: past three workers, more only wait, and each
+// costs its reader, its look-up tables and its share of the strips.
+constexpr int kMostWorkers = 3;
+
 class Pipeline {
  public:
   Pipeline(ScanRun& run, const ScanPlan& plan, const McuSpan& span, RowStarts starts)
       : run_(run), plan_(plan), span_(span), starts_(starts), rows_(strip_count(run, plan)),
-        workers_(starts == RowStarts::in_order ? 1 : static_cast<size_t>(std::max(1, run.threads - 1))) {}
+        workers_(starts == RowStarts::in_order ? 1 : static_cast<size_t>(std::clamp(run.threads - 1, 1, kMostWorkers))) {}
 
   ~Pipeline() { stop_workers(); }
 
