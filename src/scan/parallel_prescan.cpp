@@ -123,12 +123,7 @@ class ChunkedPrescan {
       if (k > 0 && chunk.first - 1 >= row_starts_.size()) {
         chunk.started = false;
       } else {
-        ReaderLandmark from = start_;
-        if (k > 0) {
-          from = row_starts_[chunk.first - 1];
-          from.restart_countdown = after_marker(run_, from.offset, start_, true).restart_countdown;
-        }
-        place_reader(reader, run_, from);
+        place_reader(reader, run_, k == 0 ? start_ : after_marker(run_, row_starts_[chunk.first - 1].offset, start_, true));
         try {
           prescan_rows(view, samples_, chunk.histogram, chunk.first, chunk.end, false, k == 0);
           chunk.end_state = reader_landmark(view);
@@ -193,11 +188,9 @@ class ChunkedPrescan {
 
 bool run_parallel_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows) {
   const DecoderState& d = run.decoder;
-  if (run.threads <= 1 || rows < kPipelinedRows || d.restart_interval <= 0 || run.settings.detail_level >= 5)
-    return false;
   const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
   const int32_t mcus_per_row = (d.image_width + mcu_width - 1) / mcu_width;
-  if (mcus_per_row % d.restart_interval != 0 || !reads_anywhere(run) || reader_landmark(run).offset < 0) return false;
+  if (run.threads <= 1 || rows < kPipelinedRows || !rows_begin_intervals(run, mcus_per_row)) return false;
   ChunkedPrescan prescan(run, samples, rows);
   if (!prescan.prepare(static_cast<size_t>(mcus_per_row / d.restart_interval))) return false;
   prescan.run(histogram);

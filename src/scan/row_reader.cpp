@@ -17,6 +17,12 @@ bool reads_anywhere(ScanRun& run) {
   return !run.input.may_wait && fstat(run.input.handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool rows_begin_intervals(ScanRun& run, int32_t mcus_per_row) {
+  const DecoderState& d = run.decoder;
+  if (d.restart_interval <= 0 || run.settings.detail_level >= 5 || mcus_per_row <= 0) return false;
+  return mcus_per_row % d.restart_interval == 0 && reads_anywhere(run) && reader_landmark(run).offset >= 0;
+}
+
 void start_reader(RowReader& reader, const ScanRun& run) {
   reader.decoder = run.decoder;
   reader.mcu = run.mcu;

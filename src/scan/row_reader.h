@@ -27,6 +27,11 @@ struct RowReader {
 // the bytes in memory, not a pipe.
 bool reads_anywhere(ScanRun& run);
 
+// Whether every MCU row of the scan begins a restart interval and the input
+// can be read from a marker on: a reader can then start each row there.
+// Not where restart markers are reported one by one.
+bool rows_begin_intervals(ScanRun& run, int32_t mcus_per_row);
+
 // The reader with the run's tables and frame (once per thread: they stay
 // the same through a scan), then standing where mark says.
 void start_reader(RowReader& reader, const ScanRun& run);

@@ -238,7 +238,8 @@ class Pipeline {
           attempt([] {}, *slot, 0, voice, &holds);
           continue;
         }
-        place_reader(reader, run_, group == 0 ? scan_start_ : before_blocks(group_starts_[group - 1]));
+        place_reader(reader, run_,
+                     group == 0 ? scan_start_ : after_marker(run_, group_starts_[group - 1].offset, scan_start_, true));
       }
       for (size_t row = first; row < last; ++row) {
         ScanRun worker = view(decoding, slot->strips[row - first], unused_map, voice);
@@ -269,12 +270,6 @@ class Pipeline {
         if (attempt(part, *slot, row - first, voice, &holds, &end, &handed_over)) break;
       }
     }
-  }
-
-  ReaderLandmark before_blocks(const ReaderLandmark& after) const {
-    ReaderLandmark m = after;
-    m.restart_countdown = after_marker(run_, after.offset, scan_start_, true).restart_countdown;
-    return m;
   }
 
   // The slot of `group` once the run's thread has drawn what it held; null
@@ -385,21 +380,12 @@ class Pipeline {
   std::vector<std::thread> threads_;
 };
 
-// Whether every row of the scan starts a restart interval, so that a reader
-// can start each row at the marker before it.
-bool rows_start_intervals(ScanRun& run, const McuSpan& span, const ScanPlan& plan) {
-  const DecoderState& d = run.decoder;
-  if (d.restart_interval <= 0 || run.settings.detail_level >= 5 || plan.mcu_width <= 0) return false;
-  const int32_t mcus_per_row = span.row_end / plan.mcu_width;
-  return mcus_per_row % d.restart_interval == 0 && reads_anywhere(run) && reader_landmark(run).offset >= 0;
-}
-
 }  // namespace
 
 bool run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
   RowStarts starts = RowStarts::in_order;
   if (run.scan_map.active && reads_anywhere(run)) starts = RowStarts::from_map;
-  else if (rows_start_intervals(run, span, plan)) starts = RowStarts::after_restarts;
+  else if (plan.mcu_width > 0 && rows_begin_intervals(run, span.row_end / plan.mcu_width)) starts = RowStarts::after_restarts;
   else if (!(span.first == 0 && span.end >= span.row_end)) return false;
   Pipeline pipeline(run, plan, span, starts);
   if (!pipeline.prepare()) return false;
