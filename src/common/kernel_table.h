@@ -54,6 +54,10 @@ struct KernelTable {
   McuConverter convert_mcu_h1v1;
   McuConverter convert_mcu_h2v1;
   McuConverter convert_mcu_h2v2;
+  // The converter made for luminance sampled h x v (1..4 each) over
+  // chrominance 1 x 1, null outside those samplings. A scan takes it for
+  // the samplings that have no field of their own above.
+  McuConverter (*converter_for_luma)(int h, int v);
 
   // Whether a displaying pass leaves out the transform and conversion of
   // the columns nobody sees (the plain table does every column).

@@ -9,11 +9,17 @@
 // half; chrominance samples 0..3, each doubled, serve the low half and 4..7
 // the high half. One to one: a register holds two block rows, which lie one
 // after the other in the block. The pack of two such registers interleaves
-// their halves, which the stores then take apart.
+// their halves, which the stores then take apart. Any sampling: a register
+// holds eight pixels of each of two neighbouring rows, the upper row in the
+// low half, so that each half takes its chrominance terms from its own row
+// and vpshufb repeats them within the half; the pack of the registers of two
+// neighbouring block columns is then sixteen pixels of each row as they lie.
 #if defined(__x86_64__)
 #include "scan/color_convert_avx2.h"
 
 #include <immintrin.h>
+
+#include <array>
 
 #include "common/avx2_target.h"
 #include "scan/scan_run.h"
@@ -84,7 +90,99 @@ inline void store_double_width_rows(ScanRun& run, int i, int32_t x0, __m256i l0,
   store(2, _mm256_add_epi16(l0, t0.blue), _mm256_add_epi16(l1, t1.blue));
 }
 
+// vpshufb controls that repeat each term of a half H times: for block
+// column j, lane n of each half takes term (8j + n) / H of its row.
+template <int H>
+struct RepeatControls {
+  alignas(32) int8_t bytes[H][32];
+  constexpr RepeatControls() : bytes{} {
+    for (int j = 0; j < H; ++j)
+      for (int k = 0; k < 32; ++k) bytes[j][k] = static_cast<int8_t>(2 * ((8 * j + (k % 16) / 2) / H) + k % 2);
+  }
+};
+
+template <int H>
+constexpr RepeatControls<H> kRepeat{};
+
+template <int H>
+inline __m256i repeated(__m256i t, int j) {
+  if constexpr (H == 1) return t;
+  else return _mm256_shuffle_epi8(t, _mm256_load_si256(reinterpret_cast<const __m256i*>(kRepeat<H>.bytes[j])));
+}
+
+// Any luminance sampling H x V over chrominance 1 x 1, output rows in
+// pairs: pair p of a step holds rows i + 2p and i + 2p + 1, whose terms come
+// from chrominance rows (i + 2p) / V and (i + 2p + 1) / V. With H odd the
+// last block column of two pairs packs together, so a step takes four rows.
+// The rows of a step lie in one luminance block row, as 8 is a multiple of
+// four.
+template <int H, int V>
+void convert_mcu_luma_sampled_avx2(ScanRun& run, int32_t x0) {
+  constexpr int kPairs = H % 2 == 0 ? 1 : 2;
+  const int16_t* cb = block_of(run, 1, 0);
+  const int16_t* cr = block_of(run, 2, 0);
+  for (int i = 0; i < 8 * V; i += 2 * kPairs) {
+    __m256i luma[kPairs][H];
+    Terms terms[kPairs];
+    for (int p = 0; p < kPairs; ++p) {
+      const int a = i + 2 * p, b = a + 1;
+      terms[p] = chroma_terms(load_halves(cb + 8 * (a / V), cb + 8 * (b / V)),
+                              load_halves(cr + 8 * (a / V), cr + 8 * (b / V)));
+      for (int j = 0; j < H; ++j) {
+        const int16_t* y = block_of(run, 0, 4 * j + a / 8);
+        luma[p][j] = luma_terms(load_halves(y + (a % 8) * 8, y + (b % 8) * 8));
+      }
+    }
+    const auto store = [&](int plane) {
+      __m256i v[kPairs][H];
+      for (int p = 0; p < kPairs; ++p)
+        for (int j = 0; j < H; ++j) {
+          const Terms& t = terms[p];
+          const __m256i l = luma[p][j];
+          v[p][j] = plane == 0   ? _mm256_add_epi16(l, repeated<H>(t.red, j))
+                    : plane == 1 ? _mm256_sub_epi16(l, repeated<H>(t.green, j))
+                                 : _mm256_add_epi16(l, repeated<H>(t.blue, j));
+        }
+      for (int p = 0; p < kPairs; ++p)
+        for (int j = 0; j + 1 < H; j += 2) {
+          const __m256i bytes = to_bytes(v[p][j], v[p][j + 1]);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, plane, i + 2 * p, x0) + 8 * j),
+                           _mm256_castsi256_si128(bytes));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row_at(run, plane, i + 2 * p + 1, x0) + 8 * j),
+                           _mm256_extracti128_si256(bytes, 1));
+        }
+      if constexpr (H % 2 == 1) {
+        // Halves (row i, row i + 2), (row i + 1, row i + 3).
+        const __m256i bytes = to_bytes(v[0][H - 1], v[1][H - 1]);
+        const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+        const int32_t x = x0 + 8 * (H - 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i, x)), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i + 1, x)), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i + 2, x)), _mm_unpackhi_epi64(low, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row_at(run, plane, i + 3, x)), _mm_unpackhi_epi64(high, high));
+      }
+    };
+    for (int plane = 0; plane < 3; ++plane) store(plane);
+  }
+}
+
 }  // namespace
+
+McuConverter converter_for_luma_avx2(int h, int v) {
+  using Row = std::array<McuConverter, 4>;
+  static constexpr std::array<Row, 4> kByH = {{
+      {convert_mcu_luma_sampled_avx2<1, 1>, convert_mcu_luma_sampled_avx2<1, 2>, convert_mcu_luma_sampled_avx2<1, 3>,
+       convert_mcu_luma_sampled_avx2<1, 4>},
+      {convert_mcu_luma_sampled_avx2<2, 1>, convert_mcu_luma_sampled_avx2<2, 2>, convert_mcu_luma_sampled_avx2<2, 3>,
+       convert_mcu_luma_sampled_avx2<2, 4>},
+      {convert_mcu_luma_sampled_avx2<3, 1>, convert_mcu_luma_sampled_avx2<3, 2>, convert_mcu_luma_sampled_avx2<3, 3>,
+       convert_mcu_luma_sampled_avx2<3, 4>},
+      {convert_mcu_luma_sampled_avx2<4, 1>, convert_mcu_luma_sampled_avx2<4, 2>, convert_mcu_luma_sampled_avx2<4, 3>,
+       convert_mcu_luma_sampled_avx2<4, 4>},
+  }};
+  if (h < 1 || h > 4 || v < 1 || v > 4) return nullptr;
+  return kByH[static_cast<size_t>(h - 1)][static_cast<size_t>(v - 1)];
+}
 
 void convert_mcu_h1v1_avx2(ScanRun& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);

@@ -1,18 +1,19 @@
-// The three common colour converters with AVX2, sixteen pixels per register.
-// Only built for x86-64; only the AVX2 kernel table holds them. Same bytes
-// as the scalar converters.
+// The colour converters with AVX2, sixteen pixels per register. Only built
+// for x86-64; only the AVX2 kernel table holds them. Same bytes as the
+// scalar converters.
 #pragma once
 
 #include <cstdint>
 
-namespace taviren::scan {
-struct ScanRun;
-}
+#include "scan/sample_conversion.h"
 
 namespace taviren::scan {
 
 void convert_mcu_h1v1_avx2(ScanRun& run, int32_t x0);
 void convert_mcu_h2v1_avx2(ScanRun& run, int32_t x0);
 void convert_mcu_h2v2_avx2(ScanRun& run, int32_t x0);
+// As converter_for_luma: a converter for luminance sampled h x v (1..4
+// each) over chrominance 1 x 1, null outside those samplings.
+McuConverter converter_for_luma_avx2(int h, int v);
 
 }  // namespace taviren::scan

@@ -53,7 +53,7 @@ ScanPlan interleaved_plan(ScanRun& run) {
         if (sampled(luma, 1, 1)) converter = run.kernels.convert_mcu_h1v1;
         else if (sampled(luma, 2, 1)) converter = run.kernels.convert_mcu_h2v1;
         else if (sampled(luma, 2, 2)) converter = run.kernels.convert_mcu_h2v2;
-        else if (McuConverter made = converter_for_luma(luma.h_sampling, luma.v_sampling)) converter = made;
+        else if (McuConverter made = run.kernels.converter_for_luma(luma.h_sampling, luma.v_sampling)) converter = made;
       }
       return {decode::decode_mcu,
               converter,

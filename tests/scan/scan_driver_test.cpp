@@ -46,8 +46,8 @@ void set_frame(int count, Sampling luma, Sampling cb, Sampling cr) {
   }
 }
 
-// The three common samplings take their converter from the run's kernel
-// table, whichever it is.
+// Every luminance sampling over chrominance 1x1 takes its converter from
+// the run's kernel table, whichever it is.
 TEST(ScanPlan, EveryRowOfTheInterleavedTable) {
   for (const KernelLevel level : kernel_levels_here()) {
     SCOPED_TRACE(test::level_name(level));
@@ -67,13 +67,13 @@ TEST(ScanPlan, EveryRowOfTheInterleavedTable) {
          StripContent::rgb},
         {0, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v2, display::output_strip_color,
          StripContent::rgb},
-        {0, {1, 2}, {1, 1}, {1, 1}, decode::decode_mcu, converter_for_luma(1, 2), display::output_strip_color,
+        {0, {1, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.converter_for_luma(1, 2), display::output_strip_color,
          StripContent::rgb},
         {0, {2, 1}, {1, 2}, {1, 2}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
         {0, {2, 2}, {1, 1}, {2, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
         {2, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v2, display::output_strip_color_half,
          StripContent::rgb},
-        {2, {4, 1}, {1, 1}, {1, 1}, decode::decode_mcu, converter_for_luma(4, 1), display::output_strip_color_half,
+        {2, {4, 1}, {1, 1}, {1, 1}, decode::decode_mcu, k.converter_for_luma(4, 1), display::output_strip_color_half,
          StripContent::rgb},
         {1, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu_luma, convert_luma_direct, display::output_strip_mono,
          StripContent::grey},

@@ -152,7 +152,8 @@ void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
   }
 }
 
-// A colour picture (2x2, 1x1, 1x1) with Huffman tables whose codes run from
+// A colour picture (luminance sampled as given, chrominance 1x1) with
+// Huffman tables whose codes run from
 // 2 to 16 bits and whose symbols have every size, and random entropy-coded
 // bits: the decoders meet codes of exactly 11 and 12 bits, short codes whose
 // extra bits reach past the 11-bit look-ups, long codes with up to 15 extra
@@ -165,7 +166,11 @@ void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
 // bit strings are no code. DC table: sizes 0..5, 8..11, 14 and 15 at
 // lengths 2 to 9 (14 and 15 at 6 bits), 15 and 7 at 11 bits (15 extra bits
 // after an 11-bit code), two symbols above 15 at 12 bits.
-Bytes long_code_picture(uint16_t width, uint16_t height, uint32_t seed) {
+//
+// Its blocks take values far outside the sample range, so the converters'
+// sums wrap; and as libjpeg-turbo makes no MCU of more than ten blocks, it is
+// how the samplings 3x3, 3x4, 4x3 and 4x4 get into the corpus.
+Bytes long_code_picture(uint16_t width, uint16_t height, uint32_t seed, uint8_t luma_sampling = 0x22) {
   Bytes ac_symbols = {0x00, 0x01, 0xF0, 0x03, 0x0A, 0x21};
   for (int i = 0; i < 16 + 8 + 32 + 64 + 128; ++i) ac_symbols.push_back(static_cast<uint8_t>(i * 37 + 5));
   const Bytes dc_symbols = {0, 1, 2, 3, 4, 5, 14, 15, 8, 9, 10, 11, 15, 7, 0x13, 0x2B};
@@ -180,13 +185,24 @@ Bytes long_code_picture(uint16_t width, uint16_t height, uint32_t seed) {
   std::string bits;
   for (int i = 0; i < 8 * 40 * width * height / 64; ++i) bits += (random() & 1) ? '1' : '0';
   return Bytes{0xFF, 0xD8} + test::segment(0xDB, Bytes{0x00} + quant + Bytes{0x01} + quant) +
-         test::segment(0xC4, dht) + test::colour_frame(height, width) +
+         test::segment(0xC4, dht) +
+         test::frame_header(0xC0, 8, height, width, {{1, luma_sampling, 0}, {2, 0x11, 1}, {3, 0x11, 1}}) +
          test::scan_header({{1, 0x00}, {2, 0x11}, {3, 0x11}}) + test::entropy_bits(bits) + Bytes{0xFF, 0xD9};
 }
 
 TEST(FastPaths, CodesUpToSixteenBitsDecodeTheSameBothWays) {
   for (const uint32_t seed : {1u, 2u, 3u}) {
     expect_same_both_ways(long_code_picture(64, 48, seed), "long codes, seed " + std::to_string(seed));
+  }
+  // Sizes that leave part of the last MCU column and row outside the picture.
+  const struct {
+    uint8_t sampling;
+    uint16_t width, height;
+  } large_mcus[] = {{0x33, 61, 43}, {0x34, 53, 70}, {0x43, 70, 53}, {0x44, 75, 69}, {0x13, 37, 50}};
+  for (const auto& m : large_mcus) {
+    expect_same_both_ways(long_code_picture(m.width, m.height, 5, m.sampling),
+                          "long codes, luminance " + std::to_string(m.sampling >> 4) + "x" +
+                              std::to_string(m.sampling & 15));
   }
 }
 
@@ -227,6 +243,15 @@ std::vector<PictureCase> corpus() {
          j.pixel = noise_pixel;
          return j;
        }()},
+      // Every other luminance sampling libjpeg-turbo makes, none a whole
+      // number of MCUs in either direction.
+      {"1x3 q80", recipe(45, 70, 3, {{{1, 3}, {1, 1}, {1, 1}}}, 80, 0)},
+      {"1x4 q90", recipe(41, 75, 3, {{{1, 4}, {1, 1}, {1, 1}}}, 90, 0)},
+      {"2x3 q85, restart 2", recipe(51, 62, 3, {{{2, 3}, {1, 1}, {1, 1}}}, 85, 2)},
+      {"2x4 q90", recipe(70, 45, 3, {{{2, 4}, {1, 1}, {1, 1}}}, 90, 0)},
+      {"3x1 q90", recipe(77, 30, 3, {{{3, 1}, {1, 1}, {1, 1}}}, 90, 0)},
+      {"3x2 q70, restart 3", recipe(83, 37, 3, {{{3, 2}, {1, 1}, {1, 1}}}, 70, 3)},
+      {"4x2 q90", recipe(90, 39, 3, {{{4, 2}, {1, 1}, {1, 1}}}, 90, 0)},
   };
 }
 
@@ -285,6 +310,7 @@ TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
       {"colour 2x2 1400x40", wide(1400, 40, 3, {2, 2}, 0)},
       {"colour 1x1 1500x24, restart 5", wide(1500, 24, 3, {1, 1}, 5)},
       {"colour 2x1 2700x16", wide(2700, 16, 3, {2, 1}, 0)},
+      {"colour 3x2 1400x20", wide(1400, 20, 3, {3, 2}, 0)},
       {"grey 1400x30, restart 3", wide(1400, 30, 1, {1, 1}, 3)},
       {"colour 2x2 1400x32, codes up to 16 bits", long_code_picture(1400, 32, 4)},
   };
