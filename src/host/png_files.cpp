@@ -1,14 +1,19 @@
-// PNG writing with libpng.
+// PNG writing: the chunks written here; the image data of a picture held
+// whole compressed by libdeflate, that of rows streamed from the spool by
+// the block coder of png_deflate.h.
 #include "host/png_files.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "host/png_deflate.h"
 #include "host/output_file.h"
 #include "host/signals.h"
 
@@ -20,75 +25,141 @@ struct RowSource {
   virtual bool row(int y, uint8_t* out) = 0;
 };
 
-// libpng's errors end the write without a word of their own (its default
-// prints "libpng error: ..."): the caller names the file and the reason. A
-// failed write's errno is kept at once, before anything can change it.
-struct PngFailure {
-  int error = 0;
+enum class PngKind : uint8_t { grey = 0, rgb = 2, indexed = 3 };  // the colour type's value
+
+// How the image data is compressed.
+// - whole: the screen's pages and mean, held whole. Their dithering repeats
+//   in patterns that only matching finds; libdeflate's fastest level
+//   matches at several times zlib's speed, on the whole image at once.
+// - in_blocks: the decoded picture, of any size, streamed. Filtered
+//   photograph rows (each byte less the one a pixel before) have little
+//   but runs to match; the block coder codes bytes and runs at a few times
+//   libdeflate's speed, a block at a time.
+enum class Coding : uint8_t { whole, in_blocks };
+
+// Filtered rows are coded a block at a time: large enough that a block's
+// code table is a small part of it, small enough to stay in the cache.
+constexpr size_t kBlockBytes = 32 * 1024;
+
+struct ChunkWriter {
+  std::FILE* file;
+  int error = 0;  // of the first write that failed
+  void bytes(const void* data, size_t size) {
+    if (error == 0 && size != 0 && std::fwrite(data, 1, size, file) != size) error = errno != 0 ? errno : EIO;
+  }
+  void word(uint32_t v) {
+    const std::array<uint8_t, 4> b = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                                      static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    bytes(b.data(), 4);
+  }
+  void chunk(const char (&type)[5], const uint8_t* data, size_t size) {
+    word(static_cast<uint32_t>(size));
+    bytes(type, 4);
+    bytes(data, size);
+    uint32_t crc = libdeflate_crc32(0, type, 4);
+    if (size != 0) crc = libdeflate_crc32(crc, data, size);
+    word(crc);
+  }
 };
 
-[[noreturn]] void on_png_error(png_structp png, png_const_charp) {
-  static_cast<PngFailure*>(png_get_error_ptr(png))->error = errno;
-  png_longjmp(png, 1);
+void put_word(uint8_t* at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) at[k] = static_cast<uint8_t>(v >> (24 - 8 * k));
 }
 
-void on_png_warning(png_structp, png_const_charp) {}
+// One row as the image data holds it: the filter byte, then the row, two
+// 4-bit indices a byte where the palette has 16 entries. With `sub` each
+// byte is taken less the one a pixel before, which turns a photograph's
+// smooth stretches into small numbers and its flat ones into runs of 0.
+void append_row(std::vector<uint8_t>& block, const uint8_t* row, int width, int channels, int depth, bool sub) {
+  const size_t at = block.size();
+  if (depth == 4) {
+    block.push_back(0);
+    for (int x = 0; x < width; x += 2) {
+      const unsigned low = x + 1 < width ? row[x + 1] & 15u : 0u;
+      block.push_back(static_cast<uint8_t>(((row[x] & 15u) << 4) | low));
+    }
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+  block.resize(at + 1 + bytes);
+  uint8_t* out = block.data() + at + 1;
+  if (!sub) {
+    block[at] = 0;
+    std::copy_n(row, bytes, out);
+    return;
+  }
+  block[at] = 1;
+  const size_t step = static_cast<size_t>(channels);
+  std::copy_n(row, std::min(step, bytes), out);
+  for (size_t x = step; x < bytes; ++x) out[x] = static_cast<uint8_t>(row[x] - row[x - step]);
+}
 
-bool write_with(const std::string& path, int width, int height, int color_type, int channels,
-                const uint8_t* palette_rgb, int palette_size, RowSource& rows, std::string& reason,
+bool write_with(const std::string& path, int width, int height, PngKind kind, int channels,
+                const uint8_t* palette_rgb, int palette_size, RowSource& rows, Coding coding, std::string& reason,
                 bool replace = true) {
   OutputFile out;
   if (!out.open(path, replace)) {
     reason = out.reason();
     return false;
   }
-  std::FILE* file = out.stream();
-  PngFailure failure;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  volatile bool ok = png != nullptr && info != nullptr;
-  volatile bool interrupted = false;
+  ChunkWriter w{out.stream()};
+  const int depth = kind == PngKind::indexed && palette_size <= 16 ? 4 : 8;
+  static constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  w.bytes(kSignature.data(), kSignature.size());
+  std::array<uint8_t, 13> header{};
+  put_word(header.data(), static_cast<uint32_t>(width));
+  put_word(header.data() + 4, static_cast<uint32_t>(height));
+  header[8] = static_cast<uint8_t>(depth);
+  header[9] = static_cast<uint8_t>(kind);  // then deflate, adaptive filters, no interlace: all 0
+  w.chunk("IHDR", header.data(), header.size());
+  if (kind == PngKind::indexed) w.chunk("PLTE", palette_rgb, static_cast<size_t>(palette_size) * 3);
+
+  const bool in_blocks = coding == Coding::in_blocks;
+  const bool sub = in_blocks && kind != PngKind::indexed;
+  deflate::BlockStream stream;
+  if (in_blocks) deflate::begin_stream(stream);
   std::vector<uint8_t> row(static_cast<size_t>(width) * static_cast<size_t>(channels));
-  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
-  else if (ok) {
-    png_init_io(png, file);
-    const bool palette = color_type == PNG_COLOR_TYPE_PALETTE;
-    const int depth = palette && palette_size <= 16 ? 4 : 8;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, color_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Speed before the last bytes of size: zlib's fastest level and one
-    // filter instead of trying all five on every row (the pages at 4 bits a
-    // pixel need none). The files stay within a few percent of the smallest.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, palette ? PNG_FILTER_NONE : PNG_FILTER_SUB);
-    if (color_type == PNG_COLOR_TYPE_PALETTE) {
-      std::vector<png_color> entries(static_cast<size_t>(palette_size));
-      for (int i = 0; i < palette_size; ++i)
-        entries[static_cast<size_t>(i)] = {palette_rgb[3 * i], palette_rgb[3 * i + 1], palette_rgb[3 * i + 2]};
-      png_set_PLTE(png, info, entries.data(), palette_size);
+  std::vector<uint8_t> block;
+  const size_t row_data = (depth == 4 ? (static_cast<size_t>(width) + 1) / 2 : row.size()) + 1;
+  block.reserve(in_blocks ? kBlockBytes + row_data : row_data * static_cast<size_t>(height));
+  bool ok = true, interrupted = false;
+  for (int y = 0; y < height && ok && w.error == 0; ++y) {
+    // A large picture takes seconds: Ctrl-C and SIGTERM are noticed here.
+    if (stop_requested()) {
+      interrupted = true;
+      break;
     }
-    png_write_info(png, info);
-    if (depth < 8) png_set_packing(png);
-    for (int y = 0; y < height && ok; ++y) {
-      // A large picture takes seconds: Ctrl-C and SIGTERM are noticed here.
-      if (stop_requested()) {
-        interrupted = true;
-        break;
-      }
-      ok = rows.row(y, row.data());
-      if (ok) png_write_row(png, row.data());
+    ok = rows.row(y, row.data());
+    if (!ok) break;
+    append_row(block, row.data(), width, channels, depth, sub);
+    if (in_blocks && block.size() >= kBlockBytes && y + 1 < height) {
+      deflate::add_block(stream, block.data(), block.size(), false);
+      w.chunk("IDAT", stream.out.get(), stream.size);
+      stream.size = 0;
+      block.clear();
     }
-    ok = ok && !interrupted;
-    if (ok) png_write_end(png, info);
   }
-  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
-  // A failed write shows in the stream's error state; commit names it.
-  if (ok && out.commit()) return true;
-  const int error = failure.error != 0 ? failure.error : errno;
+  ok = ok && !interrupted;
+  if (ok && in_blocks) {
+    deflate::add_block(stream, block.data(), block.size(), true);
+    w.chunk("IDAT", stream.out.get(), stream.size);
+  } else if (ok) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    const size_t bound = compressor != nullptr ? libdeflate_zlib_compress_bound(compressor, block.size()) : 0;
+    std::unique_ptr<uint8_t[]> data = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    const size_t size =
+        compressor != nullptr ? libdeflate_zlib_compress(compressor, block.data(), block.size(), data.get(), bound) : 0;
+    libdeflate_free_compressor(compressor);
+    if (size == 0 && w.error == 0) w.error = ENOMEM;
+    w.chunk("IDAT", data.get(), size);
+  }
+  if (ok) w.chunk("IEND", nullptr, 0);
+  if (ok && w.error == 0 && out.commit()) return true;
   reason = interrupted                ? std::string(kInterrupted)
+           : w.error != 0             ? std::strerror(w.error)
            : !out.reason().empty()    ? out.reason()
-           : std::ferror(file) != 0 ? std::strerror(error != 0 ? error : EIO)
-                                    : "the rows to write could not be read back";
+           : !ok                      ? "the rows to write could not be read back"
+                                      : std::strerror(EIO);
   return false;
 }
 
@@ -101,14 +172,38 @@ struct MemoryRows : RowSource {
   }
 };
 
+struct MadeRows : RowSource {
+  const RowMaker* make;
+  bool row(int y, uint8_t* out) override {
+    (*make)(y, out);
+    return true;
+  }
+};
+
 }  // namespace
+
+bool write_indexed_png_rows(const std::string& path, int width, int height, const RowMaker& row,
+                            const uint8_t* palette_rgb, int palette_size, std::string& reason) {
+  MadeRows rows;
+  rows.make = &row;
+  return write_with(path, width, height, PngKind::indexed, 1, palette_rgb, palette_size, rows, Coding::in_blocks,
+                    reason);
+}
+
+bool write_png_rows(const std::string& path, int width, int height, int channels, const RowMaker& row,
+                    std::string& reason) {
+  MadeRows rows;
+  rows.make = &row;
+  return write_with(path, width, height, channels == 1 ? PngKind::grey : PngKind::rgb, channels, nullptr, 0, rows,
+                    Coding::whole, reason);
+}
 
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
                        const uint8_t* palette_rgb, int palette_size, std::string& reason) {
   MemoryRows rows;
   rows.pixels = indices;
   rows.row_bytes = static_cast<size_t>(width);
-  return write_with(path, width, height, PNG_COLOR_TYPE_PALETTE, 1, palette_rgb, palette_size, rows, reason);
+  return write_with(path, width, height, PngKind::indexed, 1, palette_rgb, palette_size, rows, Coding::whole, reason);
 }
 
 bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
@@ -116,44 +211,78 @@ bool write_png(const std::string& path, int width, int height, int channels, con
   MemoryRows rows;
   rows.pixels = pixels;
   rows.row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
-  return write_with(path, width, height, channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, channels,
-                    nullptr, 0, rows, reason, replace);
+  return write_with(path, width, height, channels == 1 ? PngKind::grey : PngKind::rgb, channels,
+                    nullptr, 0, rows, Coding::whole, reason, replace);
 }
 
+// Rows are held in memory up to kHeldBytes (a screen-sized picture), and go
+// to a temporary file beyond, so that memory stays bounded for any picture.
+constexpr size_t kHeldBytes = 4 * 1024 * 1024;
+
 struct StreamedPng {
-  int width;
-  int channels;
-  int rows;
-  std::FILE* spool;
+  int width = 0;
+  int channels = 0;
+  int rows = 0;
+  std::vector<uint8_t> held;
+  std::FILE* spool = nullptr;
+  bool spool_failed = false;
+  std::unique_ptr<char[]> buffer;  // the spool's: rows go out and come back in large pieces
 };
 
-StreamedPng* begin_streamed_png(int width, int channels) {
-  return new StreamedPng{width, channels, 0, std::tmpfile()};
+StreamedPng* begin_streamed_png(int width, int channels, int expected_rows) {
+  auto* png = new StreamedPng;
+  png->width = width;
+  png->channels = channels;
+  const size_t expected = static_cast<size_t>(width) * static_cast<size_t>(channels) *
+                          static_cast<size_t>(std::max(expected_rows, 0));
+  png->held.reserve(std::min(expected, kHeldBytes));
+  return png;
 }
 
 void add_png_row(StreamedPng* png, const uint8_t* row) {
-  if (png->spool == nullptr) return;
+  if (png->spool_failed) return;
   const size_t bytes = static_cast<size_t>(png->width) * static_cast<size_t>(png->channels);
+  if (png->spool == nullptr && png->held.size() + bytes <= kHeldBytes) {
+    png->held.insert(png->held.end(), row, row + bytes);
+    ++png->rows;
+    return;
+  }
+  if (png->spool == nullptr) {
+    constexpr size_t kSpoolBuffer = 64 * 1024;
+    png->spool = std::tmpfile();
+    png->buffer = std::make_unique_for_overwrite<char[]>(kSpoolBuffer);
+    if (png->spool != nullptr) std::setvbuf(png->spool, png->buffer.get(), _IOFBF, kSpoolBuffer);
+    if (png->spool == nullptr ||
+        std::fwrite(png->held.data(), 1, png->held.size(), png->spool) != png->held.size()) {
+      png->spool_failed = true;
+      return;
+    }
+    std::vector<uint8_t>().swap(png->held);
+  }
   if (std::fwrite(row, 1, bytes, png->spool) == bytes) ++png->rows;
 }
 
 int streamed_png_rows(const StreamedPng* png) { return png->rows; }
 
 bool finish_streamed_png(StreamedPng* png, const std::string& path, std::string& reason) {
-  struct SpoolRows : RowSource {
-    std::FILE* spool;
+  struct HeldRows : RowSource {
+    const StreamedPng* png;
     size_t row_bytes;
-    bool row(int, uint8_t* out) override { return std::fread(out, 1, row_bytes, spool) == row_bytes; }
+    bool row(int y, uint8_t* out) override {
+      if (png->spool != nullptr) return std::fread(out, 1, row_bytes, png->spool) == row_bytes;
+      std::copy_n(png->held.data() + static_cast<size_t>(y) * row_bytes, row_bytes, out);
+      return true;
+    }
   } rows;
-  bool ok = png->spool != nullptr && png->rows > 0 && std::fseek(png->spool, 0, SEEK_SET) == 0;
-  if (!ok) reason = png->spool == nullptr ? "no room for the picture's rows" : "the picture has no rows";
-  rows.spool = png->spool;
+  bool ok = !png->spool_failed && png->rows > 0 &&
+            (png->spool == nullptr || std::fseek(png->spool, 0, SEEK_SET) == 0);
+  if (!ok) reason = png->spool_failed ? "no room for the picture's rows" : "the picture has no rows";
+  rows.png = png;
   rows.row_bytes = static_cast<size_t>(png->width) * static_cast<size_t>(png->channels);
   if (ok)
-    ok = write_with(path, png->width, png->rows, png->channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-                    png->channels, nullptr, 0, rows, reason);
-  if (png->spool != nullptr) std::fclose(png->spool);
-  delete png;
+    ok = write_with(path, png->width, png->rows, png->channels == 1 ? PngKind::grey : PngKind::rgb,
+                    png->channels, nullptr, 0, rows, Coding::in_blocks, reason);
+  discard_streamed_png(png);
   return ok;
 }
 

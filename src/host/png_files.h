@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace taviren::host {
@@ -21,10 +22,20 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
 bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
                std::string& reason, bool replace = true);
 
-// Row-by-row writer for images too large to hold: rows go to a temporary
-// file first and become a PNG at finish, with as many rows as were added.
+// The same from rows made as they are written: `row(y, out)` fills row y
+// (indices, or pixels of `channels` bytes), so the picture is never held
+// whole.
+using RowMaker = std::function<void(int y, uint8_t* out)>;
+bool write_indexed_png_rows(const std::string& path, int width, int height, const RowMaker& row,
+                            const uint8_t* palette_rgb, int palette_size, std::string& reason);
+bool write_png_rows(const std::string& path, int width, int height, int channels, const RowMaker& row,
+                    std::string& reason);
+
+// Row-by-row writer for images of any size: rows are kept (in memory up to a
+// few megabytes, in a temporary file beyond) and become a PNG at finish,
+// with as many rows as were added; `expected_rows` only sizes the memory.
 struct StreamedPng;
-StreamedPng* begin_streamed_png(int width, int channels);
+StreamedPng* begin_streamed_png(int width, int channels, int expected_rows = 0);
 void add_png_row(StreamedPng* png, const uint8_t* row);
 int streamed_png_rows(const StreamedPng* png);
 bool finish_streamed_png(StreamedPng* png, const std::string& path, std::string& reason);  // also frees

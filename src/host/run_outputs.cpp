@@ -51,7 +51,7 @@ void record_decoded_strip(const StripView& s) {
   if (decoded == nullptr) {
     decoded_width = content == StripContent::eighth_grey ? (s.image_width + 7) / 8 : s.image_width;
     decoded_height = content == StripContent::eighth_grey ? (s.image_height + 7) / 8 : s.image_height;
-    decoded = begin_streamed_png(decoded_width, channels);
+    decoded = begin_streamed_png(decoded_width, channels, decoded_height);
   }
   int first = y0, rows = s.rows;
   if (content == StripContent::eighth_grey) {
@@ -60,48 +60,77 @@ void record_decoded_strip(const StripView& s) {
   }
   std::vector<uint8_t> row(static_cast<size_t>(decoded_width) * static_cast<size_t>(channels));
   for (int i = 0; i < rows && first + i < decoded_height; ++i) {
-    for (int x = 0; x < decoded_width; ++x)
-      for (int c = 0; c < channels; ++c)
-        row[static_cast<size_t>(x * channels + c)] = s.row_pointers[static_cast<size_t>(c)][static_cast<size_t>(i)][x];
+    const size_t line = static_cast<size_t>(i);
+    if (channels == 1) {
+      add_png_row(decoded, s.row_pointers[0][line]);
+      continue;
+    }
+    const uint8_t* red = s.row_pointers[0][line];
+    const uint8_t* green = s.row_pointers[1][line];
+    const uint8_t* blue = s.row_pointers[2][line];
+    uint8_t* out = row.data();
+    for (int x = 0; x < decoded_width; ++x, out += 3) {
+      out[0] = red[x];
+      out[1] = green[x];
+      out[2] = blue[x];
+    }
     add_png_row(decoded, row.data());
   }
 }
 
-void screen_indices(const DisplayModel& screen, int page, uint8_t* out) {
-  // Eight pixels from each byte of the four planes at once: the palette
-  // index of pixel x is bit 7 - x % 8 of plane k's byte, as bit k.
+namespace {
+
+// Line y of a page as the screen shows it, eight pixels from each byte of
+// the four planes at once: the palette index of pixel x is bit 7 - x % 8 of
+// plane k's byte, as bit k.
+void screen_index_line(const DisplayModel& screen, int page, int y, uint8_t* row) {
   const auto& planes = screen.planes[static_cast<size_t>(page & 1)];
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const int line = (screen.display_start + y) % kScreenHeight;
-    const size_t offset = static_cast<size_t>(line) * (kScreenWidth / 8);
-    uint8_t* row = out + static_cast<size_t>(y) * kScreenWidth;
-    for (size_t b = 0; b < kScreenWidth / 8; ++b) {
-      const unsigned p0 = planes[0][offset + b], p1 = planes[1][offset + b], p2 = planes[2][offset + b],
-                     p3 = planes[3][offset + b];
-      for (int bit = 7; bit >= 0; --bit)
-        *row++ = static_cast<uint8_t>(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) |
-                                      (((p3 >> bit) & 1) << 3));
-    }
+  const int line = (screen.display_start + y) % kScreenHeight;
+  const size_t offset = static_cast<size_t>(line) * (kScreenWidth / 8);
+  for (size_t b = 0; b < kScreenWidth / 8; ++b) {
+    const unsigned p0 = planes[0][offset + b], p1 = planes[1][offset + b], p2 = planes[2][offset + b],
+                   p3 = planes[3][offset + b];
+    for (int bit = 7; bit >= 0; --bit)
+      *row++ = static_cast<uint8_t>(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) |
+                                    (((p3 >> bit) & 1) << 3));
   }
 }
 
-void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
-  // The mean of every pair of entries, once, then one look-up a pixel.
-  std::array<std::array<uint8_t, 3>, 256> mean{};
+// The mean of every pair of entries, indexed by first page * 16 + second.
+using PairMeans = std::array<std::array<uint8_t, 3>, 256>;
+
+PairMeans pair_means(const DisplayModel& screen) {
+  PairMeans mean{};
   const auto& pal = screen.palette;
   for (size_t a = 0; a < 16; ++a)
     for (size_t b = 0; b < 16; ++b)
       for (size_t c = 0; c < 3; ++c)
         mean[a * 16 + b][c] = static_cast<uint8_t>((pal[a][c] * 17 + pal[b][c] * 17) / 2);
-  std::vector<uint8_t> first(kScreenWidth * kScreenHeight), second(kScreenWidth * kScreenHeight);
-  screen_indices(screen, 0, first.data());
-  screen_indices(screen, 1, second.data());
+  return mean;
+}
+
+void perceived_line(const DisplayModel& screen, const PairMeans& mean, int y, uint8_t* out_rgb) {
+  std::array<uint8_t, kScreenWidth> first, second;
+  screen_index_line(screen, 0, y, first.data());
+  screen_index_line(screen, 1, y, second.data());
   for (size_t i = 0; i < first.size(); ++i) {
     const auto& m = mean[static_cast<size_t>(first[i]) * 16 + second[i]];
     out_rgb[3 * i] = m[0];
     out_rgb[3 * i + 1] = m[1];
     out_rgb[3 * i + 2] = m[2];
   }
+}
+
+}  // namespace
+
+void screen_indices(const DisplayModel& screen, int page, uint8_t* out) {
+  for (int y = 0; y < kScreenHeight; ++y) screen_index_line(screen, page, y, out + static_cast<size_t>(y) * kScreenWidth);
+}
+
+void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
+  const PairMeans mean = pair_means(screen);
+  for (int y = 0; y < kScreenHeight; ++y)
+    perceived_line(screen, mean, y, out_rgb + static_cast<size_t>(y) * kScreenWidth * 3);
 }
 
 void discard_run_outputs() {
@@ -113,8 +142,9 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
   bool ok = true;
   const DisplayModel& screen = run.screen();
   // The files share nothing but the finished screen and the decoded rows:
-  // each is made and compressed on a thread of its own, and their messages
-  // come in the order they always did.
+  // where the process may use more than one core, each is made and
+  // compressed on a thread of its own. Their messages come in the order
+  // they always did.
   struct Output {
     std::string path;
     std::function<bool(const std::string&, std::string&)> write;
@@ -128,18 +158,17 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
   if (run.picture_set_up() && !options.pages_prefix.empty()) {
     for (int page = 0; page < 2; ++page) {
       const auto write_page = [&screen, &palette, page](const std::string& path, std::string& reason) {
-        std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
-        screen_indices(screen, page, indices.data());
-        return write_indexed_png(path, kScreenWidth, kScreenHeight, indices.data(), palette.data(), 16, reason);
+        const RowMaker row = [&screen, page](int y, uint8_t* out) { screen_index_line(screen, page, y, out); };
+        return write_indexed_png_rows(path, kScreenWidth, kScreenHeight, row, palette.data(), 16, reason);
       };
       outputs.push_back({options.pages_prefix + "-" + std::to_string(page) + ".png", write_page, false, {}});
     }
   }
   if (run.picture_set_up() && !options.screen_file.empty()) {
     const auto write_screen = [&screen](const std::string& path, std::string& reason) {
-      std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-      perceived_screen(screen, rgb.data());
-      return write_png(path, kScreenWidth, kScreenHeight, 3, rgb.data(), reason);
+      const PairMeans mean = pair_means(screen);
+      const RowMaker row = [&screen, &mean](int y, uint8_t* out) { perceived_line(screen, mean, y, out); };
+      return write_png_rows(path, kScreenWidth, kScreenHeight, 3, row, reason);
     };
     outputs.push_back({options.screen_file, write_screen, false, {}});
   }
@@ -160,9 +189,15 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
     decoded = nullptr;
   }
   std::vector<std::thread> others;
-  for (size_t i = 1; i < outputs.size(); ++i)
-    others.emplace_back([&o = outputs[i]] { o.ok = o.write(o.path, o.reason); });
-  if (!outputs.empty()) outputs[0].ok = outputs[0].write(outputs[0].path, outputs[0].reason);
+  const bool side_by_side = run_threads(options) > 1;
+  for (size_t i = 1; i < outputs.size(); ++i) {
+    Output& o = outputs[i];
+    if (side_by_side) others.emplace_back([&o] { o.ok = o.write(o.path, o.reason); });
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    Output& o = outputs[i];
+    if (i == 0 || !side_by_side) o.ok = o.write(o.path, o.reason);
+  }
   for (std::thread& t : others) t.join();
   for (const Output& o : outputs) ok = report(o.ok, o.path, o.reason) && ok;
   if (decoded_cut)
