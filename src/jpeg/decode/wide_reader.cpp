@@ -128,17 +128,38 @@ size_t slot_of(DecodeRun& run, const HuffmanTable& table) {
   return 0;
 }
 
-// The code at the top of the `width` low bits of v, if it lies within them.
+// The code at the top of the `width` (at most kRunBits) low bits of v, if
+// it lies within them: decode_huffman's search, which takes the first length
+// from min_length on whose code lies below that length's end.
 // Example: with the codes 00 -> 0x01 and 1010 -> 0x00 (end of block), every
 // value starting 00 gives the code 00 of two bits, symbol 0x01.
 // (length 0: no code within the width)
-FoundCode code_at(const HuffmanTable& table, uint32_t v, int width) {
-  for (int l = table.min_length; l >= 1 && l <= width; ++l) {
-    const auto code = static_cast<uint16_t>((v & ((1u << width) - 1)) >> (width - l));
-    if (code < table.code_end[static_cast<size_t>(l - 1)]) return {l, symbol_of(table, code, l)};
+//
+// A code of length l lies below its end exactly where the kRunBits bits
+// that begin with it lie below code_end[l - 1] << (kRunBits - l), so the
+// first length is found for all 4096 such values at once, by filling up to
+// each length's bound from the longest length down; a narrower width is
+// the same look-up with its bits moved to the top.
+struct CodeFinder {
+  std::array<uint8_t, 1 << kRunBits> length{};
+  std::array<int16_t, 1 << kRunBits> symbol{};
+
+  explicit CodeFinder(const HuffmanTable& table) {
+    for (int l = kRunBits; l >= 1 && l >= table.min_length; --l) {
+      const size_t bound = static_cast<size_t>(table.code_end[static_cast<size_t>(l - 1)]) << (kRunBits - l);
+      std::fill_n(length.begin(), std::min(bound, length.size()), static_cast<uint8_t>(l));
+    }
+    for (uint32_t v = 0; v < length.size(); ++v)
+      if (length[v] != 0) symbol[v] = symbol_of(table, static_cast<uint16_t>(v >> (kRunBits - length[v])), length[v]);
   }
-  return {0, 0};
-}
+
+  FoundCode at(uint32_t v, int width) const {
+    const uint32_t top = (v & ((1u << width) - 1)) << (kRunBits - width);
+    const int l = length[top];
+    if (l == 0 || l > width) return {0, 0};
+    return {l, symbol[top]};
+  }
+};
 
 // One AC code and its extra bits for skipping, if both lie within the width.
 struct SkipStep {
@@ -151,8 +172,8 @@ int advance_of(int16_t symbol) {
   return s != 0 ? run + 1 : run == 15 ? 16 : 64;
 }
 
-SkipStep whole_step(const HuffmanTable& table, uint32_t v, int width) {
-  const FoundCode c = code_at(table, v, width);
+SkipStep whole_step(const CodeFinder& codes, uint32_t v, int width) {
+  const FoundCode c = codes.at(v, width);
   if (c.length == 0 || c.symbol < 0 || c.symbol > 0xFF || c.length + (c.symbol & 15) > width) return {0, 0};
   return {c.length + (c.symbol & 15), advance_of(c.symbol)};
 }
@@ -174,8 +195,9 @@ void build_short(ShortCodes& sc, const HuffmanTable& table) {
   sc.direct_symbol = table.direct_symbol;
   sc.symbols = table.symbols;
   sc.long_from = kShortBits + 1;
+  const CodeFinder codes(table);
   for (uint32_t v = 0; v < sc.coef.size(); ++v) {
-    const FoundCode c = code_at(table, v, kShortBits);
+    const FoundCode c = codes.at(v, kShortBits);
     sc.coef[v] = sc.dc[v] = 0;
     sc.step[v] = 0;
     // A symbol beyond a byte, which no DHT segment gives, is left to the
@@ -195,12 +217,12 @@ void build_short(ShortCodes& sc, const HuffmanTable& table) {
     // end of block, or the position moved 63 on (the least position is 1,
     // so nothing further can belong to this block; the sums are kept to 63
     // to fit their six bits).
-    const SkipStep first = whole_step(table, v, kRunBits);
+    const SkipStep first = whole_step(codes, v, kRunBits);
     int bits = first.bits;
     int advance = first.advance;
     int before_last = 0;
     while (bits != 0 && advance < 63) {
-      const SkipStep next = whole_step(table, v, kRunBits - bits);
+      const SkipStep next = whole_step(codes, v, kRunBits - bits);
       if (next.bits == 0) break;
       before_last = advance;
       bits += next.bits;
