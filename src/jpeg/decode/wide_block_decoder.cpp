@@ -43,7 +43,7 @@ using Tables = McuTables;
     cache.stamps[i] = pos.dc_table->stamp;
     cache.stamps[i + 1] = pos.ac_table->stamp;
     cache.t[static_cast<size_t>(c)] = {&length_lookup(run, *pos.dc_table), &length_lookup(run, *pos.ac_table),
-                                       &short_codes(run, *pos.dc_table), &short_codes(run, *pos.ac_table)};
+                                       &short_codes(run, *pos.dc_table, false), &short_codes(run, *pos.ac_table, true)};
   }
   return cache.t;
 }

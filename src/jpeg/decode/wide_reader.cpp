@@ -187,7 +187,7 @@ uint32_t value_entry(const FoundCode& c, int s, uint32_t v, uint32_t flags) {
   return static_cast<uint32_t>(c.length + s) | flags | uint32_t{value} << 16;
 }
 
-void build_short(ShortCodes& sc, const HuffmanTable& table) {
+void build_short(ShortCodes& sc, const HuffmanTable& table, bool ac) {
   sc.min_length = table.min_length;
   sc.first_code = table.first_code;
   sc.code_end = table.code_end;
@@ -206,12 +206,16 @@ void build_short(ShortCodes& sc, const HuffmanTable& table) {
     if (c.length != 0 && c.symbol >= 0 && c.symbol <= 0xFF) {
       const int s = c.symbol & 15;
       const auto run = static_cast<uint32_t>((c.symbol >> 4) & 15);
-      sc.coef[v] = value_entry(c, s, v, run << 8 | (s == 0 ? kNoCoefficient : 0));
-      const int dc_size = c.symbol <= kMaxSizeCategory ? c.symbol : 0;
-      sc.dc[v] = value_entry(c, dc_size, v, 0);
-      sc.step[v] = static_cast<uint16_t>((c.length + s) | advance_of(c.symbol) << 8);
+      if (ac) {
+        sc.coef[v] = value_entry(c, s, v, run << 8 | (s == 0 ? kNoCoefficient : 0));
+        sc.step[v] = static_cast<uint16_t>((c.length + s) | advance_of(c.symbol) << 8);
+      } else {
+        const int dc_size = c.symbol <= kMaxSizeCategory ? c.symbol : 0;
+        sc.dc[v] = value_entry(c, dc_size, v, 0);
+      }
     }
   }
+  if (!ac) return;
   for (uint32_t v = 0; v < sc.run.size(); ++v) {
     // Further codes while they fit, until the block has surely ended: an
     // end of block, or the position moved 63 on (the least position is 1,
@@ -244,16 +248,17 @@ CodeCaches& code_caches(DecodeRun& run) {
   return *run.code_caches;
 }
 
-const ShortCodes& short_codes(DecodeRun& run, const HuffmanTable& table) {
+const ShortCodes& short_codes(DecodeRun& run, const HuffmanTable& table, bool ac) {
   const size_t i = slot_of(run, table);
   auto& shorts_built = code_caches(run).shorts_built;
   ShortCodes& sc = code_caches(run).shorts[i];
-  if (shorts_built[i] && table.stamp != 0 && sc.stamp == table.stamp) return sc;
+  if (shorts_built[i] && sc.ac == ac && table.stamp != 0 && sc.stamp == table.stamp) return sc;
   sc.stamp = table.stamp;
-  if (!shorts_built[i] || sc.min_length != table.min_length || !same(sc.first_code, table.first_code) ||
+  if (!shorts_built[i] || sc.ac != ac || sc.min_length != table.min_length || !same(sc.first_code, table.first_code) ||
       !same(sc.code_end, table.code_end) || !same(sc.value_start, table.value_start) ||
       !same(sc.direct_symbol, table.direct_symbol) || !same(sc.symbols, table.symbols)) {
-    build_short(sc, table);
+    build_short(sc, table, ac);
+    sc.ac = ac;
     shorts_built[i] = true;
   }
   return sc;

@@ -113,6 +113,7 @@ struct ShortCodes {
   // (which no DHT segment gives); then from min_length, as decode_huffman.
   int long_from;
   uint64_t stamp;
+  bool ac;  // built for an AC table
   // What the entries were built from.
   int16_t min_length;
   std::array<uint16_t, 16> first_code;
@@ -122,7 +123,9 @@ struct ShortCodes {
   std::array<int16_t, 256> symbols;
 };
 
-const ShortCodes& short_codes(DecodeRun& run, const HuffmanTable& table);
+// The look-ups of a table as a DC table (`dc`) or as an AC table (the
+// others): only those of its use are built.
+const ShortCodes& short_codes(DecodeRun& run, const HuffmanTable& table, bool ac);
 
 // The look-ups of the run's four tables (two DC, two AC), and the tables
 // the block decoders last used.
