@@ -4,6 +4,10 @@
 // displaying pass's leaving out of hidden columns.
 #include "driver/kernel_tables.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "display/color_tables.h"
 #include "display/fast_color_lines.h"
 #include "display/fast_grey_lines.h"
@@ -98,10 +102,28 @@ KernelTable table_of(KernelLevel level) {
 
 }  // namespace
 
+#if defined(__x86_64__)
+// AVX2 and BMI2, and the operating system keeping the YMM registers. Asked
+// of the processor directly: libgcc's __builtin_cpu_supports reads every
+// feature leaf at start-up, and each cpuid costs a trap to the hypervisor
+// in a virtual machine, a tenth of a millisecond in all for a run that may
+// take three.
+bool has_avx2_and_bmi2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  const bool osxsave = (c & bit_OSXSAVE) != 0, avx = (c & bit_AVX) != 0;
+  if (!osxsave || !avx) return false;
+  unsigned xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 6) != 6) return false;  // SSE and AVX state saved
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0;
+}
+#endif
+
 KernelLevel best_kernel_level() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) return KernelLevel::avx2;
+  if (has_avx2_and_bmi2()) return KernelLevel::avx2;
 #endif
 #if defined(__SSE2__)
   return KernelLevel::sse2;
