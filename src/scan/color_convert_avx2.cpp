@@ -23,6 +23,7 @@
 
 #include "common/avx2_target.h"
 #include "scan/scan_run.h"
+#include "scan/converter_grid.h"
 
 TAVIREN_AVX2_BEGIN
 
@@ -168,21 +169,16 @@ void convert_mcu_luma_sampled_avx2(ScanRun& run, int32_t x0) {
 
 }  // namespace
 
-McuConverter converter_for_luma_avx2(int h, int v) {
-  using Row = std::array<McuConverter, 4>;
-  static constexpr std::array<Row, 4> kByH = {{
-      {convert_mcu_luma_sampled_avx2<1, 1>, convert_mcu_luma_sampled_avx2<1, 2>, convert_mcu_luma_sampled_avx2<1, 3>,
-       convert_mcu_luma_sampled_avx2<1, 4>},
-      {convert_mcu_luma_sampled_avx2<2, 1>, convert_mcu_luma_sampled_avx2<2, 2>, convert_mcu_luma_sampled_avx2<2, 3>,
-       convert_mcu_luma_sampled_avx2<2, 4>},
-      {convert_mcu_luma_sampled_avx2<3, 1>, convert_mcu_luma_sampled_avx2<3, 2>, convert_mcu_luma_sampled_avx2<3, 3>,
-       convert_mcu_luma_sampled_avx2<3, 4>},
-      {convert_mcu_luma_sampled_avx2<4, 1>, convert_mcu_luma_sampled_avx2<4, 2>, convert_mcu_luma_sampled_avx2<4, 3>,
-       convert_mcu_luma_sampled_avx2<4, 4>},
-  }};
-  if (h < 1 || h > 4 || v < 1 || v > 4) return nullptr;
-  return kByH[static_cast<size_t>(h - 1)][static_cast<size_t>(v - 1)];
-}
+namespace {
+struct Avx2Converters {
+  template <int H, int V>
+  static constexpr McuConverter at() {
+    return convert_mcu_luma_sampled_avx2<H, V>;
+  }
+};
+}  // namespace
+
+McuConverter converter_for_luma_avx2(int h, int v) { return converter_from_grid<Avx2Converters>(h, v); }
 
 void convert_mcu_h1v1_avx2(ScanRun& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);

@@ -17,6 +17,7 @@
 #include "common/fixed16.h"
 #include "scan/pixel_terms.h"
 #include "scan/scan_run.h"
+#include "scan/converter_grid.h"
 
 namespace taviren::scan {
 namespace {
@@ -157,21 +158,16 @@ void convert_mcu_luma_sampled(ScanRun& run, int32_t x0) {
 
 }  // namespace
 
-McuConverter converter_for_luma(int h, int v) {
-  using Row = std::array<McuConverter, 4>;
-  static constexpr std::array<Row, 4> kByH = {{
-      {convert_mcu_luma_sampled<1, 1>, convert_mcu_luma_sampled<1, 2>, convert_mcu_luma_sampled<1, 3>,
-       convert_mcu_luma_sampled<1, 4>},
-      {convert_mcu_luma_sampled<2, 1>, convert_mcu_luma_sampled<2, 2>, convert_mcu_luma_sampled<2, 3>,
-       convert_mcu_luma_sampled<2, 4>},
-      {convert_mcu_luma_sampled<3, 1>, convert_mcu_luma_sampled<3, 2>, convert_mcu_luma_sampled<3, 3>,
-       convert_mcu_luma_sampled<3, 4>},
-      {convert_mcu_luma_sampled<4, 1>, convert_mcu_luma_sampled<4, 2>, convert_mcu_luma_sampled<4, 3>,
-       convert_mcu_luma_sampled<4, 4>},
-  }};
-  if (h < 1 || h > 4 || v < 1 || v > 4) return nullptr;
-  return kByH[static_cast<size_t>(h - 1)][static_cast<size_t>(v - 1)];
-}
+namespace {
+struct ScalarConverters {
+  template <int H, int V>
+  static constexpr McuConverter at() {
+    return convert_mcu_luma_sampled<H, V>;
+  }
+};
+}  // namespace
+
+McuConverter converter_for_luma(int h, int v) { return converter_from_grid<ScalarConverters>(h, v); }
 
 // (v + 8) / 16 truncates toward zero, so the rounding is uneven around 0:
 // -2048 -> -2040 / 16 = -127 -> 1; -24 -> -16 / 16 = -1 -> 127;
