@@ -16,11 +16,12 @@
 //    ready before the look-up returns, so one subtraction follows it; 2d is
 //    3d times the inverse of 3 modulo 2^16 (0xAAAB, times 2: 0x5556), exact
 //    because 16-bit sums are taken modulo 2^16 anyway;
-//  - up to four lines side by side, line j one pixel behind line j - 1, so
-//    that four chains run at once. Line j at pixel p needs cur[p + 1] of its
-//    own line, which is next[p + 1] of line j - 1, finished by line j - 1 at
-//    pixel p + 1 in the same round: it is handed over in a register, and
-//    the lines between the first and the last never touch memory.
+//  - up to sixteen lines side by side, line j one pixel behind line j - 1,
+//    so that as many chains run at once (sixteen run a quarter faster than
+//    four). Line j at pixel p needs cur[p + 1] of its own line, which is
+//    next[p + 1] of line j - 1, finished by line j - 1 at pixel p + 1 in the
+//    same round: it is handed over in a register, and the lines between the
+//    first and the last never touch the error lines.
 // Entry cols of both error lines is never read as an incoming error (the
 // last pixel's right-hand neighbour is past the line) and never cleared; it
 // only collects 3d and 2d of every line's last pixel, which is summed apart.
@@ -91,7 +92,12 @@ struct GroupReducer {
     const __m128i s = load_slot(samples[J][p]);
     __m128i v = s;
     if constexpr (Check) {
-      if (none(past(error[J]))) v = _mm_add_epi16(s, _mm_srai_epi16(error[J], 3));
+      // Without a branch: which line of a round has an error past the limit
+      // is as good as random, and a wrong guess costs more than the masking.
+      const __m128i within = _mm_cmpeq_epi16(past(error[J]), _mm_setzero_si128());
+      __m128i all = _mm_and_si128(within, _mm_shufflelo_epi16(within, _MM_SHUFFLE(2, 3, 0, 1)));
+      all = _mm_and_si128(all, _mm_shufflelo_epi16(all, _MM_SHUFFLE(1, 0, 3, 2)));
+      v = _mm_add_epi16(s, _mm_and_si128(_mm_srai_epi16(error[J], 3), all));
     } else {
       v = _mm_add_epi16(s, _mm_srai_epi16(error[J], 3));
     }
@@ -194,13 +200,28 @@ void reduce_group(const ColorLineGroup& group, const CellTable& table) {
   group.next[cols] = entry_of(r.cols_entry[1]);
 }
 
+// A group of 1 to 4, 8 or 16 lines has a kernel of its own; any other
+// number of lines goes as consecutive groups of those sizes. Every part but
+// the last has a multiple of four lines, so each starts on the group's own
+// cur and next (they swap every line).
 template <bool FromSample, bool Pext>
 void reduce_group(const ColorLineGroup& group, const CellTable& table) {
-  switch (group.lines) {
-    case 1: reduce_group<FromSample, 1, Pext>(group, table); break;
-    case 2: reduce_group<FromSample, 2, Pext>(group, table); break;
-    case 3: reduce_group<FromSample, 3, Pext>(group, table); break;
-    default: reduce_group<FromSample, 4, Pext>(group, table); break;
+  for (int32_t done = 0; done < group.lines;) {
+    ColorLineGroup part = group;
+    part.lines = group_lines(group.lines - done);
+    for (size_t j = 0; j < static_cast<size_t>(part.lines); ++j) {
+      part.samples[j] = group.samples[static_cast<size_t>(done) + j];
+      part.codes[j] = group.codes[static_cast<size_t>(done) + j];
+    }
+    switch (part.lines) {
+      case 1: reduce_group<FromSample, 1, Pext>(part, table); break;
+      case 2: reduce_group<FromSample, 2, Pext>(part, table); break;
+      case 3: reduce_group<FromSample, 3, Pext>(part, table); break;
+      case 4: reduce_group<FromSample, 4, Pext>(part, table); break;
+      case 8: reduce_group<FromSample, 8, Pext>(part, table); break;
+      default: reduce_group<FromSample, 16, Pext>(part, table); break;
+    }
+    done += part.lines;
   }
 }
 

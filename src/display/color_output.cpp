@@ -110,8 +110,8 @@ void output_strip_color(ScreenRun& run, int32_t y0) {
     const CellTable& cells = refresh_cell_table(run);
     FastGroup f;
     const auto row = [&run, o](size_t c, int32_t i) { return run.strip_rows[c][static_cast<size_t>(i)] + o; };
-    for (int32_t i = 0; i < rows; i += kMaxGroupLines) {
-      const int32_t lines = rows - i < kMaxGroupLines ? rows - i : kMaxGroupLines;
+    for (int32_t i = 0, lines = 0; i < rows; i += lines) {
+      lines = group_lines(rows - i);
       for (int32_t j = 0; j < lines; ++j)
         samples_to_slots(row(0, i + j), row(1, i + j), row(2, i + j), cols, f.samples[static_cast<size_t>(j)].data());
       reduce_and_draw(run, cells, y0 + i, lines, cols, rule, f);
@@ -140,9 +140,8 @@ void output_strip_color_half(ScreenRun& run, int32_t y0) {
   if (fast_output(run, rule)) {
     const CellTable& cells = refresh_cell_table(run);
     FastGroup f;
-    for (int32_t i = 0; i < rows; i += 2 * kMaxGroupLines) {
-      const int32_t left = (rows - i + 1) / 2;  // output lines in the rest of the strip
-      const int32_t lines = left < kMaxGroupLines ? left : kMaxGroupLines;
+    for (int32_t i = 0, lines = 0; i < rows; i += 2 * lines) {
+      lines = group_lines((rows - i + 1) / 2);  // of the output lines in the rest of the strip
       for (int32_t j = 0; j < lines; ++j) mean_slots(run, i + 2 * j, o, cols, f.samples[static_cast<size_t>(j)].data());
       reduce_and_draw(run, cells, (y0 + i) / 2, lines, cols, rule, f);
     }

@@ -1,5 +1,5 @@
-// The fast path's colour reduction: up to four consecutive output lines at
-// once, each pixel's three components in the 16-bit lanes of one vector
+// The fast path's colour reduction: up to sixteen consecutive output lines
+// at once, each pixel's three components in the 16-bit lanes of one vector
 // register. It leaves the same pair codes and the same error lines as the
 // plain rule (color_output.cpp) does line after line; the codes are then
 // drawn by code_line_writer.h. Internal to the colour strip output.
@@ -20,7 +20,13 @@ namespace taviren::display {
 using Slot = std::array<int16_t, 4>;
 using SlotLine = std::array<Slot, kErrorLineLength>;
 
-inline constexpr int kMaxGroupLines = 4;
+inline constexpr int kMaxGroupLines = 16;
+
+// How many of `left` lines (1 or more) the next group takes: 16, 8 or 4
+// where that many are left, else all. Each group size is a kernel of its
+// own, whose chains of errors, one a line, run side by side: the more
+// lines, the more of them the processor keeps in flight.
+inline int32_t group_lines(int32_t left) { return left >= 16 ? 16 : left >= 8 ? 8 : left >= 4 ? 4 : left; }
 
 // Consecutive output lines of one picture, the first of them reading the
 // error line `cur` and filling `next`; the lines after it swap the two.

@@ -6,8 +6,8 @@
 // small, default, huge), -s, narrow, exact and wide pictures with offsets,
 // half size with odd widths and heights, error lines that start out large
 // enough to wrap, a second picture with another palette, which must not be
-// drawn with the first picture's tables, widths below the fast path's group
-// of four lines and last strips that leave one to three lines for it, pictures
+// drawn with the first picture's tables, widths below the fast path's groups
+// of 16, 8 and 4 lines and last strips that leave every smaller count, pictures
 // that scroll, and the display both watched by an observer and not (the fast
 // path then stores whole runs of bytes), with both builds of the kernel.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 
 #include "display/color_output.h"
 #include "display/display_model.h"
+#include "display/fast_color_lines.h"
 #include "display/grey_output.h"
 #include "display/picture_setup.h"
 #include "driver/run_state.h"
@@ -147,6 +148,63 @@ TEST(FastColorOutput, DrawsTheSameBytesAsThePlainOutput) {
       {{300, 32, 0, 800, 0, 250, 9}, {1500, 40, 200, 400, 0, 1200, 10}},
   };
   expect_fast_as_plain(cases, {{0, output_strip_color, 3}, {2, output_strip_color_half, 3}});
+}
+
+// The strip output gives the colour kernel groups of 1 to 4, 8 or 16 lines;
+// a group of any other size is reduced as consecutive groups of those sizes,
+// and must come out as the same lines reduced one at a time.
+TEST(FastColorOutput, AGroupOfAnySizeIsItsLinesOneAfterAnother) {
+  std::mt19937 random(5);
+  CellTable cells;
+  for (size_t i = 0; i < cells.code.size(); ++i) {
+    cells.code[i] = static_cast<uint8_t>(random());
+    for (size_t c = 0; c < 3; ++c) cells.shown3[i][c] = static_cast<int16_t>(3 * (random() % 256));
+    cells.shown3[i][3] = 0;
+  }
+  constexpr int32_t kCols = 97;
+  std::array<std::vector<Slot>, kMaxGroupLines> samples;
+  for (auto& line : samples) {
+    line.resize(kCols);
+    for (Slot& s : line) s = Slot{static_cast<int16_t>(random() % 256), static_cast<int16_t>(random() % 256),
+                                  static_cast<int16_t>(random() % 256), 0};
+  }
+  ErrorLines start;
+  for (auto* line : {&start.a, &start.b})
+    for (ErrorEntry& e : *line)
+      e = ErrorEntry{static_cast<int16_t>(random() % 801 - 400), static_cast<int16_t>(random() % 801 - 400),
+                     static_cast<int16_t>(random() % 801 - 400)};
+  for (const KernelLevel level : test::fast_levels_here()) {
+    const KernelTable kernels = kernel_table(level);
+    for (const int32_t lines : {5, 7, 13, 15}) {
+      const auto reduce = [&](bool one_by_one) {
+        ErrorLines e = start;
+        std::array<std::array<uint8_t, kCols>, kMaxGroupLines> codes{};
+        ColorLineGroup g{lines, kCols, {}, {}, e.a.data(), e.b.data(), 800, false};
+        for (size_t j = 0; j < static_cast<size_t>(lines); ++j) {
+          g.samples[j] = samples[j].data();
+          g.codes[j] = codes[j].data();
+        }
+        if (!one_by_one) {
+          kernels.reduce_color_lines(g, cells);
+        } else {
+          for (int32_t j = 0; j < lines; ++j) {
+            ColorLineGroup one = g;
+            one.lines = 1;
+            one.samples[0] = g.samples[static_cast<size_t>(j)];
+            one.codes[0] = g.codes[static_cast<size_t>(j)];
+            if (j % 2 == 1) std::swap(one.cur, one.next);
+            kernels.reduce_color_lines(one, cells);
+          }
+        }
+        std::vector<int16_t> out;
+        for (const auto& line : codes) out.insert(out.end(), line.begin(), line.end());
+        for (const auto* line : {&e.a, &e.b})
+          for (const ErrorEntry& x : *line) out.insert(out.end(), {x.red, x.green, x.blue});
+        return out;
+      };
+      EXPECT_TRUE(reduce(false) == reduce(true)) << lines << " lines, " << test::level_name(level) << " kernels";
+    }
+  }
 }
 
 // The grey output runs up to 16 lines side by side (8 in the SSE2 build):
