@@ -44,6 +44,10 @@ struct Slot {
   size_t group = 0;  // the group it takes next
   bool ready = false;
   size_t rows_done = 0;  // rows of the group with a result
+  // The run's thread drew the group it held. One a slot: a wake-up costs
+  // tens of microseconds in a virtual machine, and only the worker whose
+  // next group this slot takes has anything to do.
+  std::condition_variable freed;
 };
 
 bool copy_shape(const StripBuffer& from, StripBuffer& to) {
@@ -178,7 +182,7 @@ class Pipeline {
         slot.rows_done = 0;
         slot.group += slots_.size();
       }
-      freed_.notify_all();
+      slot.freed.notify_all();
     }
     if (starts_ == RowStarts::in_order) {
       wait_for(tail_, 0);
@@ -277,7 +281,7 @@ class Pipeline {
   Slot* take_slot(size_t group) {
     Slot& slot = slots_[group % slots_.size()];
     std::unique_lock<std::mutex> held(mutex_);
-    freed_.wait(held, [&] { return (slot.group == group && !slot.ready) || stop_.load(); });
+    slot.freed.wait(held, [&] { return (slot.group == group && !slot.ready) || stop_.load(); });
     return stop_.load() ? nullptr : &slot;
   }
 
@@ -351,7 +355,7 @@ class Pipeline {
       const std::lock_guard<std::mutex> held(mutex_);
       stop_.store(true);
     }
-    freed_.notify_all();
+    for (Slot& slot : slots_) slot.freed.notify_all();
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
   }
@@ -375,7 +379,6 @@ class Pipeline {
   std::vector<Slot> slots_;
   Slot tail_;
   std::mutex mutex_;
-  std::condition_variable freed_;   // the run's thread drew a group
   std::condition_variable filled_;  // a worker finished a row
   std::vector<std::thread> threads_;
 };
