@@ -5,7 +5,11 @@
 #include "driver/kernel_tables.h"
 
 #if defined(__x86_64__)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#else
 #include <cpuid.h>
+#endif
 #endif
 
 #include "display/color_tables.h"
@@ -102,13 +106,19 @@ KernelTable table_of(KernelLevel level) {
 
 }  // namespace
 
+namespace {
+
 #if defined(__x86_64__)
-// AVX2 and BMI2, and the operating system keeping the YMM registers. Asked
-// of the processor directly: libgcc's __builtin_cpu_supports reads every
-// feature leaf at start-up, and each cpuid costs a trap to the hypervisor
-// in a virtual machine, a tenth of a millisecond in all for a run that may
-// take three.
+// AVX2 and BMI2, and the operating system keeping the YMM registers. Each
+// cpuid costs a trap to the hypervisor in a virtual machine, and libgcc's
+// __builtin_cpu_supports reads every feature leaf at start-up, a tenth of a
+// millisecond in all for a run that may take three: the C library has
+// asked already and says what it found, and where it cannot, two leaves
+// are asked here.
 bool has_avx2_and_bmi2() {
+#if __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI2);
+#else
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
   const bool osxsave = (c & bit_OSXSAVE) != 0, avx = (c & bit_AVX) != 0;
@@ -118,8 +128,11 @@ bool has_avx2_and_bmi2() {
   if ((xcr0_low & 6) != 6) return false;  // SSE and AVX state saved
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
   return (b & bit_AVX2) != 0 && (b & bit_BMI2) != 0;
+#endif
 }
 #endif
+
+}  // namespace
 
 KernelLevel best_kernel_level() {
 #if defined(__x86_64__)
