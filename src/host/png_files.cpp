@@ -1,6 +1,6 @@
-// PNG writing: the chunks written here; the image data of a picture held
-// whole compressed by libdeflate, that of rows streamed from the spool by
-// the block coder of png_deflate.h.
+// PNG writing: the chunks written here; the image data compressed by
+// libdeflate (the screen's mean) or by the block coder of png_deflate.h
+// (the pages and the decoded picture).
 #include "host/png_files.h"
 
 #include <libdeflate.h>
@@ -28,12 +28,14 @@ struct RowSource {
 enum class PngKind : uint8_t { grey = 0, rgb = 2, indexed = 3 };  // the colour type's value
 
 // How the image data is compressed.
-// - whole: the screen's pages and mean, held whole. Their dithering repeats
-//   in patterns that only matching finds; libdeflate's fastest level
-//   matches at several times zlib's speed, on the whole image at once.
-// - in_blocks: the decoded picture, of any size, streamed. Filtered
-//   photograph rows (each byte less the one a pixel before) have little
-//   but runs to match; the block coder codes bytes and runs at a few times
+// - whole: the screen's mean in RGB (--screen, the window's screenshot),
+//   held whole. Its dithering repeats in patterns that only matching finds:
+//   libdeflate's fastest level, on the whole image at once, makes files a
+//   third the size the block coder would, at several times zlib's speed.
+// - in_blocks: the decoded picture, of any size, streamed, and the pages.
+//   Filtered photograph rows (each byte less the one a pixel before) have
+//   little but runs to match, and the pages' 4-bit indices little that a
+//   fitted code misses; the block coder codes bytes and runs at a few times
 //   libdeflate's speed, a block at a time.
 enum class Coding : uint8_t { whole, in_blocks };
 
