@@ -5,7 +5,9 @@
 #include "driver/kernel_tables.h"
 
 #if defined(__x86_64__)
-#if __has_include(<sys/platform/x86.h>)
+// glibc's header is C that g++ takes as C++ and clang does not (_Bool).
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define TAVIREN_CPU_FEATURES_FROM_LIBC 1
 #include <sys/platform/x86.h>
 #else
 #include <cpuid.h>
@@ -116,7 +118,7 @@ namespace {
 // asked already and says what it found, and where it cannot, two leaves
 // are asked here.
 bool has_avx2_and_bmi2() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(TAVIREN_CPU_FEATURES_FROM_LIBC)
   return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI2);
 #else
   unsigned a = 0, b = 0, c = 0, d = 0;
