@@ -1,6 +1,7 @@
 // The port's PNG writer read back by libpng: the same pixels for every kind
-// of image it writes, at widths that end inside a packed byte and sizes that
-// take many blocks.
+// of image it writes, at widths that end inside a packed byte, sizes that
+// take many blocks, and a streamed picture larger than the rows held in
+// memory.
 #include "host/png_files.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ TEST(PngFiles, LibpngReadsBackThePixelsWritten) {
       {Kind::rgb, 1, 1},          {Kind::rgb, 641, 3},       {Kind::grey, 7, 5},
       {Kind::indexed16, 5, 3},    {Kind::indexed16, 640, 400}, {Kind::indexed256, 33, 9},
       {Kind::rgb, 300, 300},      {Kind::streamed_rgb, 257, 130}, {Kind::made_rgb, 640, 40},
+      // More rows than are held in memory: the rest go through the spool.
+      {Kind::streamed_rgb, 2000, 720},
   };
   test::TempDir dir;
   std::mt19937 random(11);
