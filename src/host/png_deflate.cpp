@@ -277,7 +277,7 @@ void add_block(BlockStream& stream, const uint8_t* data, size_t size, bool last)
   // The literal and length code, then a distance code of two 1-bit codes:
   // every run is at distance 1, code 0 (a complete code is welcome
   // everywhere). Unused lengths at the end are left out of the header.
-  std::array<uint8_t, kSymbols + 2> lengths{};
+  std::array<uint8_t, kSymbols> lengths{};
   code_lengths(counts.data(), kSymbols, kLiteralLimit, lengths.data());
   size_t used = kSymbols;
   while (used > 257 && lengths[used - 1] == 0) --used;

@@ -1,8 +1,8 @@
 // The zlib stream of a PNG file written as its rows come, in blocks.
 //
-// The decoded picture is written at the end of a run, and a general deflate
-// (zlib's or libdeflate's fastest level) spends longer on one 640x400
-// photograph than the viewer spends decoding and showing it. A filtered
+// The decoded picture and the pages are written at the end of a run, and a
+// general deflate (zlib's or libdeflate's fastest level) spends longer on
+// one 640x400 photograph than the viewer spends decoding and showing it. A filtered
 // photograph's rows repeat little but runs (of zeros where the picture is
 // flat), so each block here is coded as its bytes and its runs of one byte
 // repeated (matches at distance 1) with a Huffman code fitted to it, and

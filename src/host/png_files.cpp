@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,10 +21,8 @@
 namespace taviren::host {
 namespace {
 
-struct RowSource {
-  virtual ~RowSource() = default;
-  virtual bool row(int y, uint8_t* out) = 0;
-};
+// Fills row y of the picture; false when the row could not be had.
+using RowSource = std::function<bool(int y, uint8_t* out)>;
 
 enum class PngKind : uint8_t { grey = 0, rgb = 2, indexed = 3 };  // the colour type's value
 
@@ -97,7 +96,7 @@ void append_row(std::vector<uint8_t>& block, const uint8_t* row, int width, int 
 }
 
 bool write_with(const std::string& path, int width, int height, PngKind kind, int channels,
-                const uint8_t* palette_rgb, int palette_size, RowSource& rows, Coding coding, std::string& reason,
+                const uint8_t* palette_rgb, int palette_size, const RowSource& rows, Coding coding, std::string& reason,
                 bool replace = true) {
   OutputFile out;
   if (!out.open(path, replace)) {
@@ -131,7 +130,7 @@ bool write_with(const std::string& path, int width, int height, PngKind kind, in
       interrupted = true;
       break;
     }
-    ok = rows.row(y, row.data());
+    ok = rows(y, row.data());
     if (!ok) break;
     append_row(block, row.data(), width, channels, depth, sub);
     if (in_blocks && block.size() >= kBlockBytes && y + 1 < height) {
@@ -165,54 +164,35 @@ bool write_with(const std::string& path, int width, int height, PngKind kind, in
   return false;
 }
 
-struct MemoryRows : RowSource {
-  const uint8_t* pixels;
-  size_t row_bytes;
-  bool row(int y, uint8_t* out) override {
-    std::copy_n(pixels + static_cast<size_t>(y) * row_bytes, row_bytes, out);
-    return true;
-  }
-};
-
-struct MadeRows : RowSource {
-  const RowMaker* make;
-  bool row(int y, uint8_t* out) override {
-    (*make)(y, out);
-    return true;
-  }
-};
-
 }  // namespace
 
 bool write_indexed_png_rows(const std::string& path, int width, int height, const RowMaker& row,
                             const uint8_t* palette_rgb, int palette_size, std::string& reason) {
-  MadeRows rows;
-  rows.make = &row;
+  const RowSource rows = [&row](int y, uint8_t* out) {
+    row(y, out);
+    return true;
+  };
   return write_with(path, width, height, PngKind::indexed, 1, palette_rgb, palette_size, rows, Coding::in_blocks,
                     reason);
 }
 
 bool write_png_rows(const std::string& path, int width, int height, int channels, const RowMaker& row,
                     std::string& reason) {
-  MadeRows rows;
-  rows.make = &row;
+  const RowSource rows = [&row](int y, uint8_t* out) {
+    row(y, out);
+    return true;
+  };
   return write_with(path, width, height, channels == 1 ? PngKind::grey : PngKind::rgb, channels, nullptr, 0, rows,
                     Coding::whole, reason);
 }
 
-bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
-                       const uint8_t* palette_rgb, int palette_size, std::string& reason) {
-  MemoryRows rows;
-  rows.pixels = indices;
-  rows.row_bytes = static_cast<size_t>(width);
-  return write_with(path, width, height, PngKind::indexed, 1, palette_rgb, palette_size, rows, Coding::whole, reason);
-}
-
 bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
                std::string& reason, bool replace) {
-  MemoryRows rows;
-  rows.pixels = pixels;
-  rows.row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+  const size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+  const RowSource rows = [pixels, row_bytes](int y, uint8_t* out) {
+    std::copy_n(pixels + static_cast<size_t>(y) * row_bytes, row_bytes, out);
+    return true;
+  };
   return write_with(path, width, height, channels == 1 ? PngKind::grey : PngKind::rgb, channels,
                     nullptr, 0, rows, Coding::whole, reason, replace);
 }
@@ -267,20 +247,15 @@ void add_png_row(StreamedPng* png, const uint8_t* row) {
 int streamed_png_rows(const StreamedPng* png) { return png->rows; }
 
 bool finish_streamed_png(StreamedPng* png, const std::string& path, std::string& reason) {
-  struct HeldRows : RowSource {
-    const StreamedPng* png;
-    size_t row_bytes;
-    bool row(int y, uint8_t* out) override {
-      if (png->spool != nullptr) return std::fread(out, 1, row_bytes, png->spool) == row_bytes;
-      std::copy_n(png->held.data() + static_cast<size_t>(y) * row_bytes, row_bytes, out);
-      return true;
-    }
-  } rows;
+  const size_t row_bytes = static_cast<size_t>(png->width) * static_cast<size_t>(png->channels);
+  const RowSource rows = [png, row_bytes](int y, uint8_t* out) {
+    if (png->spool != nullptr) return std::fread(out, 1, row_bytes, png->spool) == row_bytes;
+    std::copy_n(png->held.data() + static_cast<size_t>(y) * row_bytes, row_bytes, out);
+    return true;
+  };
   bool ok = !png->spool_failed && png->rows > 0 &&
             (png->spool == nullptr || std::fseek(png->spool, 0, SEEK_SET) == 0);
   if (!ok) reason = png->spool_failed ? "no room for the picture's rows" : "the picture has no rows";
-  rows.png = png;
-  rows.row_bytes = static_cast<size_t>(png->width) * static_cast<size_t>(png->channels);
   if (ok)
     ok = write_with(path, png->width, png->rows, png->channels == 1 ? PngKind::grey : PngKind::rgb,
                     png->channels, nullptr, 0, rows, Coding::in_blocks, reason);

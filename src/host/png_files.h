@@ -13,18 +13,15 @@ namespace taviren::host {
 // written; the old file then stays as it was.
 inline constexpr char kInterrupted[] = "interrupted";
 
-// An 8-bit palette image of width x height indices, with a palette of
-// palette_size entries of red, green, blue.
-bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
-                       const uint8_t* palette_rgb, int palette_size, std::string& reason);
 // An 8-bit RGB (channels 3) or grey (channels 1) image, rows packed.
 // With `replace` false, an existing file of that name is never replaced.
 bool write_png(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
                std::string& reason, bool replace = true);
 
 // The same from rows made as they are written: `row(y, out)` fills row y
-// (indices, or pixels of `channels` bytes), so the picture is never held
-// whole.
+// (pixels of `channels` bytes, or palette indices), so the picture is never
+// held whole. A palette image has palette_size entries of red, green, blue,
+// and 4 bits a pixel where there are at most 16.
 using RowMaker = std::function<void(int y, uint8_t* out)>;
 bool write_indexed_png_rows(const std::string& path, int width, int height, const RowMaker& row,
                             const uint8_t* palette_rgb, int palette_size, std::string& reason);

@@ -93,6 +93,16 @@ Palette16 grey_ramp() {
   return p;
 }
 
+// A run that showed the picture, with the palette it showed it with; else
+// why it did not.
+ViewerOutcome shown(const Ran& r, const std::atomic<bool>& stop) {
+  if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
+  ViewerOutcome o;
+  o.ok = true;
+  o.palette = r.palette;
+  return o;
+}
+
 // The viewer's short note of a text hint, in Shift-JIS: "ＫＯＲＶＡ = " and the text.
 constexpr char kTextNote[] = "\x82j\x82n\x82q\x82u\x82` = ";
 
@@ -100,12 +110,7 @@ constexpr char kTextNote[] = "\x82j\x82n\x82q\x82u\x82` = ";
 
 ViewerOutcome viewer_palette(const SharedBytes& bytes, const std::string& name, const Options& options,
                              const std::atomic<bool>& stop) {
-  const Ran r = run_viewer(bytes, name, options, stop);
-  if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
-  ViewerOutcome o;
-  o.ok = true;
-  o.palette = r.palette;
-  return o;
+  return shown(run_viewer(bytes, name, options, stop), stop);
 }
 
 BuiltinPalettes builtin_palettes(const SharedBytes& bytes, const std::string& name, const Options& given,
@@ -138,9 +143,8 @@ ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, cons
   // refuse the picture.
   if (kind == HintKind::text) options.output_mode = 1;
   const Ran r = run_viewer(bytes, name, options, stop);
-  if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
-  ViewerOutcome o;
-  o.palette = r.palette;
+  ViewerOutcome o = shown(r, stop);
+  if (!o.ok) return o;
   switch (kind) {
     case HintKind::palette:
     case HintKind::pairs:
@@ -167,12 +171,7 @@ ViewerOutcome check_plain(const SharedBytes& bytes, const std::string& name, con
   Options o = options;
   o.output_mode = 1;
   if (o.palette_source == 0) o.palette_source = 5;
-  const Ran r = run_viewer(bytes, name, o, stop);
-  if (r.exit_code != 0 || !r.picture || stop.load()) return refusal(r, stop);
-  ViewerOutcome out;
-  out.ok = true;
-  out.palette = r.palette;
-  return out;
+  return shown(run_viewer(bytes, name, o, stop), stop);
 }
 
 }  // namespace taviren::prepare

@@ -169,16 +169,9 @@ void convert_mcu_luma_sampled_avx2(ScanRun& run, int32_t x0) {
 
 }  // namespace
 
-namespace {
-struct Avx2Converters {
-  template <int H, int V>
-  static constexpr McuConverter at() {
-    return convert_mcu_luma_sampled_avx2<H, V>;
-  }
-};
-}  // namespace
-
-McuConverter converter_for_luma_avx2(int h, int v) { return converter_from_grid<Avx2Converters>(h, v); }
+McuConverter converter_for_luma_avx2(int h, int v) {
+  return converter_from_grid(h, v, []<int H, int V>() -> McuConverter { return convert_mcu_luma_sampled_avx2<H, V>; });
+}
 
 void convert_mcu_h1v1_avx2(ScanRun& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);

@@ -152,16 +152,9 @@ void convert_mcu_luma_sampled_sse2(ScanRun& run, int32_t x0) {
 
 }  // namespace
 
-namespace {
-struct Sse2Converters {
-  template <int H, int V>
-  static constexpr McuConverter at() {
-    return convert_mcu_luma_sampled_sse2<H, V>;
-  }
-};
-}  // namespace
-
-McuConverter converter_for_luma_sse2(int h, int v) { return converter_from_grid<Sse2Converters>(h, v); }
+McuConverter converter_for_luma_sse2(int h, int v) {
+  return converter_from_grid(h, v, []<int H, int V>() -> McuConverter { return convert_mcu_luma_sampled_sse2<H, V>; });
+}
 
 void convert_mcu_h1v1_sse2(ScanRun& run, int32_t x0) {
   const int16_t* y = block_of(run, 0, 0);

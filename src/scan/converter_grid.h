@@ -10,12 +10,14 @@
 
 namespace taviren::scan {
 
-// Family names a template's instances: Family::template at<H, V>() is the
-// converter for H x V. Null outside 1..4.
-template <typename Family>
-McuConverter converter_from_grid(int h, int v) {
+// `At` names a template's instances, as a lambda without captures:
+// At{}.template operator()<H, V>() is the converter for H x V. Null outside
+// 1..4.
+template <typename At>
+McuConverter converter_from_grid(int h, int v, At) {
   static constexpr std::array<McuConverter, 16> kGrid = []<size_t... I>(std::index_sequence<I...>) {
-    return std::array<McuConverter, 16>{Family::template at<static_cast<int>(I / 4) + 1, static_cast<int>(I % 4) + 1>()...};
+    return std::array<McuConverter, 16>{
+        At{}.template operator()<static_cast<int>(I / 4) + 1, static_cast<int>(I % 4) + 1>()...};
   }(std::make_index_sequence<16>());
   if (h < 1 || h > 4 || v < 1 || v > 4) return nullptr;
   return kGrid[static_cast<size_t>((h - 1) * 4 + (v - 1))];

@@ -158,16 +158,9 @@ void convert_mcu_luma_sampled(ScanRun& run, int32_t x0) {
 
 }  // namespace
 
-namespace {
-struct ScalarConverters {
-  template <int H, int V>
-  static constexpr McuConverter at() {
-    return convert_mcu_luma_sampled<H, V>;
-  }
-};
-}  // namespace
-
-McuConverter converter_for_luma(int h, int v) { return converter_from_grid<ScalarConverters>(h, v); }
+McuConverter converter_for_luma(int h, int v) {
+  return converter_from_grid(h, v, []<int H, int V>() -> McuConverter { return convert_mcu_luma_sampled<H, V>; });
+}
 
 // (v + 8) / 16 truncates toward zero, so the rounding is uneven around 0:
 // -2048 -> -2040 / 16 = -127 -> 1; -24 -> -16 / 16 = -1 -> 127;

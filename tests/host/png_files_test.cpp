@@ -47,16 +47,16 @@ TEST(PngFiles, LibpngReadsBackThePixelsWritten) {
     std::string reason;
     const size_t row_bytes = static_cast<size_t>(c.width) * static_cast<size_t>(channels);
     bool ok = false;
+    const RowMaker row = [&](int y, uint8_t* out) {
+      std::copy_n(pixels.data() + static_cast<size_t>(y) * row_bytes, row_bytes, out);
+    };
     if (indexed) {
-      ok = write_indexed_png(path, c.width, c.height, pixels.data(), palette.data(), entries, reason);
+      ok = write_indexed_png_rows(path, c.width, c.height, row, palette.data(), entries, reason);
     } else if (c.kind == Kind::streamed_rgb) {
       StreamedPng* png = begin_streamed_png(c.width, 3);
       for (int y = 0; y < c.height; ++y) add_png_row(png, pixels.data() + static_cast<size_t>(y) * row_bytes);
       ok = finish_streamed_png(png, path, reason);
     } else if (c.kind == Kind::made_rgb) {
-      const RowMaker row = [&](int y, uint8_t* out) {
-        std::copy_n(pixels.data() + static_cast<size_t>(y) * row_bytes, row_bytes, out);
-      };
       ok = write_png_rows(path, c.width, c.height, 3, row, reason);
     } else {
       ok = write_png(path, c.width, c.height, channels, pixels.data(), reason);
