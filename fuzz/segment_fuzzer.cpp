@@ -25,6 +25,13 @@ taviren::Observer quiet;
 taviren::RunState& run = [] () -> taviren::RunState& {
   static taviren::RunState state;
   state.console.observer = &quiet;
+  // TAVIREN_KERNELS picks the table, so that each is fuzzed on one machine.
+  taviren::Kernels kernels = taviren::Kernels::best;
+  if (const char* k = std::getenv("TAVIREN_KERNELS"); k != nullptr && !taviren::kernels_named(k, kernels)) std::abort();
+  const taviren::KernelLevel level = kernels == taviren::Kernels::plain  ? taviren::KernelLevel::plain
+                                     : kernels == taviren::Kernels::sse2 ? taviren::KernelLevel::sse2
+                                                                         : taviren::KernelLevel::avx2;
+  state.kernels = taviren::kernel_table(level);
   return state;
 }();
 }

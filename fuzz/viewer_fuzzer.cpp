@@ -27,6 +27,7 @@ std::vector<std::string> words;
 taviren::host::HostOptions outputs;
 taviren::Fit fit = taviren::Fit::none;
 int threads = 1;
+taviren::Kernels kernels = taviren::Kernels::best;
 
 void remove_folder() {
   for (const char* name : {"/in.jpg", "/in.rgb", "/decoded.png"}) std::remove((folder + name).c_str());
@@ -44,6 +45,7 @@ void set_up() {
     for (int i = 0; i < 48; ++i) std::fputc(i / 3, rgb);
     std::fclose(rgb);
   }
+  if (const char* k = std::getenv("TAVIREN_KERNELS"); k != nullptr && !taviren::kernels_named(k, kernels)) std::abort();
   std::istringstream options(TAVIREN_FUZZ_OPTIONS);
   for (std::string w; options >> w;) {
     if (w == "--decoded") outputs.decoded_file = folder + "/decoded.png";
@@ -77,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.arguments.push_back(picture);
   request.fit = fit;
   request.threads = threads;
+  request.kernels = kernels;
   QuietObserver observer;
   taviren::Run run(std::move(request), observer);
   const int code = run.run();

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "taviren/options.h"
 #include "taviren/screen.h"
 
 namespace taviren {
@@ -88,30 +89,22 @@ class Observer {
   virtual void explain(std::string_view line);
 };
 
-// The viewer's options, already parsed: each field is the value of its
-// option letter, with the command line's defaults. A run checks them as it
-// checks the command line's and refuses a value out of range with the same
-// message, naming the option as it would be written ("-m3").
-struct Options {
-  int16_t output_mode = 0;          // -m: 0 colour, 1 mono, 2 half size, 8 one-eighth
-  int16_t left_offset = 0;          // -o: picture column at the screen's left edge
-  int16_t clear_mode = 2;           // -c: 0..2
-  int16_t palette_source = 5;       // -p: 0 the .rgb file, 1..6 an optimiser routine
-  int16_t reduction_algorithm = 0;  // -s: 0..2
-  int16_t error_limit = 800;        // -e: 0 or more
-  int16_t flicker_limit = 250;      // -w: 0 or more
-  int16_t cutoff_rate = 2000;       // -v: 0 or more
-  int16_t region_selection = 700;   // -j: more than 16
-  int16_t output_file = 0;          // -f: 1 writes the palette used as .rgb
-  int16_t detail_level = 1;         // -i: 0 or more (a negative value means 1)
-};
-
 // Where the picture goes on the screen: as the viewer places it (from the
 // top left, scrolling when it is taller than the screen), or scaled into the
 // screen before colour reduction, keeping the shape it has with square
 // pixels on the 4:3 monitor, centred; with grow a small picture is enlarged
 // to the screen too.
 enum class Fit { none, shrink, grow };
+
+// The inner loops a run runs: the fastest this build and processor have, or
+// a lower level asked for, so that the plain and the vector code can be run
+// on one machine. A level the processor lacks gives the best it has. Every
+// level gives the same bytes.
+enum class Kernels { best, plain, sse2, avx2 };
+
+// The level a name gives ("plain", "sse2", "avx2"; "" is best), or false for
+// any other name.
+bool kernels_named(std::string_view name, Kernels& kernels);
 
 struct RunRequest {
   // The viewer's own arguments (options with - or /, then the file name), as
@@ -148,6 +141,7 @@ struct RunRequest {
   // in order. The messages, the screen and the exit code are those of one
   // thread, and every observer call still comes from the run's thread.
   int threads = 1;
+  Kernels kernels = Kernels::best;
 };
 
 class Run {

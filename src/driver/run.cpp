@@ -18,20 +18,26 @@ void tell_display(void* context, DisplayChange change, int a, int b) {
   run.console.observer->display_changed(run.display, change, a, b);
 }
 
-// Options already parsed, as the arguments that give them: the run then
-// checks them and names a refused one as the command line would.
-std::vector<std::string> arguments_of(const Options& o) {
-  const std::pair<char, int16_t> values[] = {
-      {'m', o.output_mode},      {'o', o.left_offset},   {'c', o.clear_mode},  {'p', o.palette_source},
-      {'s', o.reduction_algorithm}, {'e', o.error_limit}, {'w', o.flicker_limit}, {'v', o.cutoff_rate},
-      {'j', o.region_selection}, {'f', o.output_file},   {'i', o.detail_level},
-  };
-  std::vector<std::string> out;
-  for (const auto& [letter, value] : values) out.push_back(std::string{'-', letter} + std::to_string(value));
-  return out;
+KernelLevel kernel_level_of(Kernels kernels) {
+  switch (kernels) {
+    case Kernels::plain: return KernelLevel::plain;
+    case Kernels::sse2: return KernelLevel::sse2;
+    default: return KernelLevel::avx2;
+  }
 }
 
 }  // namespace
+
+bool kernels_named(std::string_view name, Kernels& kernels) {
+  const std::pair<std::string_view, Kernels> names[] = {
+      {"", Kernels::best}, {"plain", Kernels::plain}, {"sse2", Kernels::sse2}, {"avx2", Kernels::avx2}};
+  for (const auto& [n, k] : names)
+    if (n == name) {
+      kernels = k;
+      return true;
+    }
+  return false;
+}
 
 void Observer::message(std::string_view) {}
 bool Observer::key_waiting() { return false; }
@@ -51,12 +57,13 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   run.console.escape_file_text = request.escape_file_text;
   run.input_bytes = request.input;
   run.threads = request.threads < 1 ? 1 : request.threads;
+  if (request.kernels != Kernels::best) run.kernels = kernel_table(kernel_level_of(request.kernels));
   run.fit_request = {request.fit == Fit::grow     ? display::FitMode::grow
                      : request.fit == Fit::shrink ? display::FitMode::shrink
                                                   : display::FitMode::none,
                      request.apply_orientation};
   if (request.options) {
-    run.arguments = arguments_of(*request.options);
+    run.given_options = request.options;
     run.given_name = std::move(request.file_name);
   } else {
     run.arguments = std::move(request.arguments);
@@ -70,12 +77,8 @@ Run::~Run() = default;
 
 int Run::run() {
   RunState& run = *state_;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("taviren"));
-  for (std::string& a : run.arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
   try {
-    return driver::viewer_main(run, static_cast<int>(argv.size()) - 1, argv.data());
+    return driver::viewer_main(run);
   } catch (const RunEnded& ended) {
     return ended.exit_code;
   }

@@ -79,8 +79,9 @@ int find_extension_dot(const char* name) {
   return dot;
 }
 
-void complete_file_name(RunState& run) {
+void complete_file_name(RunState& run, const std::string& given) {
   char* name = run.scratch.data();
+  std::memcpy(name, given.c_str(), given.size() + 1);
   if (find_extension_dot(name) < 0) std::strcat(name, ".jpg");
   std::strcpy(run.file_name.data(), name);
 }
@@ -104,24 +105,25 @@ void prepare_second_pass(RunState& run) {
   run.input.bytes_left = 0;
 }
 
-int viewer_main(RunState& run, int argc, char** argv) {
+int viewer_main(RunState& run) {
   init_settings(run);
   print_banner(run.console);
-  const ParsedArguments parsed = parse_arguments(run, argc, argv);
+  const ParsedArguments parsed = read_run_options(run);
   switch (parsed.result) {
     case ArgumentsResult::usage:
       print_usage(run.console);
-      run.console.observer->explain(argc < 2 ? "no file name given: taviren [options] FILE.jpg (taviren --help lists the options)"
+      run.console.observer->explain(run.arguments.empty() ? "no file name given: taviren [options] FILE.jpg (taviren --help lists the options)"
                                              : "the usage was shown (-?); taviren --help lists every option");
       return kExitUsage;
     case ArgumentsResult::invalid:
-      fail(run.end, DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending);
+      fail(run.end, DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending.c_str());
     case ArgumentsResult::no_file_name:
       fail(run.end, DisplayStep::none, kExitArguments, msg::no_file_name);
     case ArgumentsResult::ok:
       break;
   }
-  complete_file_name(run);
+  apply_options(run.settings, parsed.options);
+  complete_file_name(run, parsed.file_name);
 
   const CloseAtEnd closer{run};
   open_jpeg_file(run);

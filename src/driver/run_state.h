@@ -88,10 +88,11 @@ struct RunState {
   // Passes begun over the picture, for the caller (Run::passes).
   int passes = 0;
   Console console;
-  // The viewer's arguments, kept for the run's argument vector, and the
-  // file's name when the caller gave it apart from them.
+  // The viewer's arguments as a command line gives them, or the options and
+  // the file's name its caller gave already parsed.
   std::vector<std::string> arguments;
-  std::optional<std::string> given_name;
+  std::optional<Options> given_options;
+  std::string given_name;
   // The hook through which the display model tells the run's observer.
   DisplayObserver display_observer;
   // The picture's bytes when the caller gave them instead of a file.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/output_file.h"
+#include "taviren/viewer.h"
 
 namespace taviren::host {
 namespace {
@@ -45,16 +46,19 @@ std::string same_file_error(const HostArguments& args) {
   if (!o.screen_file.empty()) outputs.push_back({"--screen", o.screen_file});
   if (!o.decoded_file.empty()) outputs.push_back({"--decoded", o.decoded_file});
   std::vector<Named> pictures;
-  bool writes_palette = false;
+  // The options as the viewer will read them, so that every spelling of -f1
+  // ("-f01", "/F1x") counts. A run the viewer refuses writes nothing, and
+  // its own message says why.
+  Options viewer;
   for (size_t i = 1; i < args.viewer_args.size(); ++i) {
     const std::string arg = args.viewer_args[i];
     if (is_viewer_option(arg)) {
-      writes_palette = writes_palette || ((arg[1] == 'f' || arg[1] == 'F') && arg.substr(2) == "1");
+      if (!read_viewer_option(arg, viewer)) return "";
       continue;
     }
     pictures.push_back({"the picture", has_extension(arg) ? arg : arg + ".jpg"});
   }
-  if (writes_palette)
+  if (viewer.output_file == 1)
     for (const Named& p : pictures) outputs.push_back({"-f1", name_stem(p.file) + ".rgb"});
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t j = i + 1; j < outputs.size(); ++j)
@@ -76,10 +80,6 @@ int run_threads(const HostOptions& options) {
   CPU_ZERO(&cores);
   const int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
   return n < 1 ? 1 : n > 8 ? 8 : n;
-}
-
-bool is_viewer_option(const std::string& arg) {
-  return !arg.empty() && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
 }
 
 std::string name_stem(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
@@ -190,6 +190,13 @@ HostArguments split_host_arguments(int argc, char** argv) {
       out.error = std::string("taviren: unknown option ") + arg + " (see taviren --help)";
       return out;
     }
+  }
+  // The kernels are a setting of the environment, so that a whole test
+  // suite or fuzz run can take the plain or SSE2 code on a machine with AVX2.
+  const char* kernels = std::getenv("TAVIREN_KERNELS");
+  if (kernels != nullptr && !kernels_named(kernels, o.kernels)) {
+    out.error = "taviren: TAVIREN_KERNELS must be plain, sse2 or avx2 (or unset for the fastest)";
+    return out;
   }
   if (o.slideshow && (!o.pages_prefix.empty() || !o.screen_file.empty() || !o.decoded_file.empty())) {
     out.error = "taviren: --pages, --screen and --decoded write one picture's files: not with --slideshow";

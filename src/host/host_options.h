@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "taviren/viewer.h"
+
 namespace taviren::host {
 
 enum class DisplayChoice { automatic, window, terminal, none };
@@ -26,6 +28,7 @@ struct HostOptions {
   bool slideshow = false;           // --slideshow[=SECONDS]: every name is a file to show
   double slideshow_seconds = 0;     // moves on by itself after this long (0: only at a key)
   int threads = 0;                  // --threads=N; 0: the cores the process may use, at most 8
+  Kernels kernels = Kernels::best;  // TAVIREN_KERNELS=plain|sse2|avx2
 };
 
 struct HostArguments {
@@ -37,10 +40,6 @@ struct HostArguments {
 // Also refuses, before anything is read, two outputs that name the same
 // file, and an output that names the picture (or the palette file of -f1).
 HostArguments split_host_arguments(int argc, char** argv);
-
-// Whether a viewer's argument is one of its options: -x, or /x without a
-// second slash (with one, it is an absolute path).
-bool is_viewer_option(const std::string& arg);
 
 // A file name without its extension (a dot before a folder's end does not
 // count), as the viewer forms the names beside a picture.

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (size_t i = 1; i < args.viewer_args.size(); ++i) {
     const std::string arg = args.viewer_args[i];
-    (host::is_viewer_option(arg) ? viewer_options : names).push_back(arg);
+    (is_viewer_option(arg) ? viewer_options : names).push_back(arg);
   }
   if (options.slideshow) {
     const std::vector<std::string> files = host::show_files(names);

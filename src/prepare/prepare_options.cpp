@@ -1,6 +1,5 @@
 #include "prepare/prepare_options.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -8,41 +7,12 @@
 namespace taviren::prepare {
 namespace {
 
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The viewer's reading of an option's value: blanks and a sign, then digits
-// into a 16-bit word; no digit leaves the value as it was; nothing at all
-// is a missing value (false).
-bool read_viewer_value(const char* p, int16_t& value) {
-  while (is_c_space(*p)) ++p;
-  if (*p == '\0') return false;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return true;
-  uint16_t v = 0;
-  while (std::isdigit(static_cast<unsigned char>(*p))) v = static_cast<uint16_t>(v * 10u + unsigned(*p++ - '0'));
-  if (negative) v = static_cast<uint16_t>(0u - v);
-  value = static_cast<int16_t>(v);
-  return true;
-}
-
 // A viewer option of the palette; "" when taken, else why not.
 std::string take_viewer_option(const char* arg, Options& o) {
-  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
-  int16_t* setting = nullptr;
-  bool (*accepted)(int16_t) = nullptr;
-  switch (letter) {
-    case 'p': setting = &o.palette_source; accepted = [](int16_t v) { return v >= 0 && v <= 6; }; break;
-    case 's': setting = &o.reduction_algorithm; accepted = [](int16_t v) { return v >= 0 && v <= 2; }; break;
-    case 'e': setting = &o.error_limit; accepted = [](int16_t v) { return v >= 0; }; break;
-    case 'w': setting = &o.flicker_limit; accepted = [](int16_t v) { return v >= 0; }; break;
-    case 'v': setting = &o.cutoff_rate; accepted = [](int16_t v) { return v >= 0; }; break;
-    case 'j': setting = &o.region_selection; accepted = [](int16_t v) { return v > 16; }; break;
-    default:
-      return std::string("unknown option ") + arg +
-             " (the viewer's options here are -p -v -j -w -s -e; a file whose name begins with - goes after --)";
-  }
-  if (!read_viewer_value(arg + 2, *setting) || !accepted(*setting))
+  if (std::strchr("psewvjPSEWVJ", arg[1]) == nullptr || arg[1] == '\0')
+    return std::string("unknown option ") + arg +
+           " (the viewer's options here are -p -v -j -w -s -e; a file whose name begins with - goes after --)";
+  if (!read_viewer_option(arg, o))
     return std::string("bad value in ") + arg + " (taviren -? gives the ranges of the viewer's options)";
   return "";
 }

@@ -75,8 +75,7 @@ TEST(RgbName, CutAtTheExtensionDot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     driver::init_settings(run);
-    std::strcpy(run.scratch.data(), c.argument);
-    driver::complete_file_name(run);
+    driver::complete_file_name(run, c.argument);
     ASSERT_TRUE(driver::form_rgb_name(run));
     EXPECT_STREQ(run.scratch.data(), c.rgb);
   }

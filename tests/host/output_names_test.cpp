@@ -47,6 +47,10 @@ TEST(OutputNames, OutputsThatNameTheSameFileAreRefusedFirst) {
       {{"--screen=-", "--decoded=-"}, "taviren: --screen and --decoded both write -\n"},
       {{"--screen=" + picture}, "taviren: --screen would overwrite the picture " + picture + "\n"},
       {{"-f1", "--screen=" + dir.file("pic.rgb")}, "taviren: --screen and -f1 both write " + dir.file("pic.rgb") + "\n"},
+      // Every spelling the viewer reads as -f1, and the last -f counting.
+      {{"-f01", "--screen=" + dir.file("pic.rgb")}, "taviren: --screen and -f1 both write " + dir.file("pic.rgb") + "\n"},
+      {{"/F1x", "--decoded=" + dir.file("pic.rgb")}, "taviren: --decoded and -f1 both write " + dir.file("pic.rgb") + "\n"},
+      {{"-f0", "-f 1", "--screen=" + dir.file("pic.rgb")}, "taviren: --screen and -f1 both write " + dir.file("pic.rgb") + "\n"},
   };
   mkdir(dir.file("x").c_str(), 0755);
   for (const auto& c : cases) {
