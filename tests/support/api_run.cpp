@@ -1,5 +1,7 @@
 #include "support/api_run.h"
 
+#include <cstdlib>
+
 #include "host/run_outputs.h"
 
 namespace taviren::test {
@@ -17,7 +19,12 @@ class Capture final : public Observer {
 
 }  // namespace
 
-ApiOutcome run_through_api(const RunRequest& request) {
+ApiOutcome run_through_api(const RunRequest& given) {
+  // TAVIREN_KERNELS runs the whole-run tests on another kernel table, as it
+  // does the binary's.
+  RunRequest request = given;
+  if (const char* k = std::getenv("TAVIREN_KERNELS"); k != nullptr && request.kernels == Kernels::best)
+    kernels_named(k, request.kernels);
   Capture capture;
   Run run(request, capture);
   ApiOutcome o;
