@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "taviren/export.h"
 namespace taviren {
 
 // The viewer's exit codes.
@@ -69,21 +70,21 @@ struct OptionRule {
 
 // The eleven letters, in the order a run checks given Options (-m -o -c -p
 // -s -e -w -v -j -f -i).
-std::span<const OptionRule> option_rules();
+TAVIREN_API std::span<const OptionRule> option_rules();
 
 // Whether a value is one the letter's option accepts.
-bool option_accepts(const OptionRule& rule, int16_t value);
+TAVIREN_API bool option_accepts(const OptionRule& rule, int16_t value);
 
 // Whether a command-line argument is one of the viewer's options: -x, or /x
 // without a second slash (with one, it is an absolute path).
-bool is_viewer_option(std::string_view argument);
+TAVIREN_API bool is_viewer_option(std::string_view argument);
 
 // Reads one option argument ("-m1", "/P3") into `options` as the viewer
 // does: the letter in either case, the number as C's "%d" reads it (leading
 // blanks and a sign taken, the digits up to the first other character,
 // wrapping at 16 bits). False when the viewer refuses it: an unknown letter,
 // no value, a value out of range. "-?" is refused here: it asks for usage.
-bool read_viewer_option(std::string_view argument, Options& options);
+TAVIREN_API bool read_viewer_option(std::string_view argument, Options& options);
 
 enum class ArgumentsResult { ok, usage, invalid, no_file_name };
 
@@ -101,10 +102,10 @@ struct ParsedArguments {
 // The viewer's arguments (options and the file's name, without the
 // program's name), read as the viewer reads its command line: the first
 // "-?" or bad argument ends the reading; no argument at all asks for usage.
-ParsedArguments parse_viewer_arguments(const std::vector<std::string>& arguments);
+TAVIREN_API ParsedArguments parse_viewer_arguments(const std::vector<std::string>& arguments);
 
 // The first value of `options` a run refuses, written as on the command
 // line ("-m3"), or "" when a run takes them all.
-std::string refused_option(const Options& options);
+TAVIREN_API std::string refused_option(const Options& options);
 
 }  // namespace taviren

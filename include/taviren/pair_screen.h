@@ -14,13 +14,14 @@
 #include <memory>
 #include <vector>
 
+#include "taviren/export.h"
 #include "taviren/viewer.h"
 
 namespace taviren {
 
 struct RunState;
 
-class PairScreen {
+class TAVIREN_API PairScreen {
  public:
   // Of the options, error_limit, flicker_limit and reduction_algorithm count.
   explicit PairScreen(const Options& options);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "taviren/export.h"
 namespace taviren {
 
 inline constexpr int kPlaneBytes = 32000;  // 400 lines of 80 bytes
@@ -60,6 +61,6 @@ struct DisplayModel {
 
 // Colour index (0..15) of pixel (x, y) of a page, screen line y after the
 // display start is applied (screen line k shows video line start + k).
-int screen_pixel(const DisplayModel& screen, int page, int x, int y);
+TAVIREN_API int screen_pixel(const DisplayModel& screen, int page, int x, int y);
 
 }  // namespace taviren

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "taviren/export.h"
+#include "taviren/version.h"
 #include "taviren/options.h"
 #include "taviren/screen.h"
 
@@ -56,7 +58,7 @@ struct StripView {
 // What a run produces, told as it happens, on the thread that runs it. Every
 // member has a default that does nothing, so an observer names only what it
 // needs.
-class Observer {
+class TAVIREN_API Observer {
  public:
   virtual ~Observer() = default;
   // Bytes of standard output: the viewer's messages in the run's charset.
@@ -104,7 +106,7 @@ enum class Kernels { best, plain, sse2, avx2 };
 
 // The level a name gives ("plain", "sse2", "avx2"; "" is best), or false for
 // any other name.
-bool kernels_named(std::string_view name, Kernels& kernels);
+TAVIREN_API bool kernels_named(std::string_view name, Kernels& kernels);
 
 struct RunRequest {
   // The viewer's own arguments (options with - or /, then the file name), as
@@ -125,6 +127,9 @@ struct RunRequest {
   bool escape_file_text = false;
   // The picture's bytes, read instead of the named file when set.
   std::shared_ptr<const std::vector<uint8_t>> input;
+  // The bytes of the palette file that -p0 reads, instead of the .rgb file
+  // beside the picture when set (fewer than 48 are a short file).
+  std::shared_ptr<const std::vector<uint8_t>> rgb_input;
   // Whether the observer shows the screen from a thread of its own
   // (display_changed then matters as it happens, and every store to the
   // screen's planes is atomic).
@@ -144,7 +149,7 @@ struct RunRequest {
   Kernels kernels = Kernels::best;
 };
 
-class Run {
+class TAVIREN_API Run {
  public:
   Run(RunRequest request, Observer& observer);
   ~Run();

@@ -59,19 +59,30 @@ bool form_rgb_name(RunState& run) {
 }
 
 void read_rgb_palette(RunState& run) {
+  auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
+  // 17 * v kept to 8 bits: 0..15 give 0, 17, ..., 255; 16 gives 272 - 256 = 16.
+  const auto store = [&](int i, int v) { bytes[i] = static_cast<uint8_t>(17 * v); };
+  if (run.rgb_bytes != nullptr) {
+    // The caller gave the file's bytes: they are read as the file would be.
+    const std::vector<uint8_t>& given = *run.rgb_bytes;
+    for (int i = 0; i < kRgbFileSize; ++i) {
+      if (static_cast<size_t>(i) >= given.size()) fail(run.end, DisplayStep::text_on, kExitData, msg::rgb_too_short);
+      store(i, given[static_cast<size_t>(i)]);
+    }
+    run.decoder.palette_known = -1;
+    return;
+  }
   // A folder of that name opens on Linux but is no palette file.
   std::FILE* file = nullptr;
   if (form_rgb_name(run) && !is_folder(run.scratch.data())) file = std::fopen(run.scratch.data(), "rb");
   if (file == nullptr) fail(run.end, DisplayStep::text_on, kExitData, msg::cannot_open_rgb);
-  auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   for (int i = 0; i < kRgbFileSize; ++i) {
     const int v = std::fgetc(file);
     if (v == EOF) {
       std::fclose(file);
       fail(run.end, DisplayStep::text_on, kExitData, msg::rgb_too_short);
     }
-    // 17 * v kept to 8 bits: 0..15 give 0, 17, ..., 255; 16 gives 272 - 256 = 16.
-    bytes[i] = static_cast<uint8_t>(17 * v);
+    store(i, v);
   }
   run.decoder.palette_known = -1;
   std::fclose(file);

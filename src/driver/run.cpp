@@ -56,6 +56,7 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   run.console.charset = request.charset;
   run.console.escape_file_text = request.escape_file_text;
   run.input_bytes = request.input;
+  run.rgb_bytes = request.rgb_input;
   run.threads = request.threads < 1 ? 1 : request.threads;
   if (request.kernels != Kernels::best) run.kernels = kernel_table(kernel_level_of(request.kernels));
   run.fit_request = {request.fit == Fit::grow     ? display::FitMode::grow

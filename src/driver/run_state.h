@@ -97,6 +97,8 @@ struct RunState {
   DisplayObserver display_observer;
   // The picture's bytes when the caller gave them instead of a file.
   std::shared_ptr<const std::vector<uint8_t>> input_bytes;
+  // The .rgb file's bytes when the caller gave them (-p0 reads them).
+  std::shared_ptr<const std::vector<uint8_t>> rgb_bytes;
   // Told after each MCU row of a displaying pass was converted into the
   // strip, before the output routine reads it; null when nobody asked.
   Observer* strip_observer;
