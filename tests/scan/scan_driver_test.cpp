@@ -1,19 +1,13 @@
-// The scan drivers: the choice of decoder, converter and output for every
-// mode and sampling, the strip geometry and MCU rows of real files, the grey
+// The scan drivers: the pixels every mode and sampling decodes to on every
+// kernel table, the strip geometry and MCU rows of real files, the grey
 // palette of single-component pictures, the planes' lifetime, and the scans
 // that are refused before anything is drawn.
 #include <gtest/gtest.h>
 
-#include "display/color_output.h"
-#include "display/grey_output.h"
-#include "driver/kernel_tables.h"
+#include <cmath>
+
 #include "driver/run_state.h"
-#include "driver/settings.h"
-#include "jpeg/decode/block_decoder.h"
-#include "scan/sample_conversion.h"
-#include "scan/interleaved_scan.h"
-#include "scan/scan_plan.h"
-#include "scan/single_scan.h"
+#include "support/every_table.h"
 #include "support/header_bytes.h"
 #include "support/jpeg_maker.h"
 #include "support/run_binary.h"
@@ -24,110 +18,12 @@
 namespace taviren::scan {
 namespace {
 
-using Converter = void (*)(ScanRun&, int32_t);
-using Output = void (*)(display::ScreenRun&, int32_t);
-using Decoder = void (*)(decode::DecodeRun&);
-
-struct Sampling {
-  int16_t h;
-  int16_t v;
-};
-
-void set_frame(int count, Sampling luma, Sampling cb, Sampling cr) {
-  driver::init_settings(run);
-  DecoderState& d = run.decoder;
-  d.component_count = static_cast<int16_t>(count);
-  const Sampling s[3] = {luma, cb, cr};
-  for (int16_t c = 0; c < count; ++c) {
-    d.components[static_cast<size_t>(c)] = {static_cast<int16_t>(c + 1), s[c].h, s[c].v, 0, 0};
-    d.scan_components[static_cast<size_t>(c)] = {static_cast<int16_t>(c + 1), 0, 0, c};
-    d.max_h_sampling = std::max(d.max_h_sampling, s[c].h);
-    d.max_v_sampling = std::max(d.max_v_sampling, s[c].v);
-  }
-}
-
-// Every luminance sampling over chrominance 1x1 takes its converter from
-// the run's kernel table, whichever it is.
-TEST(ScanPlan, EveryRowOfTheInterleavedTable) {
-  for (const KernelLevel level : kernel_levels_here()) {
-    SCOPED_TRACE(test::level_name(level));
-    const test::KernelsFor kernels(run, level);
-    const KernelTable& k = run.kernels;
-    const struct {
-      int16_t mode;
-      Sampling luma, chroma_1, chroma_2;
-      Decoder decoder;
-      Converter converter;
-      Output output;
-      StripContent content;
-    } cases[] = {
-        {0, {1, 1}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h1v1, display::output_strip_color,
-         StripContent::rgb},
-        {0, {2, 1}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v1, display::output_strip_color,
-         StripContent::rgb},
-        {0, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v2, display::output_strip_color,
-         StripContent::rgb},
-        {0, {1, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.converter_for_luma(1, 2), display::output_strip_color,
-         StripContent::rgb},
-        {0, {2, 1}, {1, 2}, {1, 2}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
-        {0, {2, 2}, {1, 1}, {2, 1}, decode::decode_mcu, convert_mcu, display::output_strip_color, StripContent::rgb},
-        {2, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu, k.convert_mcu_h2v2, display::output_strip_color_half,
-         StripContent::rgb},
-        {2, {4, 1}, {1, 1}, {1, 1}, decode::decode_mcu, k.converter_for_luma(4, 1), display::output_strip_color_half,
-         StripContent::rgb},
-        {1, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu_luma, convert_luma_direct, display::output_strip_mono,
-         StripContent::grey},
-        {1, {1, 1}, {2, 2}, {2, 2}, decode::decode_mcu_luma, convert_luma, display::output_strip_mono,
-         StripContent::grey},
-        {1, {2, 1}, {1, 2}, {1, 1}, decode::decode_mcu_luma, convert_luma, display::output_strip_mono,
-         StripContent::grey},
-        {8, {2, 2}, {1, 1}, {1, 1}, decode::decode_mcu_dc, convert_dc_eighth, display::output_strip_eighth,
-         StripContent::eighth_grey},
-        {8, {1, 1}, {1, 1}, {1, 1}, decode::decode_mcu_dc, convert_dc_eighth, display::output_strip_eighth,
-         StripContent::eighth_grey},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", luma " << c.luma.h << "x" << c.luma.v << ", chroma "
-                                      << c.chroma_1.h << "x" << c.chroma_1.v << " " << c.chroma_2.h << "x"
-                                      << c.chroma_2.v);
-      set_frame(3, c.luma, c.chroma_1, c.chroma_2);
-      run.settings.output_mode = c.mode;
-      const ScanPlan plan = interleaved_plan(run.scan_run);
-      EXPECT_EQ(plan.decoder, c.decoder);
-      EXPECT_EQ(plan.converter, c.converter);
-      EXPECT_EQ(plan.output, c.output);
-      EXPECT_EQ(plan.content, c.content);
-      EXPECT_EQ(plan.mcu_width, 8 * run.decoder.max_h_sampling);
-      EXPECT_EQ(plan.mcu_height, 8 * run.decoder.max_v_sampling);
-    }
-  }
-}
-
-TEST(ScanPlan, EveryRowOfTheSingleComponentTable) {
-  const struct {
-    int16_t mode;
-    Decoder decoder;
-    Converter converter;
-    Output output;
-    StripContent content;
-  } cases[] = {
-      {0, decode::decode_mcu, convert_luma_direct, display::output_strip_mono, StripContent::grey},
-      {1, decode::decode_mcu, convert_luma_direct, display::output_strip_mono, StripContent::grey},
-      {2, decode::decode_mcu, convert_luma_direct, display::output_strip_mono_half, StripContent::grey},
-      {8, decode::decode_mcu_dc, convert_dc_eighth, display::output_strip_eighth, StripContent::eighth_grey},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
-    set_frame(1, {1, 1}, {}, {});
-    run.settings.output_mode = c.mode;
-    const ScanPlan plan = single_plan(run.scan_run);
-    EXPECT_EQ(plan.decoder, c.decoder);
-    EXPECT_EQ(plan.converter, c.converter);
-    EXPECT_EQ(plan.output, c.output);
-    EXPECT_EQ(plan.content, c.content);
-    EXPECT_EQ(plan.mcu_width, 8);
-    EXPECT_EQ(plan.mcu_height, 8);
-  }
+// Smooth colours that stay clear of the ends of the sample range, where the
+// viewer and the reference may rightly differ.
+void smooth_pixel(int x, int y, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(128 + 80 * std::sin(x / 11.0 + y / 23.0));
+  out[1] = static_cast<uint8_t>(120 + 70 * std::cos(x / 15.0 - y / 9.0));
+  out[2] = static_cast<uint8_t>(110 + 60 * std::sin((x + y) / 7.0));
 }
 
 test::JpegRecipe picture(int width, int height, int components, test::Sampling sampling) {
@@ -137,6 +33,47 @@ test::JpegRecipe picture(int width, int height, int components, test::Sampling s
   s.components = components;
   s.sampling = {{sampling, {1, 1}, {1, 1}}};
   return s;
+}
+
+// Every output mode over every sampling whose MCUs a scan driver decodes,
+// converts or reduces in a way of its own (each converter made for a
+// luminance sampling over chrominance 1x1, the general converter, the
+// luminance-only and the DC-only decode, one component), on every kernel
+// table this processor runs: the strips the pass tells its observer hold
+// what libjpeg-turbo decodes from the file, in the colour space and size
+// the mode asks for. A driver that took another table's converter, another
+// sampling's, the colour converter for a grey mode or the full decode for
+// the one-eighth picture would show here as pixels out of place.
+TEST(ScanDrivers, EveryModeAndSamplingDecodesToTheReferenceOnEveryTable) {
+  const struct {
+    int16_t mode;
+    int components;
+    test::Sampling luma, chroma_1, chroma_2;
+  } cases[] = {
+      {0, 3, {1, 1}, {1, 1}, {1, 1}}, {0, 3, {2, 1}, {1, 1}, {1, 1}}, {0, 3, {2, 2}, {1, 1}, {1, 1}},
+      {0, 3, {1, 2}, {1, 1}, {1, 1}}, {0, 3, {2, 4}, {1, 1}, {1, 1}}, {0, 3, {2, 1}, {1, 2}, {1, 2}},
+      {0, 3, {2, 2}, {1, 1}, {2, 1}}, {2, 3, {2, 2}, {1, 1}, {1, 1}}, {2, 3, {4, 1}, {1, 1}, {1, 1}},
+      {1, 3, {2, 2}, {1, 1}, {1, 1}}, {1, 3, {1, 1}, {2, 2}, {2, 2}}, {1, 3, {2, 1}, {1, 2}, {1, 1}},
+      {8, 3, {2, 2}, {1, 1}, {1, 1}}, {8, 3, {1, 1}, {1, 1}, {1, 1}}, {0, 1, {1, 1}, {1, 1}, {1, 1}},
+      {1, 1, {2, 2}, {1, 1}, {1, 1}}, {2, 1, {1, 1}, {1, 1}, {1, 1}}, {8, 1, {1, 2}, {1, 1}, {1, 1}},
+  };
+  test::on_every_table([&](KernelLevel) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.components << " components, luma "
+                                      << c.luma.h << "x" << c.luma.v << ", chroma " << c.chroma_1.h << "x"
+                                      << c.chroma_1.v << " " << c.chroma_2.h << "x" << c.chroma_2.v);
+      test::JpegRecipe recipe = picture(83, 45, c.components, c.luma);
+      recipe.sampling = {{c.luma, c.chroma_1, c.chroma_2}};
+      recipe.pixel = smooth_pixel;
+      const std::vector<uint8_t> file = test::make_jpeg(recipe);
+      const test::StripCapture got = test::decode_in_process(file, c.mode);
+      ASSERT_EQ(got.exit_code, -1) << got.out;
+      const bool colour = c.components == 3 && (c.mode == 0 || c.mode == 2);
+      const bool eighth = c.mode == 8;
+      EXPECT_EQ(got.content, colour ? StripContent::rgb : eighth ? StripContent::eighth_grey : StripContent::grey);
+      test::expect_like_reference(file, got.image, colour, eighth);
+    }
+  });
 }
 
 // The strip as the output routine finds it, MCU row by MCU row.

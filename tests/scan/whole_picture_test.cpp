@@ -4,10 +4,8 @@
 // the drivers treat differently, with and without restart markers, 8- and
 // 16-bit quantisation tables and sizes that end inside an MCU.
 //
-// The viewer converts colour from the unclamped transform output, while
-// libjpeg-turbo clamps Y, Cb and Cr to 0..255 first; where the reference has
-// a clamped component the two may rightly differ, so those pixels are left
-// out and counted. Everywhere else a difference above 3 levels is a fault.
+// The bounds are those of expect_like_reference: the reference's clamped
+// pixels left out, and elsewhere a difference above 3 levels is a fault.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,9 +17,7 @@
 namespace taviren {
 namespace {
 
-using test::DecodedImage;
 using test::JpegRecipe;
-using test::ReferenceSpace;
 
 // Smooth colours with one hard edge, so that the transform rings a little
 // without reaching the ends of the sample range.
@@ -30,47 +26,6 @@ void soft_pixel(int x, int y, uint8_t* out) {
   out[0] = static_cast<uint8_t>(128 + 90 * std::sin(x / 13.0 + y / 29.0) - edge / 2);
   out[1] = static_cast<uint8_t>(120 + 80 * std::cos(x / 17.0 - y / 11.0) + edge / 2);
   out[2] = static_cast<uint8_t>(110 + 70 * std::sin((x + y) / 9.0) + edge);
-}
-
-struct Difference {
-  int largest = 0;
-  double mean = 0;
-  int left_out = 0;  // pixels next to a clamped reference sample
-};
-
-// ycbcr, when given, marks the pixels to leave out.
-Difference compare(const DecodedImage& ours, const DecodedImage& reference, const DecodedImage* ycbcr) {
-  EXPECT_EQ(ours.width, reference.width);
-  EXPECT_EQ(ours.height, reference.height);
-  EXPECT_EQ(ours.components, reference.components);
-  Difference d;
-  if (ours.pixels.size() != reference.pixels.size()) {
-    ADD_FAILURE() << "no picture of the reference's size";
-    return d;
-  }
-  const size_t n = static_cast<size_t>(ours.components);
-  long sum = 0, counted = 0;
-  for (size_t p = 0; p < ours.pixels.size() / n; ++p) {
-    if (ycbcr != nullptr) {
-      bool clamped = false;
-      for (size_t c = 0; c < 3; ++c) {
-        const uint8_t v = ycbcr->pixels[p * 3 + c];
-        clamped = clamped || v == 0 || v == 255;
-      }
-      if (clamped) {
-        ++d.left_out;
-        continue;
-      }
-    }
-    for (size_t c = 0; c < n; ++c) {
-      const int diff = std::abs(ours.pixels[p * n + c] - reference.pixels[p * n + c]);
-      d.largest = std::max(d.largest, diff);
-      sum += diff;
-      ++counted;
-    }
-  }
-  d.mean = counted == 0 ? 0 : static_cast<double>(sum) / static_cast<double>(counted);
-  return d;
 }
 
 struct PictureCase {
@@ -103,26 +58,11 @@ JpegRecipe grey(int w, int h, test::Sampling sampling, int restart = 0, int qual
 
 void check_all(const std::vector<PictureCase>& cases, int16_t mode) {
   for (const PictureCase& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
     const std::vector<uint8_t> file = test::make_jpeg(c.recipe);
     const test::StripCapture ours = test::decode_in_process(file, mode);
     ASSERT_EQ(ours.exit_code, -1) << ours.out;
-    const bool eighth = mode == 8;
-    const bool colour_output = c.recipe.components == 3 && (mode == 0 || mode == 2);
-    const ReferenceSpace space = colour_output ? ReferenceSpace::rgb : ReferenceSpace::grey;
-    const DecodedImage reference = test::decode_reference_in(file, space, eighth ? 8 : 1);
-    DecodedImage ycbcr;
-    if (colour_output) ycbcr = test::decode_reference_in(file, ReferenceSpace::ycbcr);
-    const Difference d = compare(ours.image, reference, colour_output ? &ycbcr : nullptr);
-    const int pixels = reference.width * reference.height;
-    // The DC-only picture differs by the rounding of one division.
-    EXPECT_LE(d.largest, eighth ? 1 : 3) << "mode " << mode;
-    EXPECT_LE(d.left_out * 4, pixels) << "mode " << mode << ": too few pixels compared";
-    // Rounding differs here and there, not everywhere: over more than a
-    // handful of pixels the differences stay well under a level on average.
-    if (pixels - d.left_out >= 64) {
-      EXPECT_LT(d.mean, 0.75) << "mode " << mode;
-    }
+    test::expect_like_reference(file, ours.image, c.recipe.components == 3 && (mode == 0 || mode == 2), mode == 8);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "common/messages.h"
 #include "host/host_options.h"
 #include "host/run_outputs.h"
@@ -21,18 +23,19 @@ namespace {
 // once, as with standard input at its end; strips to --decoded.
 class CapturingObserver final : public Observer {
  public:
-  CapturingObserver(std::string& out, bool strips) : out_(out), strips_(strips) {}
-  void message(std::string_view bytes) override { out_.append(bytes); }
+  CapturingObserver(InProcessResult& result, bool strips) : result_(result), strips_(strips) {}
+  void message(std::string_view bytes) override { result_.out.append(bytes); }
   bool wants_strips() override { return strips_; }
-  void strip_converted(const StripView& strip) override { host::record_decoded_strip(strip); }
+  void strip_converted(const StripView& strip) override {
+    ++result_.strips;
+    host::record_decoded_strip(strip);
+  }
   bool write_file(const std::string& name, std::string_view bytes) override { return host::write_run_file(name, bytes); }
 
  private:
-  std::string& out_;
+  InProcessResult& result_;
   bool strips_;
 };
-
-// Swaps one descriptor for another for the length of a run.
 
 bool match_from(const char* t, const char* f) {
   while (*f != '\0') {
@@ -91,10 +94,12 @@ InProcessResult InProcessViewer::run(const std::string& options, const std::vect
   request.arguments.push_back(picture);
 
   InProcessResult result;
-  CapturingObserver observer(result.out, !outputs.decoded_file.empty());
+  CapturingObserver observer(result, !outputs.decoded_file.empty());
   Run run(std::move(request), observer);
+  testing::internal::CaptureStderr();
   result.exit_code = run.run();
   host::finish_run_outputs(outputs, run);
+  result.err = testing::internal::GetCapturedStderr();
   if (!outputs.decoded_file.empty()) result.decoded = read_png(outputs.decoded_file).width > 0;
   return result;
 }

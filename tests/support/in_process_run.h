@@ -17,6 +17,8 @@ struct InProcessResult {
   int exit_code = -1;
   std::string out;       // Shift-JIS bytes as printed
   bool decoded = false;  // with --decoded: the file was written and reads back
+  int strips = 0;        // strips the run told its observer
+  std::string err;       // what the run and its outputs said on standard error
 };
 
 // One folder holding the picture (and a palette file for -p0) for many runs.

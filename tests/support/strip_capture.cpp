@@ -1,6 +1,10 @@
 #include "support/strip_capture.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "driver/decode_pass.h"
@@ -61,6 +65,57 @@ StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_
   }
   run.strip_observer = nullptr;
   return capture;
+}
+
+ReferenceDifference difference_from_reference(const DecodedImage& ours, const DecodedImage& reference,
+                                              const DecodedImage* ycbcr) {
+  EXPECT_EQ(ours.width, reference.width);
+  EXPECT_EQ(ours.height, reference.height);
+  EXPECT_EQ(ours.components, reference.components);
+  ReferenceDifference d;
+  if (ours.pixels.size() != reference.pixels.size()) {
+    ADD_FAILURE() << "no picture of the reference's size";
+    return d;
+  }
+  const size_t n = static_cast<size_t>(ours.components);
+  long sum = 0, counted = 0;
+  for (size_t p = 0; p < ours.pixels.size() / n; ++p) {
+    if (ycbcr != nullptr) {
+      bool clamped = false;
+      for (size_t c = 0; c < 3; ++c) {
+        const uint8_t v = ycbcr->pixels[p * 3 + c];
+        clamped = clamped || v == 0 || v == 255;
+      }
+      if (clamped) {
+        ++d.left_out;
+        continue;
+      }
+    }
+    for (size_t c = 0; c < n; ++c) {
+      const int diff = std::abs(ours.pixels[p * n + c] - reference.pixels[p * n + c]);
+      d.largest = std::max(d.largest, diff);
+      sum += diff;
+      ++counted;
+    }
+  }
+  d.mean = counted == 0 ? 0 : static_cast<double>(sum) / static_cast<double>(counted);
+  return d;
+}
+
+void expect_like_reference(const std::vector<uint8_t>& jpeg, const DecodedImage& ours, bool colour, bool eighth) {
+  const DecodedImage reference =
+      decode_reference_in(jpeg, colour ? ReferenceSpace::rgb : ReferenceSpace::grey, eighth ? 8 : 1);
+  DecodedImage ycbcr;
+  if (colour) ycbcr = decode_reference_in(jpeg, ReferenceSpace::ycbcr);
+  const ReferenceDifference d = difference_from_reference(ours, reference, colour ? &ycbcr : nullptr);
+  const int pixels = reference.width * reference.height;
+  EXPECT_LE(d.largest, eighth ? 1 : 3);
+  EXPECT_LE(d.left_out * 4, pixels) << "too few pixels compared";
+  // Rounding differs here and there, not everywhere: over more than a
+  // handful of pixels the differences stay well under a level on average.
+  if (pixels - d.left_out >= 64) {
+    EXPECT_LT(d.mean, 0.75);
+  }
 }
 
 }  // namespace taviren::test

@@ -26,4 +26,26 @@ struct StripCapture {
 // One displaying pass (palette settled, no prescan) at detail level 0.
 StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_mode);
 
+// How far a picture the viewer decoded lies from libjpeg-turbo's decode of
+// the same file. The viewer converts colour from the unclamped transform
+// output, while libjpeg-turbo clamps Y, Cb and Cr to 0..255 first; where the
+// reference has a clamped component the two may rightly differ, so with
+// ycbcr given (the reference in that space) those pixels are left out and
+// counted.
+struct ReferenceDifference {
+  int largest = 0;
+  double mean = 0;
+  int left_out = 0;
+};
+ReferenceDifference difference_from_reference(const DecodedImage& ours, const DecodedImage& reference,
+                                              const DecodedImage* ycbcr);
+
+// Expects `ours`, the viewer's decode of `jpeg` in RGB (colour true) or in
+// grey, at full size or one-eighth (the DC-only picture), to be the
+// reference's within the bounds of rounding: no sample more than 3 levels
+// away (1 for the DC-only picture, which differs by the rounding of one
+// division), well under a level on average, and at most a quarter of the
+// pixels left out.
+void expect_like_reference(const std::vector<uint8_t>& jpeg, const DecodedImage& ours, bool colour, bool eighth);
+
 }  // namespace taviren::test
