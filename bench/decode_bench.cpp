@@ -131,8 +131,9 @@ void open_scan(int fd, const Case& c) {
   run.input.bytes_left = 0;
   decode::next_byte(run.input, run.end);  // FF
   decode::next_byte(run.input, run.end);  // D8
-  if (jpeg::next_marker(run.header_run) != 0xC0) throw std::runtime_error("no SOF0");
-  jpeg::skip_segment(run.header_run);
+  uint16_t marker = 0;
+  if (!jpeg::next_marker(run.header_run, marker).ok() || marker != 0xC0) throw std::runtime_error("no SOF0");
+  if (!jpeg::skip_segment(run.header_run).ok()) throw std::runtime_error("no SOF0");
   DecoderState& d = run.decoder;
   d.image_width = static_cast<int16_t>(c.width);
   d.image_height = static_cast<int16_t>(c.height);
@@ -142,8 +143,8 @@ void open_scan(int fd, const Case& c) {
   d.components[2] = {3, 1, 1, 1, 0};
   d.max_h_sampling = static_cast<int16_t>(c.h_sampling);
   d.max_v_sampling = static_cast<int16_t>(c.v_sampling);
-  if (jpeg::next_marker(run.header_run) != 0xDA) throw std::runtime_error("no SOS");
-  jpeg::skip_segment(run.header_run);
+  if (!jpeg::next_marker(run.header_run, marker).ok() || marker != 0xDA) throw std::runtime_error("no SOS");
+  if (!jpeg::skip_segment(run.header_run).ok()) throw std::runtime_error("no SOS");
   d.scan_components[0] = {1, 0, 0, 0};
   d.scan_components[1] = {2, 1, 1, 1};
   d.scan_components[2] = {3, 1, 1, 2};
@@ -237,11 +238,8 @@ void whole_pass(int fd) {
   const int saved = dup(1);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
-  try {
-    driver::decode_pass(run);
-  } catch (const RunEnded& e) {
-    if (e.exit_code != kExitNormal) throw std::runtime_error("the pass failed");
-  }
+  Status pass = driver::decode_pass(run);
+  if (!pass.ok() && pass.failure().exit_code != kExitNormal) throw std::runtime_error("the pass failed");
   fflush(stdout);
   dup2(saved, 1);
   close(saved);

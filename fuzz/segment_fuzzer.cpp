@@ -13,6 +13,7 @@
 
 #include "common/end_run.h"
 #include "driver/decode_pass.h"
+#include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "jpeg/app_segments.h"
@@ -65,24 +66,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.input.handle = input;
   run.input.bytes_left = 0;
   run.input.next = 0;
-  try {
-    // The scan header is reached through the frame header only, and its
-    // scan run by the driver the pass would choose, as in a run.
-    switch (data[0] % 10) {
-      case 0: jpeg::parse_dht(run.header_run); break;
-      case 1: jpeg::parse_dqt(run.header_run); break;
-      case 2: jpeg::parse_dnl(run.header_run); break;
-      case 3: jpeg::parse_dri(run.header_run); break;
-      case 4: jpeg::parse_app0(run.header_run); break;
-      case 5: jpeg::parse_app9(run.header_run); break;
-      case 6: jpeg::parse_com(run.header_run); break;
-      case 7: driver::run_scan(run, jpeg::parse_sof(run.header_run, jpeg::FrameKind::baseline)); break;
-      case 8: driver::run_scan(run, jpeg::parse_sof(run.header_run, jpeg::FrameKind::extended)); break;
-      default: jpeg::parse_app1(run.header_run); break;
-    }
-  } catch (const RunEnded& ended) {
-    if (ended.exit_code != 0 && ended.exit_code != 3 && ended.exit_code != 4) std::abort();
+  // The scan header is reached through the frame header only, and its
+  // scan run by the driver the pass would choose, as in a run.
+  const auto frame = [](jpeg::FrameKind kind) -> Status {
+    jpeg::ReadyScan scan = jpeg::ReadyScan::none;
+    TAVIREN_TRY(jpeg::parse_sof(run.header_run, kind, scan));
+    return driver::run_scan(run, scan);
+  };
+  Status s;
+  switch (data[0] % 10) {
+    case 0: s = jpeg::parse_dht(run.header_run); break;
+    case 1: s = jpeg::parse_dqt(run.header_run); break;
+    case 2: s = jpeg::parse_dnl(run.header_run); break;
+    case 3: s = jpeg::parse_dri(run.header_run); break;
+    case 4: s = jpeg::parse_app0(run.header_run); break;
+    case 5: s = jpeg::parse_app9(run.header_run); break;
+    case 6: s = jpeg::parse_com(run.header_run); break;
+    case 7: s = frame(jpeg::FrameKind::baseline); break;
+    case 8: s = frame(jpeg::FrameKind::extended); break;
+    default: s = jpeg::parse_app1(run.header_run); break;
   }
+  if (!s.ok()) {
+    const int code = driver::end_with_failure(run, s.failure());
+    if (code != 0 && code != 3 && code != 4) std::abort();
+  }
+  run.end.noted.reset();
   run.input.handle = -1;
   return 0;
 }

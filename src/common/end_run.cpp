@@ -1,34 +1,56 @@
-// The one way a run ends: message, display step, exit code.
+// Failures as values, and the noted failure of a read.
 #include "common/end_run.h"
 
 #include <cerrno>
-#include <cstdarg>
 
 namespace taviren {
 
-void end_run(int exit_code) { throw RunEnded{exit_code}; }
-
-void fail(const RunEnd& end, DisplayStep step, int exit_code, const char* format, ...) {
-  const int os_error = errno;  // before printing can change it
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  console::vprint(*end.console, format, args);
-  va_end(args);
-  const std::string line = end.explainer != nullptr ? end.explainer->explain(format, again, os_error, end.reader) : std::string();
-  va_end(again);
-  if (!line.empty()) end.console->observer->explain(line);
-  if (step == DisplayStep::for_segment)
-    step = *end.in_eoi_step ? DisplayStep::restore_display : DisplayStep::text_on;
-  if (step != DisplayStep::none) end.display->take_step(step);
-  end_run(exit_code);
+Failure failure(int exit_code, DisplayStep step, const char* message) {
+  Failure f;
+  f.os_error = errno;  // first, before anything can change it
+  f.exit_code = exit_code;
+  f.step = step;
+  f.message = message;
+  return f;
 }
 
-void honour_break(const RunEnd& end) {
-  if (!console::take_break(*end.console)) return;
-  end.display->take_step(DisplayStep::restore_display);
-  end_run(kExitNormal);
+Failure failure(int exit_code, DisplayStep step, const char* message, int number) {
+  Failure f = failure(exit_code, step, message);
+  f.number_count = 1;
+  f.numbers[0] = number;
+  return f;
+}
+
+Failure failure(int exit_code, DisplayStep step, const char* message, int first, int second) {
+  Failure f = failure(exit_code, step, message);
+  f.number_count = 2;
+  f.numbers[0] = first;
+  f.numbers[1] = second;
+  return f;
+}
+
+Failure failure_with_text(int exit_code, DisplayStep step, const char* message, const std::string& text) {
+  Failure f = failure(exit_code, step, message);
+  f.text = text;
+  return f;
+}
+
+Failure broken_off() { return failure(kExitNormal, DisplayStep::restore_display, nullptr); }
+
+void note_failure(RunEnd& end, Failure f) {
+  if (!end.noted) end.noted = std::move(f);
+}
+
+Status take_noted(RunEnd& end) {
+  if (!end.noted) return {};
+  Status s(std::move(*end.noted));
+  end.noted.reset();
+  return s;
+}
+
+Status honour_break(Console& console) {
+  if (!console::take_break(console)) return {};
+  return broken_off();
 }
 
 }  // namespace taviren

@@ -1,20 +1,23 @@
-// The one way a run ends. Every error prints its message, puts the display
-// back as far as it has come, and ends the run with its exit code.
+// How a run ends: every stage that fails returns a Failure (the exit code,
+// the message and its arguments, how far the display must be undone), and
+// only the run's driver prints the message, puts the display back and ends
+// the run. Nothing below the driver prints a failure, throws or exits.
 //
-// Ending is an exception caught by the entry point (the process's main, or a
-// fuzzer or test harness), which then writes the port's files and returns the
-// code; so nothing below main ever calls exit, and every buffer is released
-// on the way out.
+// The readers of the file are the one place where a failure cannot be
+// returned at once: next_byte gives a byte on every call. A read that fails
+// notes its Failure in the reading stage's RunEnd and gives zeros from then
+// on; the stage looks at the note before it does anything that shows
+// (before each MCU's output, before a segment is checked), so the run ends
+// exactly where the failed read was.
 #pragma once
 
-#include <cstdarg>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "common/console.h"
 
 namespace taviren {
-
-struct InputBuffer;
 
 // Exit codes of the viewer.
 inline constexpr int kExitNormal = 0;     // also Ctrl-C and "too many colours"
@@ -28,59 +31,69 @@ enum class DisplayStep {
   none,             // nothing was touched yet
   text_on,          // before the picture display was set up
   restore_display,  // input and decoding errors, and everything after setup
-  // A refused segment: text_on normally, restore_display in the EOI step.
-  for_segment,
 };
 
-struct RunEnded {
-  int exit_code;
+// What happened to a run that ends before its end.
+struct Failure {
+  int exit_code = kExitNormal;
+  DisplayStep step = DisplayStep::none;
+  // The message, a printf format of Shift-JIS bytes from the catalogue, and
+  // its arguments (numbers, or one text); null for an end without a
+  // message (Ctrl-C).
+  const char* message = nullptr;
+  int number_count = 0;
+  int numbers[2] = {0, 0};
+  std::optional<std::string> text;
+  // errno as it was where the run failed, for the English line.
+  int os_error = 0;
+  // The file position of the reader that failed (-1: the run's own reader,
+  // wherever it stands).
+  int64_t position = -1;
 };
 
-// The display's way back, which the run supplies: text_on or
-// restore_display (never none or for_segment).
-class DisplayRestore {
+Failure failure(int exit_code, DisplayStep step, const char* message);
+Failure failure(int exit_code, DisplayStep step, const char* message, int number);
+Failure failure(int exit_code, DisplayStep step, const char* message, int first, int second);
+Failure failure_with_text(int exit_code, DisplayStep step, const char* message, const std::string& text);
+// Ctrl-C: the display restored, exit code 0, no message.
+Failure broken_off();
+
+// The result of a stage that may fail: empty when it did not.
+class [[nodiscard]] Status {
  public:
-  virtual void take_step(DisplayStep step) = 0;
+  Status() = default;
+  Status(Failure f) : failure_(std::make_unique<Failure>(std::move(f))) {}  // NOLINT: a failure is a status
+  bool ok() const { return failure_ == nullptr; }
+  const Failure& failure() const { return *failure_; }
+  Failure take() { return std::move(*failure_); }
 
- protected:
-  ~DisplayRestore() = default;
+ private:
+  std::unique_ptr<Failure> failure_;
 };
 
-// The run's own words for a failure: one line in English for standard
-// error, beside the viewer's message (the format and arguments that message
-// was printed with, and errno as it was when the run failed); "" for none.
-class FailureExplainer {
- public:
-  // `reader`: the input of the part of the run that failed, when that is
-  // not the run's own (a reader on another thread); null otherwise.
-  virtual std::string explain(const char* format, va_list args, int os_error, const InputBuffer* reader) = 0;
+// Returns from the calling function with the status of `expr` when it failed.
+#define TAVIREN_TRY(expr)                   \
+  do {                                      \
+    ::taviren::Status try_status_ = (expr); \
+    if (!try_status_.ok()) return try_status_; \
+  } while (0)
 
- protected:
-  ~FailureExplainer() = default;
-};
-
-// What any stage reaches to end its run: the run's console, its display's
-// way back, whether the pass is in its EOI step (where a refused segment
-// comes after a picture may have been drawn), and its explainer.
+// What a stage that reads the file reaches to notice Ctrl-C and to note a
+// failed read: the run's console, and the first failure noted.
 struct RunEnd {
-  Console* console;
-  DisplayRestore* display;
-  const bool* in_eoi_step;
-  FailureExplainer* explainer = nullptr;
-  // The input a failure's explanation names a position in; null: the run's.
-  const InputBuffer* reader = nullptr;
+  Console* console = nullptr;
+  std::optional<Failure> noted;
 };
 
-// Ends the run with this code (throws RunEnded).
-[[noreturn]] void end_run(int exit_code);
-
-// Prints the message (a printf format of Shift-JIS bytes), gives the
-// explainer's line to the observer, takes the display step and ends the run.
-[[noreturn]] void fail(const RunEnd& end, DisplayStep step, int exit_code, const char* format, ...);
+inline bool failed(const RunEnd& end) { return end.noted.has_value(); }
+// Keeps the first failure of a read; a later one changes nothing.
+void note_failure(RunEnd& end, Failure f);
+// The noted failure as a status (empty when none), taken out of `end`.
+Status take_noted(RunEnd& end);
 
 // Where MS-DOS would notice Ctrl-C (console polls, file reads, the key
-// wait): when the observer says it was pressed, the display is restored and
-// the run ends with exit code 0. The host's signal handler only records it.
-void honour_break(const RunEnd& end);
+// wait): a failure when the observer says it was pressed. The host's
+// signal handler only records it.
+Status honour_break(Console& console);
 
 }  // namespace taviren

@@ -24,35 +24,35 @@ palette::Optimizer optimizer_of(RunState& run) {
           run.console};
 }
 
-void make_palette(RunState& run) {
+Status make_palette(RunState& run) {
   console::put(run.console, msg::optimize_start);
   // The list holds 1023 entries; the whole count of target colours decides,
   // before the routine takes any of them into the palette.
-  if (!palette::optimize_palette(optimizer_of(run)))
-    fail(run.end, DisplayStep::text_on, kExitNormal, msg::too_many_colors);
+  if (!palette::optimize_palette(optimizer_of(run))) return failure(kExitNormal, DisplayStep::text_on, msg::too_many_colors);
+  return {};
 }
 
-void run_scan(RunState& run, jpeg::ReadyScan scan) {
+Status run_scan(RunState& run, jpeg::ReadyScan scan) {
   switch (scan) {
     case jpeg::ReadyScan::interleaved:
       if (needs_prescan(run)) {
-        scan::run_prescan(run.scan_run, run.histogram);
-        make_palette(run);
-      } else {
-        scan::run_interleaved_scan(run.scan_run);
+        TAVIREN_TRY(scan::run_prescan(run.scan_run, run.histogram));
+        return make_palette(run);
       }
-      break;
+      return scan::run_interleaved_scan(run.scan_run);
     case jpeg::ReadyScan::single:
-      scan::run_single_scan(run.scan_run);
-      break;
+      return scan::run_single_scan(run.scan_run);
     case jpeg::ReadyScan::none:
       break;
   }
+  return {};
 }
 
-void decode_pass(RunState& run) {
-  run_scan(run, jpeg::start_pass(run.header_run));
-  jpeg::end_pass(run.header_run);
+Status decode_pass(RunState& run) {
+  jpeg::ReadyScan scan = jpeg::ReadyScan::none;
+  TAVIREN_TRY(jpeg::start_pass(run.header_run, scan));
+  TAVIREN_TRY(run_scan(run, scan));
+  return jpeg::end_pass(run.header_run);
 }
 
 }  // namespace taviren::driver

@@ -2,6 +2,7 @@
 // driver the run needs, then the walk to EOI.
 #pragma once
 
+#include "common/end_run.h"
 #include "jpeg/frame_header.h"
 #include "palette/optimize_palette.h"
 
@@ -21,14 +22,14 @@ palette::Optimizer optimizer_of(RunState& run);
 
 // After the prescan: the palette from the histogram, or the end of the run
 // when the picture has too many colours for the optimiser.
-void make_palette(RunState& run);
+Status make_palette(RunState& run);
 
 // Runs the scan the headers made ready: a colour picture whose palette is
 // not known is prescanned and the palette optimised from what the prescan
 // counted; every other scan is displayed.
-void run_scan(RunState& run, jpeg::ReadyScan scan);
+Status run_scan(RunState& run, jpeg::ReadyScan scan);
 
 // start_pass, run_scan, end_pass.
-void decode_pass(RunState& run);
+Status decode_pass(RunState& run);
 
 }  // namespace taviren::driver

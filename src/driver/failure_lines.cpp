@@ -82,15 +82,18 @@ std::string kind_of_file(const unsigned char* b, size_t n) {
   return text ? "text" : "";
 }
 
-std::string RunExplainer::explain(const char* format, va_list args, int os_error, const InputBuffer* reader) {
-  const RunState& run = run_;
-  const InputBuffer& input = reader != nullptr ? *reader : run.input;
+std::string explain_failure(const RunState& run, const Failure& failure) {
+  const char* format = failure.message;
+  if (format == nullptr) return "";  // Ctrl-C
+  // Where the reader that failed stood: the run's own, or a worker's.
+  const int64_t position = failure.position >= 0 ? failure.position : decode::input_position(run.input);
+  const int os_error = failure.os_error;
   if (run.explanation) return *run.explanation;
   const std::string file = run.file_name[0] != '\0' ? run.file_name.data() : "the file";
   const char* reason = std::strerror(os_error);
   namespace m = msg;
   if (format == m::bad_parameter) {
-    const char* arg = va_arg(args, const char*);
+    const char* arg = failure.text ? failure.text->c_str() : "";
     return printed("bad option or argument %s (taviren -? lists the viewer's options, taviren --help all)", arg);
   }
   if (format == m::no_file_name) return "no file name given: taviren [options] FILE.jpg";
@@ -103,11 +106,10 @@ std::string RunExplainer::explain(const char* format, va_list args, int os_error
       if (!kind.empty()) return printed("%s is not a JPEG file (it looks like %s)", file.c_str(), kind.c_str());
       return printed("%s is not a JPEG file: it has no start-of-image marker", file.c_str());
     }
-    const int64_t at = decode::input_position(input);
-    return printed("%s ends early, after %lld bytes: the file is cut short", file.c_str(), static_cast<long long>(at));
+    return printed("%s ends early, after %lld bytes: the file is cut short", file.c_str(), static_cast<long long>(position));
   }
   if (format == m::unsupported_format || format == m::frame_not_found) {
-    const int marker = va_arg(args, int);
+    const int marker = failure.numbers[0];
     if (const char* process = process_of(marker)) {
       // These three --transcode converts; the others no tool can.
       if (marker == 0xC2 || marker == 0xC9 || marker == 0xCA)
@@ -119,7 +121,7 @@ std::string RunExplainer::explain(const char* format, va_list args, int os_error
   if (format == m::no_12_bit || format == m::bad_precision)
     return printed("%s has samples of more than 8 bits: the viewer shows 8-bit JPEG files only", file.c_str());
   if (format == m::bad_image_size) {
-    const int w = va_arg(args, int), h = va_arg(args, int);
+    const int w = failure.numbers[0], h = failure.numbers[1];
     return printed("%s declares a picture of %d x %d pixels, which cannot be shown", file.c_str(), w, h);
   }
   if (format == m::out_of_memory)
@@ -135,10 +137,9 @@ std::string RunExplainer::explain(const char* format, va_list args, int os_error
   if (format == m::cannot_create_rgb) return printed("cannot write the palette file %s", run.scratch.data());
   if (format == m::too_many_colors) return "";  // exit code 0: the viewer's own word is enough
   // Every other refusal is of the data itself.
-  const int64_t at = decode::input_position(input);
-  if (at >= 0)
+  if (position >= 0)
     return printed("%s holds JPEG data the viewer cannot read (near byte %lld): it is damaged or of a kind not supported",
-                   file.c_str(), static_cast<long long>(at));
+                   file.c_str(), static_cast<long long>(position));
   return printed("%s holds JPEG data the viewer cannot read: it is damaged or of a kind not supported", file.c_str());
 }
 

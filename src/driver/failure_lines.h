@@ -4,7 +4,6 @@
 // message on standard output stays as it is.
 #pragma once
 
-#include <cstdarg>
 #include <string>
 
 #include "common/end_run.h"
@@ -13,14 +12,9 @@ namespace taviren {
 
 struct RunState;
 
-class RunExplainer final : public FailureExplainer {
- public:
-  explicit RunExplainer(RunState& run) : run_(run) {}
-  std::string explain(const char* format, va_list args, int os_error, const InputBuffer* reader) override;
-
- private:
-  RunState& run_;
-};
+// The line for a failure of the run ("" for none), from the failure and
+// the run as the failure left it.
+std::string explain_failure(const RunState& run, const Failure& failure);
 
 // What the first bytes of a file that is no JPEG say it is ("a PNG
 // picture"), or "" when they say nothing known.

@@ -58,7 +58,7 @@ bool form_rgb_name(RunState& run) {
   return true;
 }
 
-void read_rgb_palette(RunState& run) {
+Status read_rgb_palette(RunState& run) {
   auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   // 17 * v kept to 8 bits: 0..15 give 0, 17, ..., 255; 16 gives 272 - 256 = 16.
   const auto store = [&](int i, int v) { bytes[i] = static_cast<uint8_t>(17 * v); };
@@ -66,36 +66,37 @@ void read_rgb_palette(RunState& run) {
     // The caller gave the file's bytes: they are read as the file would be.
     const std::vector<uint8_t>& given = *run.rgb_bytes;
     for (int i = 0; i < kRgbFileSize; ++i) {
-      if (static_cast<size_t>(i) >= given.size()) fail(run.end, DisplayStep::text_on, kExitData, msg::rgb_too_short);
+      if (static_cast<size_t>(i) >= given.size()) return failure(kExitData, DisplayStep::text_on, msg::rgb_too_short);
       store(i, given[static_cast<size_t>(i)]);
     }
     run.decoder.palette_known = -1;
-    return;
+    return {};
   }
   // A folder of that name opens on Linux but is no palette file.
   std::FILE* file = nullptr;
   if (form_rgb_name(run) && !is_folder(run.scratch.data())) file = std::fopen(run.scratch.data(), "rb");
-  if (file == nullptr) fail(run.end, DisplayStep::text_on, kExitData, msg::cannot_open_rgb);
+  if (file == nullptr) return failure(kExitData, DisplayStep::text_on, msg::cannot_open_rgb);
   for (int i = 0; i < kRgbFileSize; ++i) {
     const int v = std::fgetc(file);
     if (v == EOF) {
       std::fclose(file);
-      fail(run.end, DisplayStep::text_on, kExitData, msg::rgb_too_short);
+      return failure(kExitData, DisplayStep::text_on, msg::rgb_too_short);
     }
     store(i, v);
   }
   run.decoder.palette_known = -1;
   std::fclose(file);
+  return {};
 }
 
-void write_rgb_palette(RunState& run) {
+Status write_rgb_palette(RunState& run) {
   // Creating a file is a point where MS-DOS notices Ctrl-C.
-  honour_break(run.end);
+  TAVIREN_TRY(honour_break(run.console));
   // The picture is still on the screen and the page flip installed.
-  if (!form_rgb_name(run)) fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+  if (!form_rgb_name(run)) return failure(kExitData, DisplayStep::restore_display, msg::cannot_create_rgb);
   if (is_the_picture(run.scratch.data(), run.file_name.data())) {
     run.explanation = std::string(run.scratch.data()) + " is the picture itself: -f1 does not overwrite it";
-    fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+    return failure(kExitData, DisplayStep::restore_display, msg::cannot_create_rgb);
   }
   char bytes[kRgbFileSize];
   const auto* palette = reinterpret_cast<const uint8_t*>(run.palette.data());
@@ -103,8 +104,9 @@ void write_rgb_palette(RunState& run) {
   // The caller's writer replaces an old file only once all 48 bytes are out.
   if (!run.console.observer->write_file(run.scratch.data(), std::string_view(bytes, sizeof bytes))) {
     run.explanation = "";  // the writer has said why
-    fail(run.end, DisplayStep::restore_display, kExitData, msg::cannot_create_rgb);
+    return failure(kExitData, DisplayStep::restore_display, msg::cannot_create_rgb);
   }
+  return {};
 }
 
 }  // namespace taviren::driver

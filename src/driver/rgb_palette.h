@@ -1,6 +1,8 @@
 // The .rgb palette file beside the picture: 48 bytes of 4-bit components.
 #pragma once
 
+#include "common/end_run.h"
+
 namespace taviren {
 struct RunState;
 }
@@ -13,9 +15,9 @@ namespace taviren::driver {
 bool form_rgb_name(RunState& run);
 // Fills Palette from the file (value v becomes 17 * v) and sets
 // palette_known, or ends the run.
-void read_rgb_palette(RunState& run);
+Status read_rgb_palette(RunState& run);
 // Writes Palette (each byte / 16) to the file, replacing it whole: a failure
 // after the file could be created leaves the old file as it was.
-void write_rgb_palette(RunState& run);
+Status write_rgb_palette(RunState& run);
 
 }  // namespace taviren::driver

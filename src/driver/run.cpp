@@ -78,11 +78,7 @@ Run::~Run() = default;
 
 int Run::run() {
   RunState& run = *state_;
-  try {
-    return driver::viewer_main(run);
-  } catch (const RunEnded& ended) {
-    return ended.exit_code;
-  }
+  return driver::viewer_main(run);
 }
 
 const DisplayModel& Run::screen() const { return state_->display; }

@@ -13,6 +13,7 @@
 #include "common/sjis_text.h"
 #include "display/display_model.h"
 #include "driver/decode_pass.h"
+#include "driver/failure_lines.h"
 #include "driver/rgb_palette.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
@@ -23,21 +24,22 @@ namespace {
 // The notice that follows the version words.
 constexpr char kNotice[] = " - Linux port";
 
-void open_jpeg_file(RunState& run) {
+Status open_jpeg_file(RunState& run) {
   if (run.input_bytes != nullptr) {
     run.input.memory = run.input_bytes->data();
     run.input.memory_size = static_cast<int64_t>(run.input_bytes->size());
     run.input.memory_at = 0;
-    return;
+    return {};
   }
   run.input.handle = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
-  if (run.input.handle < 0) fail(run.end, DisplayStep::none, kExitArguments, msg::cannot_open_jpeg);
+  if (run.input.handle < 0) return failure(kExitArguments, DisplayStep::none, msg::cannot_open_jpeg);
   struct stat st {};
   const bool known = fstat(run.input.handle, &st) == 0;
   run.input.may_wait = known && !S_ISREG(st.st_mode);
   // A regular file is read at positions the buffer keeps, so that asking
   // where the reader stands costs no system call.
   run.input.read_at = known && S_ISREG(st.st_mode) ? 0 : -1;
+  return {};
 }
 
 void close_jpeg_file(RunState& run) {
@@ -86,13 +88,14 @@ void complete_file_name(RunState& run, const std::string& given) {
   std::strcpy(run.file_name.data(), name);
 }
 
-void wait_at_end(RunState& run) {
+Status wait_at_end(RunState& run) {
   while (console::key_waiting(run.console)) console::read_key(run.console);
   console::bell(run.console);
   console::read_key(run.console);
-  honour_break(run.end);
+  TAVIREN_TRY(honour_break(run.console));
   display::graphics_off(run.screen_run);
   display::text_on(run.screen_run);
+  return {};
 }
 
 void prepare_second_pass(RunState& run) {
@@ -105,8 +108,12 @@ void prepare_second_pass(RunState& run) {
   run.input.bytes_left = 0;
 }
 
-int viewer_main(RunState& run) {
-  init_settings(run);
+namespace {
+
+// The run from its options to its end; `code` is its exit code when it
+// ends without a failure (0, or 1 after the usage text).
+Status run_viewer(RunState& run, int& code) {
+  code = kExitNormal;
   print_banner(run.console);
   const ParsedArguments parsed = read_run_options(run);
   switch (parsed.result) {
@@ -114,20 +121,20 @@ int viewer_main(RunState& run) {
       print_usage(run.console);
       run.console.observer->explain(run.arguments.empty() ? "no file name given: taviren [options] FILE.jpg (taviren --help lists the options)"
                                              : "the usage was shown (-?); taviren --help lists every option");
-      return kExitUsage;
+      code = kExitUsage;
+      return {};
     case ArgumentsResult::invalid:
-      fail(run.end, DisplayStep::none, kExitArguments, msg::bad_parameter, parsed.offending.c_str());
+      return failure_with_text(kExitArguments, DisplayStep::none, msg::bad_parameter, parsed.offending);
     case ArgumentsResult::no_file_name:
-      fail(run.end, DisplayStep::none, kExitArguments, msg::no_file_name);
+      return failure(kExitArguments, DisplayStep::none, msg::no_file_name);
     case ArgumentsResult::ok:
       break;
   }
   apply_options(run.settings, parsed.options);
   complete_file_name(run, parsed.file_name);
 
-  const CloseAtEnd closer{run};
-  open_jpeg_file(run);
-  if (run.settings.palette_source == 0) read_rgb_palette(run);
+  TAVIREN_TRY(open_jpeg_file(run));
+  if (run.settings.palette_source == 0) TAVIREN_TRY(read_rgb_palette(run));
   // The name as the system gave it; Shift-JIS messages get it in Shift-JIS
   // where it can be, so that the line reads as one text.
   const std::string shown_name =
@@ -136,21 +143,50 @@ int viewer_main(RunState& run) {
   display::install_break_handler(run.screen_run);
 
   run.passes = 1;
-  decode_pass(run);
+  TAVIREN_TRY(decode_pass(run));
   close_jpeg_file(run);
 
   if (needs_prescan(run)) {
-    open_jpeg_file(run);
+    TAVIREN_TRY(open_jpeg_file(run));
     prepare_second_pass(run);
     run.passes = 2;
-    decode_pass(run);
+    TAVIREN_TRY(decode_pass(run));
     close_jpeg_file(run);
   }
 
-  if (run.settings.output_file == 1) write_rgb_palette(run);
-  if (run.settings.detail_level >= 1) wait_at_end(run);
+  if (run.settings.output_file == 1) TAVIREN_TRY(write_rgb_palette(run));
+  if (run.settings.detail_level >= 1) TAVIREN_TRY(wait_at_end(run));
   display::restore_display(run.screen_run);
-  return kExitNormal;
+  return {};
+}
+
+}  // namespace
+
+void print_failure(Console& console, const Failure& f) {
+  if (f.message == nullptr) return;
+  if (f.text) console::print(console, f.message, f.text->c_str());
+  else if (f.number_count == 2) console::print(console, f.message, f.numbers[0], f.numbers[1]);
+  else if (f.number_count == 1) console::print(console, f.message, f.numbers[0]);
+  else console::put(console, f.message);
+}
+
+int end_with_failure(RunState& run, const Failure& f) {
+  print_failure(run.console, f);
+  const std::string line = explain_failure(run, f);
+  if (!line.empty()) run.console.observer->explain(line);
+  if (f.step == DisplayStep::text_on) display::text_on(run.screen_run);
+  if (f.step == DisplayStep::restore_display) display::restore_display(run.screen_run);
+  return f.exit_code;
+}
+
+int viewer_main(RunState& run) {
+  init_settings(run);
+  // The file stays open until a failure was told: its English line may
+  // read the file's first bytes and where the reader stood.
+  const CloseAtEnd closer{run};
+  int code = kExitNormal;
+  Status s = run_viewer(run, code);
+  return s.ok() ? code : end_with_failure(run, s.failure());
 }
 
 }  // namespace taviren::driver

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/end_run.h"
+
 namespace taviren {
 struct Console;
 struct RunState;
@@ -11,9 +13,16 @@ struct RunState;
 
 namespace taviren::driver {
 
-// The program's own main: returns the exit code of a run that ends normally
-// (0, or 1 after the usage text); every other end throws RunEnded.
+// The program's own main: returns the run's exit code. A stage that fails
+// returns its Failure up to here, and only here is it told: the message,
+// the English line, the display put back.
 int viewer_main(RunState& run);
+
+// Prints a failure's message with its arguments (nothing for Ctrl-C).
+void print_failure(Console& console, const Failure& failure);
+// Tells a failure and puts the display back as far as it asks; returns its
+// exit code.
+int end_with_failure(RunState& run, const Failure& failure);
 
 // After a prescan, with the file open again at its start: the palette is
 // settled, and the decoding state starts afresh for the displaying pass.
@@ -21,7 +30,7 @@ void prepare_second_pass(RunState& run);
 
 void print_banner(Console& console);
 void print_usage(Console& console);
-void wait_at_end(RunState& run);
+Status wait_at_end(RunState& run);
 // The given name, with ".jpg" appended unless it has an extension, as the
 // run's file_name (formed in scratch, as the original formed it).
 void complete_file_name(RunState& run, const std::string& given);

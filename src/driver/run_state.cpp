@@ -5,11 +5,6 @@
 
 namespace taviren {
 
-void RunDisplayRestore::take_step(DisplayStep step) {
-  if (step == DisplayStep::text_on) display::text_on(run_.screen_run);
-  if (step == DisplayStep::restore_display) display::restore_display(run_.screen_run);
-}
-
 void reset_run_state(RunState& run) {
   run.settings = Settings{};
   run.decoder = DecoderState{};
@@ -51,6 +46,7 @@ void reset_run_state(RunState& run) {
   d.picture_set_up = false;
 
   run.in_eoi_step = false;
+  run.end.noted.reset();
   run.explanation.reset();
 }
 

@@ -45,19 +45,6 @@ struct ShownCells;
 
 inline constexpr size_t kMaxFileName = kScratchSize;
 
-struct RunState;
-
-// The display's way back at the run's end: the display model's text_on and
-// restore_display on the run's screen.
-class RunDisplayRestore final : public DisplayRestore {
- public:
-  explicit RunDisplayRestore(RunState& run) : run_(run) {}
-  void take_step(DisplayStep step) override;
-
- private:
-  RunState& run_;
-};
-
 struct RunState {
   RunState() = default;
   RunState(const RunState&) = delete;
@@ -147,11 +134,8 @@ struct RunState {
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).
   std::optional<std::string> explanation;
-  // How the stages end the run: through its console and display, with the
-  // run's English line.
-  RunDisplayRestore display_restore{*this};
-  RunExplainer explainer{*this};
-  RunEnd end{&console, &display_restore, &in_eoi_step, &explainer};
+  // Where the run's own reader notes a failed read.
+  RunEnd end{&console, {}};
 };
 
 // Zeroes every field; observers are kept, since they belong to the port.

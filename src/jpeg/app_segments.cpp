@@ -91,10 +91,7 @@ void report_hint_palette(HeaderRun& run) {
   }
 }
 
-}  // namespace
-
-void parse_app0(HeaderRun& run) {
-  const uint16_t length = read_segment_any_length(run);
+void report_app0(HeaderRun& run, uint16_t length) {
   if (!first_pass(run)) return;
   const int16_t level = run.settings.detail_level;
   if (level >= 2) console::print(run.console, msg::report_app0, static_cast<unsigned>(length));
@@ -109,11 +106,7 @@ void parse_app0(HeaderRun& run) {
   }
 }
 
-void parse_app9(HeaderRun& run) {
-  const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
-  if (length > kScratchSize)
-    fail(run.end, DisplayStep::for_segment, kExitData, msg::app9_too_long, static_cast<unsigned>(length));
-  read_bytes(run, length);
+void take_app9(HeaderRun& run, uint16_t length) {
   if (!first_pass(run)) return;
   uint8_t* p = payload(run);
   p[length] = 0;  // ends the text of code 0x00 at the segment's end
@@ -177,15 +170,13 @@ void parse_app9(HeaderRun& run) {
 
 // Nothing is reported of an APP1 segment; only an Exif block's orientation
 // is kept, from the first block that gives one.
-void parse_app1(HeaderRun& run) {
-  const uint16_t length = read_segment_any_length(run);
+void take_app1(HeaderRun& run, uint16_t length) {
   if (run.decoder.exif_orientation != 0) return;
   const size_t stored = length < kScratchSize ? length : kScratchSize;
   run.decoder.exif_orientation = exif_orientation(reinterpret_cast<const uint8_t*>(run.scratch.data()), stored);
 }
 
-void parse_com(HeaderRun& run) {
-  const uint16_t length = read_segment_any_length(run);
+void report_com(HeaderRun& run, uint16_t length) {
   // A comment cut to the work area keeps 4095 bytes and its terminator.
   const uint16_t end = length > kScratchSize ? kScratchSize - 1 : length;
   char* text = run.scratch.data();
@@ -200,6 +191,38 @@ void parse_com(HeaderRun& run) {
   } else {
     console::print(run.console, msg::comment_line, shown);
   }
+}
+
+}  // namespace
+
+Status parse_app0(HeaderRun& run) {
+  uint16_t length = 0;
+  TAVIREN_TRY(read_segment_any_length(run, length));
+  report_app0(run, length);
+  return {};
+}
+
+Status parse_app1(HeaderRun& run) {
+  uint16_t length = 0;
+  TAVIREN_TRY(read_segment_any_length(run, length));
+  take_app1(run, length);
+  return {};
+}
+
+Status parse_app9(HeaderRun& run) {
+  uint16_t length = 0;
+  TAVIREN_TRY(read_length(run, length));
+  if (length > kScratchSize) return failure(kExitData, segment_step(run), msg::app9_too_long, length);
+  TAVIREN_TRY(read_bytes(run, length));
+  take_app9(run, length);
+  return {};
+}
+
+Status parse_com(HeaderRun& run) {
+  uint16_t length = 0;
+  TAVIREN_TRY(read_segment_any_length(run, length));
+  report_com(run, length);
+  return {};
 }
 
 }  // namespace taviren::jpeg

@@ -3,15 +3,17 @@
 // whole segment.
 #pragma once
 
+#include "common/end_run.h"
+
 namespace taviren::jpeg {
 struct HeaderRun;
 }
 
 namespace taviren::jpeg {
 
-void parse_app0(HeaderRun& run);
-void parse_app1(HeaderRun& run);
-void parse_app9(HeaderRun& run);
-void parse_com(HeaderRun& run);
+Status parse_app0(HeaderRun& run);
+Status parse_app1(HeaderRun& run);
+Status parse_app9(HeaderRun& run);
+Status parse_com(HeaderRun& run);
 
 }  // namespace taviren::jpeg

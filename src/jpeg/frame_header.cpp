@@ -32,41 +32,42 @@ const uint8_t* payload(HeaderRun& run) { return reinterpret_cast<const uint8_t*>
 // Reads the segment's length field and its payload into scratch. A header
 // shorter than its fields reads zeros past its end (which the checks then
 // refuse: precision 0, size 0, sampling 0), never bytes of an earlier segment.
-void read_header_payload(HeaderRun& run, const char* too_long_message) {
-  const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
-  if (length > kScratchSize) fail(run.end, DisplayStep::text_on, kExitData, too_long_message, static_cast<unsigned>(length));
+Status read_header_payload(HeaderRun& run, const char* too_long_message) {
+  uint16_t length = 0;
+  TAVIREN_TRY(read_length(run, length));
+  if (length > kScratchSize) return failure(kExitData, DisplayStep::text_on, too_long_message, length);
   std::fill_n(run.scratch.begin(), kHeaderBytes, '\0');
-  read_bytes(run, length);
+  return read_bytes(run, length);
 }
 
-void check_frame(HeaderRun& run, FrameKind kind) {
+Status check_frame(HeaderRun& run, FrameKind kind) {
   DecoderState& d = run.decoder;
   const uint8_t* p = payload(run);
 
   const int precision = p[0];
   if (precision != 8) {
-    if (kind == FrameKind::baseline) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_precision, precision);
-    fail(run.end, DisplayStep::text_on, kExitData, msg::no_12_bit);
+    if (kind == FrameKind::baseline) return failure(kExitData, DisplayStep::text_on, msg::bad_precision, precision);
+    return failure(kExitData, DisplayStep::text_on, msg::no_12_bit);
   }
 
   // Signed 16-bit, so 32768 and above read as negative: 40000 shows as -25536.
   const auto height = static_cast<int16_t>(decode::get_be16(p + 1));
   const auto width = static_cast<int16_t>(decode::get_be16(p + 3));
-  if (width <= 0 || height <= 0) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_image_size, width, height);
+  if (width <= 0 || height <= 0) return failure(kExitData, DisplayStep::text_on, msg::bad_image_size, width, height);
   d.image_height = height;
   d.image_width = width;
 
   // Zero components pass here; the scan header then names none that exists.
   const int count = p[5];
-  if (count > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::too_many_components, count);
+  if (count > 4) return failure(kExitData, DisplayStep::text_on, msg::too_many_components, count);
 
   int16_t max_h = 0, max_v = 0;
   for (int j = 0; j < count; ++j) {
     const uint8_t* c = p + 6 + 3 * j;
     const int16_t h = c[1] >> 4, v = c[1] & 15, q = c[2];
-    if (h < 1 || h > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_h_sampling, h);
-    if (v < 1 || v > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_v_sampling, v);
-    if (q > 3) fail(run.end, DisplayStep::text_on, kExitData, msg::bad_quant_table_id, q);
+    if (h < 1 || h > 4) return failure(kExitData, DisplayStep::text_on, msg::bad_h_sampling, h);
+    if (v < 1 || v > 4) return failure(kExitData, DisplayStep::text_on, msg::bad_v_sampling, v);
+    if (q > 3) return failure(kExitData, DisplayStep::text_on, msg::bad_quant_table_id, q);
     d.components[static_cast<size_t>(j)] = {c[0], h, v, q, 0};
     max_h = std::max(max_h, h);
     max_v = std::max(max_v, v);
@@ -74,6 +75,7 @@ void check_frame(HeaderRun& run, FrameKind kind) {
   d.component_count = static_cast<int16_t>(count);
   d.max_h_sampling = max_h;
   d.max_v_sampling = max_v;
+  return {};
 }
 
 void report_frame(HeaderRun& run, FrameKind kind) {
@@ -94,9 +96,9 @@ void report_frame(HeaderRun& run, FrameKind kind) {
   console::print(run.console, msg::report_max_sampling, d.max_h_sampling, d.max_v_sampling);
 }
 
-void check_scan(HeaderRun& run, int count) {
+Status check_scan(HeaderRun& run, int count) {
   DecoderState& d = run.decoder;
-  if (count > 4) fail(run.end, DisplayStep::text_on, kExitData, msg::too_many_scan_components, count);
+  if (count > 4) return failure(kExitData, DisplayStep::text_on, msg::too_many_scan_components, count);
   const uint8_t* p = payload(run);
   for (int k = 0; k < 4; ++k) {
     ScanComponent& s = d.scan_components[static_cast<size_t>(k)];
@@ -108,16 +110,17 @@ void check_scan(HeaderRun& run, int count) {
     }
     const int16_t id = p[1 + 2 * k], dc = p[2 + 2 * k] >> 4, ac = p[2 + 2 * k] & 15;
     if (dc > 1 || !d.dc_tables[static_cast<size_t>(dc)].defined)
-      fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_dc_table, dc);
+      return failure(kExitData, DisplayStep::text_on, msg::undefined_dc_table, dc);
     if (ac > 1 || !d.ac_tables[static_cast<size_t>(ac)].defined)
-      fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_ac_table, ac);
+      return failure(kExitData, DisplayStep::text_on, msg::undefined_ac_table, ac);
     const int16_t j = find_component(run, id);
-    if (j < 0) fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_component, id);
+    if (j < 0) return failure(kExitData, DisplayStep::text_on, msg::undefined_component, id);
     const int16_t q = d.components[static_cast<size_t>(j)].quant_table;
     if (!d.quant_tables[static_cast<size_t>(q)].defined)
-      fail(run.end, DisplayStep::text_on, kExitData, msg::undefined_quant_table, q);
+      return failure(kExitData, DisplayStep::text_on, msg::undefined_quant_table, q);
     s = {id, dc, ac, j};
   }
+  return {};
 }
 
 void report_scan(HeaderRun& run, int count) {
@@ -140,29 +143,31 @@ int16_t find_component(HeaderRun& run, int16_t id) {
   return -1;
 }
 
-ReadyScan parse_sof(HeaderRun& run, FrameKind kind) {
-  read_header_payload(run, msg::sof_too_long);
+Status parse_sof(HeaderRun& run, FrameKind kind, ReadyScan& scan) {
+  scan = ReadyScan::none;
+  TAVIREN_TRY(read_header_payload(run, msg::sof_too_long));
   if (first_pass(run)) {
-    check_frame(run, kind);
+    TAVIREN_TRY(check_frame(run, kind));
     report_frame(run, kind);
   }
 
   // Tables and other segments may stand between the two headers.
-  const uint16_t m = next_marker(run);
+  uint16_t m = 0;
+  TAVIREN_TRY(next_marker(run, m));
   if (m == kEoi) {
     // Not an error: the pass goes on with its EOI step.
     console::put(run.console, msg::no_sos);
-    return ReadyScan::none;
+    return {};
   }
-  if (m != kSos) fail(run.end, DisplayStep::text_on, kExitData, msg::unexpected_marker, m);
-  return parse_sos(run);
+  if (m != kSos) return failure(kExitData, DisplayStep::text_on, msg::unexpected_marker, m);
+  return parse_sos(run, scan);
 }
 
-ReadyScan parse_sos(HeaderRun& run) {
-  read_header_payload(run, msg::sos_too_long);
+Status parse_sos(HeaderRun& run, ReadyScan& scan) {
+  TAVIREN_TRY(read_header_payload(run, msg::sos_too_long));
   const int count = payload(run)[0];
   if (first_pass(run)) {
-    check_scan(run, count);
+    TAVIREN_TRY(check_scan(run, count));
     report_scan(run, count);
   }
 
@@ -170,10 +175,12 @@ ReadyScan parse_sos(HeaderRun& run) {
   const bool report = run.settings.detail_level >= 3 && first_pass(run);
   if (count == d.component_count && d.component_count > 1) {
     if (report) console::put(run.console, msg::report_interleave);
-    return ReadyScan::interleaved;
+    scan = ReadyScan::interleaved;
+    return {};
   }
   if (report) console::put(run.console, msg::report_non_interleave);
-  return ReadyScan::single;
+  scan = ReadyScan::single;
+  return {};
 }
 
 }  // namespace taviren::jpeg

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/end_run.h"
+
 namespace taviren::jpeg {
 struct HeaderRun;
 }
@@ -20,9 +22,9 @@ enum class ReadyScan { none, interleaved, single };
 
 // Reads the frame header whose marker was just returned, then everything up
 // to and including the scan header.
-ReadyScan parse_sof(HeaderRun& run, FrameKind kind);
+Status parse_sof(HeaderRun& run, FrameKind kind, ReadyScan& scan);
 // Reads the scan header whose marker was just returned.
-ReadyScan parse_sos(HeaderRun& run);
+Status parse_sos(HeaderRun& run, ReadyScan& scan);
 // First j < component_count whose id matches, else -1.
 int16_t find_component(HeaderRun& run, int16_t id);
 

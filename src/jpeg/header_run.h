@@ -27,7 +27,8 @@ struct HeaderRun {
   uint64_t& table_stamps;
   bool& in_eoi_step;
   Console& console;
-  const RunEnd& end;
+  // Where a failed read is noted (see common/end_run.h).
+  RunEnd& end;
 };
 
 }  // namespace taviren::jpeg

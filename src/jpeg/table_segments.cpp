@@ -53,11 +53,10 @@ uint16_t word_at(HeaderRun& run, Payload payload, int32_t i) {
 
 // The common start of all four segments: the length test, then the payload
 // into scratch.
-Payload read_payload(HeaderRun& run, const char* too_long_message) {
-  const auto length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
-  if (length > kScratchSize) fail(run.end, DisplayStep::for_segment, kExitData, too_long_message, static_cast<unsigned>(length));
-  read_bytes(run, length);
-  return Payload{length};
+Status read_payload(HeaderRun& run, const char* too_long_message, Payload& payload) {
+  TAVIREN_TRY(read_length(run, payload.length));
+  if (payload.length > kScratchSize) return failure(kExitData, segment_step(run), too_long_message, payload.length);
+  return read_bytes(run, payload.length);
 }
 
 // Builds one Huffman table from the definition at p (identifier byte, 16
@@ -115,9 +114,10 @@ int32_t load_huffman_table(HeaderRun& run, HuffmanTable& table, Payload payload,
 
 }  // namespace
 
-void parse_dht(HeaderRun& run) {
-  const Payload payload = read_payload(run, msg::dht_too_long);
-  if (second_pass(run)) return;  // the tables of the first pass stand
+Status parse_dht(HeaderRun& run) {
+  Payload payload{};
+  TAVIREN_TRY(read_payload(run, msg::dht_too_long, payload));
+  if (second_pass(run)) return {};  // the tables of the first pass stand
   if (reporting(run, 2)) console::print(run.console, msg::report_dht, static_cast<unsigned>(payload.length));
 
   DecoderState& d = run.decoder;
@@ -128,12 +128,12 @@ void parse_dht(HeaderRun& run) {
     HuffmanTable* table = nullptr;
     int32_t room = 0;
     if (id < 0x10) {
-      if (id > 1) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_dc_table_number, static_cast<int>(id));
+      if (id > 1) return failure(kExitData, segment_step(run), msg::bad_dc_table_number, static_cast<int>(id));
       table = &d.dc_tables[id];
       room = kDcSymbolRoom;
     } else {
       // The whole byte is shown: 0x12 prints as 18.
-      if (id > 0x11) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_ac_table_number, static_cast<int>(id));
+      if (id > 0x11) return failure(kExitData, segment_step(run), msg::bad_ac_table_number, static_cast<int>(id));
       table = &d.ac_tables[id - 0x10u];
       room = kAcSymbolRoom;
     }
@@ -150,11 +150,13 @@ void parse_dht(HeaderRun& run) {
     remaining -= k + kHuffmanHeader;
     p += k + kHuffmanHeader;
   }
+  return {};
 }
 
-void parse_dqt(HeaderRun& run) {
-  const Payload payload = read_payload(run, msg::dqt_too_long);
-  if (second_pass(run)) return;
+Status parse_dqt(HeaderRun& run) {
+  Payload payload{};
+  TAVIREN_TRY(read_payload(run, msg::dqt_too_long, payload));
+  if (second_pass(run)) return {};
   if (reporting(run, 2)) console::print(run.console, msg::report_dqt, static_cast<unsigned>(payload.length));
 
   DecoderState& d = run.decoder;
@@ -163,8 +165,8 @@ void parse_dqt(HeaderRun& run) {
   while (remaining > 64) {
     const uint8_t n = byte_at(run, payload, p) & 0x0F;
     const uint8_t precision = byte_at(run, payload, p) >> 4;
-    if (n > 3) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_quant_table_number, static_cast<int>(n));
-    if (precision > 1) fail(run.end, DisplayStep::for_segment, kExitData, msg::bad_quant_precision, static_cast<int>(precision));
+    if (n > 3) return failure(kExitData, segment_step(run), msg::bad_quant_table_number, static_cast<int>(n));
+    if (precision > 1) return failure(kExitData, segment_step(run), msg::bad_quant_precision, static_cast<int>(precision));
 
     // The values as the segment gives them, for the report; a 16-bit table
     // cut short by the segment's end reads its missing bytes as 0.
@@ -193,26 +195,31 @@ void parse_dqt(HeaderRun& run) {
       }
     }
   }
+  return {};
 }
 
-void parse_dnl(HeaderRun& run) {
-  const Payload payload = read_payload(run, msg::dnl_too_long);
-  if (second_pass(run)) return;
+Status parse_dnl(HeaderRun& run) {
+  Payload payload{};
+  TAVIREN_TRY(read_payload(run, msg::dnl_too_long, payload));
+  if (second_pass(run)) return {};
   DecoderState& d = run.decoder;
   d.image_height = fixed16::wrap(word_at(run, payload, 0));
   if (reporting(run, 2)) console::print(run.console, msg::report_dnl, static_cast<unsigned>(payload.length));
   if (reporting(run, 3)) console::print(run.console, msg::report_dnl_size, d.image_width, d.image_height);
+  return {};
 }
 
-void parse_dri(HeaderRun& run) {
-  const Payload payload = read_payload(run, msg::dri_too_long);
+Status parse_dri(HeaderRun& run) {
+  Payload payload{};
+  TAVIREN_TRY(read_payload(run, msg::dri_too_long, payload));
   // Both passes: the second pass re-arms the count for its own reading.
   DecoderState& d = run.decoder;
   d.restart_interval = fixed16::wrap(word_at(run, payload, 0));
   d.restart_countdown = fixed16::add(d.restart_interval, 1);
-  if (second_pass(run)) return;
+  if (second_pass(run)) return {};
   if (reporting(run, 2)) console::print(run.console, msg::report_dri, static_cast<unsigned>(payload.length));
   if (reporting(run, 3)) console::print(run.console, msg::report_dri_interval, d.restart_interval);
+  return {};
 }
 
 }  // namespace taviren::jpeg

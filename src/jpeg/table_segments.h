@@ -7,6 +7,8 @@
 // none of that may leak into a table.
 #pragma once
 
+#include "common/end_run.h"
+
 namespace taviren::jpeg {
 struct HeaderRun;
 }
@@ -14,12 +16,12 @@ struct HeaderRun;
 namespace taviren::jpeg {
 
 // Huffman tables (two DC, two AC); first pass only.
-void parse_dht(HeaderRun& run);
+Status parse_dht(HeaderRun& run);
 // Quantisation tables (four), stored times 16; first pass only.
-void parse_dqt(HeaderRun& run);
+Status parse_dqt(HeaderRun& run);
 // The number of lines, replacing image_height; first pass only.
-void parse_dnl(HeaderRun& run);
+Status parse_dnl(HeaderRun& run);
 // The restart interval; both passes, so that the second re-arms the count.
-void parse_dri(HeaderRun& run);
+Status parse_dri(HeaderRun& run);
 
 }  // namespace taviren::jpeg

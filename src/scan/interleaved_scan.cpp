@@ -66,14 +66,14 @@ ScanPlan interleaved_plan(ScanRun& run) {
   }
 }
 
-void run_interleaved_scan(ScanRun& run) {
-  if (run.decoder.component_count != 3) fail(run.end, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
+Status run_interleaved_scan(ScanRun& run) {
+  if (run.decoder.component_count != 3) return failure(kExitPicture, DisplayStep::text_on, msg::unknown_color_space);
   const PlanesReleased release{run};
   for (int p = 0; p < 3; ++p)
-    if (!allocate_plane(run, p)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+    if (!allocate_plane(run, p)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);
   display::setup_picture_display(run.screen_run);
   display::text_off(run.screen_run);
-  run_scan_plan(run, fit_output(run, interleaved_plan(run)));
+  return run_scan_plan(run, fit_output(run, interleaved_plan(run)));
 }
 
 }  // namespace taviren::scan

@@ -2,6 +2,8 @@
 // components, and its plan for the frame and output mode.
 #pragma once
 
+#include "common/end_run.h"
+
 #include "scan/scan_plan.h"
 
 namespace taviren::scan {
@@ -12,6 +14,6 @@ struct ScanRun;
 // and output mode.
 ScanPlan interleaved_plan(ScanRun& run);
 // Runs the scan whose header was just read.
-void run_interleaved_scan(ScanRun& run);
+Status run_interleaved_scan(ScanRun& run);
 
 }  // namespace taviren::scan

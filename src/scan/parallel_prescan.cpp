@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,9 +29,8 @@ struct Chunk {
   bool started = true;  // a marker was found where it begins
   ColorHistogram histogram{};
   std::vector<ReaderLandmark> enter, leave;
-  std::vector<Said> said;
-  std::optional<int> ended;
-  std::optional<DisplayStep> step;
+  std::vector<std::string> said;
+  std::optional<Failure> ended;  // how the chunk ended the run
   ReaderLandmark end_state{};                 // the reader after its last MCU
   std::optional<ReaderLandmark> handed_over;  // and after the next restart
   bool done = false;
@@ -55,7 +55,7 @@ class ChunkedPrescan {
       readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
       if (!readers_.back()) return false;
       start_reader(*readers_.back(), run_);
-      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_, &readers_.back()->input)));
+      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
       if (!voices_.back()) return false;
     }
     start_ = reader_landmark(run_);
@@ -64,28 +64,26 @@ class ChunkedPrescan {
     return true;
   }
 
-  void run(ColorHistogram& histogram) {
+  Status run(ColorHistogram& histogram) {
     for (size_t w = 0; w < workers_; ++w) threads_.emplace_back([this, w] { count_chunks(*voices_[w], *readers_[w]); });
     ScanMap& map = run_.scan_map;
     const Chunk* previous = nullptr;
     for (Chunk& chunk : chunks_) {
-      wait_for(chunk);
+      TAVIREN_TRY(wait_for(chunk));
       if (previous != nullptr) {
         const bool chained = chunk.started && chunk.first - 1 < row_starts_.size() &&
                              previous->handed_over == row_starts_[chunk.first - 1];
         if (!chained) {
           // From here on as one thread reads it.
           stop_workers();
-          go_to(run_, previous->end_state);
-          prescan_rows(run_, samples_, histogram, chunk.first, rows_, true, true);
-          return;
+          TAVIREN_TRY(go_to(run_, previous->end_state));
+          return prescan_rows(run_, samples_, histogram, chunk.first, rows_, true, true);
         }
       }
       say_again(run_, chunk.said);
       if (chunk.ended) {
-        if (chunk.step && *chunk.step != DisplayStep::none) run_.end.display->take_step(*chunk.step);
         stop_workers();
-        end_run(*chunk.ended);
+        return std::move(*chunk.ended);
       }
       for (size_t i = 0; i < histogram.size(); ++i)
         histogram[i] = static_cast<uint16_t>(histogram[i] + chunk.histogram[i]);
@@ -99,7 +97,8 @@ class ChunkedPrescan {
       previous = &chunk;
     }
     stop_workers();
-    if (previous != nullptr) go_to(run_, previous->end_state);
+    if (previous != nullptr) return go_to(run_, previous->end_state);
+    return {};
   }
 
  private:
@@ -119,25 +118,22 @@ class ChunkedPrescan {
       ScanRun view{decoding,    run_.screen_run, reader.decoder, reader.input,  reader.mcu,
                    run_.strip,  map,             run_.palette,   run_.settings, run_.kernels,
                    no_observer, voice.console,   voice.end,      one_thread};
-      voice.step.step.reset();
       if (k > 0 && chunk.first - 1 >= row_starts_.size()) {
         chunk.started = false;
       } else {
         place_reader(reader, run_, k == 0 ? start_ : after_marker(run_, row_starts_[chunk.first - 1].offset, start_, true));
-        try {
-          prescan_rows(view, samples_, chunk.histogram, chunk.first, chunk.end, false, k == 0);
+        Status counted = prescan_rows(view, samples_, chunk.histogram, chunk.first, chunk.end, false, k == 0);
+        if (!counted.ok()) {
+          chunk.ended = counted.take();
+        } else {
           chunk.end_state = reader_landmark(view);
           if (chunk.end < rows_) {
             // The next chunk's first restart, tried: its words are not the
             // run's.
-            std::vector<Said> kept = std::move(voice.words.said);
-            const std::optional<DisplayStep> step = voice.step.step;
+            std::vector<std::string> kept = std::move(voice.words.said);
             chunk.handed_over = after_next_restart(decoding, view);
             voice.words.said = std::move(kept);
-            voice.step.step = step;
           }
-        } catch (const RunEnded& e) {
-          chunk.ended = e.exit_code;
         }
       }
       const std::lock_guard<std::mutex> held(mutex_);
@@ -145,21 +141,21 @@ class ChunkedPrescan {
       chunk.leave = std::move(map.leave);
       chunk.said = std::move(voice.words.said);
       voice.words.said.clear();
-      chunk.step = voice.step.step;
       chunk.done = true;
       done_.notify_all();
     }
   }
 
   // Waits for a chunk, noticing Ctrl-C as a long read does.
-  void wait_for(const Chunk& chunk) {
+  Status wait_for(const Chunk& chunk) {
     std::unique_lock<std::mutex> held(mutex_);
     while (!chunk.done) {
       if (done_.wait_for(held, std::chrono::milliseconds(50), [&] { return chunk.done; })) break;
       held.unlock();
-      honour_break(run_.end);
+      if (console::take_break(run_.console)) return broken_off();
       held.lock();
     }
+    return {};
   }
 
   void stop_workers() {
@@ -186,15 +182,17 @@ class ChunkedPrescan {
 
 }  // namespace
 
-bool run_parallel_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows) {
+Status run_parallel_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows,
+                            bool& counted) {
+  counted = false;
   const DecoderState& d = run.decoder;
   const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
   const int32_t mcus_per_row = (d.image_width + mcu_width - 1) / mcu_width;
-  if (run.threads <= 1 || rows < kPipelinedRows || !rows_begin_intervals(run, mcus_per_row)) return false;
+  if (run.threads <= 1 || rows < kPipelinedRows || !rows_begin_intervals(run, mcus_per_row)) return {};
   ChunkedPrescan prescan(run, samples, rows);
-  if (!prescan.prepare(static_cast<size_t>(mcus_per_row / d.restart_interval))) return false;
-  prescan.run(histogram);
-  return true;
+  if (!prescan.prepare(static_cast<size_t>(mcus_per_row / d.restart_interval))) return {};
+  counted = true;
+  return prescan.run(histogram);
 }
 
 }  // namespace taviren::scan

@@ -9,6 +9,8 @@
 // and the end of a failing chunk happen on the run's thread in order.
 #pragma once
 
+#include "common/end_run.h"
+
 #include <cstddef>
 
 #include "common/color_histogram.h"
@@ -17,9 +19,10 @@
 
 namespace taviren::scan {
 
-// False, with nothing read, where it does not apply: one thread, a short
+// `counted` false, with nothing read, where it does not apply: one thread, a short
 // picture, no restart interval or one that rows do not begin, markers
 // reported one by one, a pipe, or not the memory for it.
-bool run_parallel_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows);
+Status run_parallel_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows,
+                            bool& counted);
 
 }  // namespace taviren::scan

@@ -36,9 +36,9 @@ int block_index(int i, int16_t factor, int16_t max_factor) {
 
 }  // namespace
 
-void run_prescan(ScanRun& run, ColorHistogram& histogram) {
+Status run_prescan(ScanRun& run, ColorHistogram& histogram) {
   const DecoderState& d = run.decoder;
-  if (d.component_count != 3) fail(run.end, DisplayStep::text_on, kExitPicture, msg::unknown_color_space);
+  if (d.component_count != 3) return failure(kExitPicture, DisplayStep::text_on, msg::unknown_color_space);
   console::put(run.console, msg::prescan_start);
 
   {
@@ -47,7 +47,7 @@ void run_prescan(ScanRun& run, ColorHistogram& histogram) {
     // decoded, as it would in the displaying pass.
     const PlanesReleased release{run};
     for (int p = 0; p < 3; ++p)
-      if (!allocate_plane(run, p)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+      if (!allocate_plane(run, p)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);
     const int32_t mcu_height = 8 * int32_t{d.max_v_sampling};
     // The reader's state where the displaying pass's shown MCUs of each row
     // begin and end, so that it can skip the others.
@@ -55,28 +55,32 @@ void run_prescan(ScanRun& run, ColorHistogram& histogram) {
     begin_map(run, plan);
     const McuSamples samples = mcu_samples(d);
     const size_t rows = d.image_height > 0 ? static_cast<size_t>((d.image_height + mcu_height - 1) / mcu_height) : 0;
-    if (!run_parallel_prescan(run, samples, histogram, rows))
-      prescan_rows(run, samples, histogram, 0, rows, true, true);
+    bool parallel = false;
+    TAVIREN_TRY(run_parallel_prescan(run, samples, histogram, rows, parallel));
+    if (!parallel) TAVIREN_TRY(prescan_rows(run, samples, histogram, 0, rows, true, true));
     finish_map(run);
   }
+  return {};
 }
 
-void prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t first, size_t end,
+Status prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t first, size_t end,
                   bool polls, bool note_first) {
   const DecoderState& d = run.decoder;
   const McuSpan span = run.scan_map.span;
   const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
   // 32-bit positions: the last MCU may start near 32767 and end past it.
   for (size_t row = first; row < end; ++row) {
-    if (polls) poll_break(run);
+    if (polls) TAVIREN_TRY(poll_break(run));
     for (int32_t x = 0;; x += mcu_width) {
       if (x == span.first && (note_first || row > first || x > 0)) note_enter(run);
       if (x == span.end) note_leave(run);
       if (x >= d.image_width) break;
       decode::decode_mcu_dc(run.decode_run);
+      TAVIREN_TRY(take_noted(run.end));
       count_mcu_colors(run.mcu, samples, histogram);
     }
   }
+  return {};
 }
 
 // One sample per luminance-sized block, block row i outer, column j inner.

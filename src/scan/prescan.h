@@ -3,6 +3,8 @@
 // palette from the histogram.
 #pragma once
 
+#include "common/end_run.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,7 @@ struct ScanRun;
 
 // Runs the prescan of the scan whose header was just read, counting into
 // histogram; also maps the scan for the displaying pass (scan_map.h).
-void run_prescan(ScanRun& run, ColorHistogram& histogram);
+Status run_prescan(ScanRun& run, ColorHistogram& histogram);
 
 // For each luminance-sized block of an MCU, the block of each of the three
 // components whose DC value gives its colour (h * 4 + v in McuBlocks).
@@ -37,7 +39,7 @@ void count_mcu_colors(const McuBlocks& mcu, const McuSamples& samples, ColorHist
 // polled at each row (`polls`); another thread's reader started at a
 // restart marker leaves the landmark at its first MCU to the reader of the
 // rows before (`note_first`).
-void prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t first, size_t end,
-                  bool polls, bool note_first);
+Status prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t first, size_t end,
+                    bool polls, bool note_first);
 
 }  // namespace taviren::scan

@@ -57,12 +57,11 @@ ReaderLandmark after_marker(const ScanRun& run, int64_t offset, const ReaderLand
 std::optional<ReaderLandmark> after_next_restart(decode::DecodeRun& reading, ScanRun& view) {
   const DecoderState& d = view.decoder;
   if (d.restart_interval == 0 || fixed16::sub(d.restart_countdown, 1) > 0) return std::nullopt;
-  try {
-    decode::check_restart(reading);
-  } catch (const RunEnded&) {
-    return std::nullopt;
-  }
-  return reader_landmark(view);
+  decode::check_restart(reading);
+  // A marker that is not one ends nothing here: the run's own reader meets
+  // it again.
+  if (take_noted(reading.end).ok()) return reader_landmark(view);
+  return std::nullopt;
 }
 
 }  // namespace taviren::scan

@@ -120,9 +120,11 @@ void take_map(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
   map.active = true;
 }
 
-void go_to(ScanRun& run, const ReaderLandmark& mark) {
+Status go_to(ScanRun& run, const ReaderLandmark& mark) {
   decode::advance_input(run.input, run.end, mark.offset);
+  TAVIREN_TRY(take_noted(run.end));
   set_reader_bits(run.decoder, mark);
+  return {};
 }
 
 bool still_on_map(ScanRun& run, const ReaderLandmark& mark) {

@@ -16,6 +16,8 @@
 // stop it (their countdown is part of the state) unless each is reported.
 #pragma once
 
+#include "common/end_run.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -93,7 +95,7 @@ void finish_map(ScanRun& run);
 // span (ScanMap::active tells), goes to a row's enter landmark, checks a
 // leave landmark (a mismatch ends the map's use).
 void take_map(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
-void go_to(ScanRun& run, const ReaderLandmark& mark);
+Status go_to(ScanRun& run, const ReaderLandmark& mark);
 bool still_on_map(ScanRun& run, const ReaderLandmark& mark);
 
 }  // namespace taviren::scan

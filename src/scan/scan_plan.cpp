@@ -39,10 +39,10 @@ ScanPlan fit_output(ScanRun& run, ScanPlan plan) {
   return plan;
 }
 
-void poll_break(ScanRun& run) {
+Status poll_break(ScanRun& run) {
   // The answer does not matter: asking is what lets a pending Ctrl-C through.
   static_cast<void>(console::key_waiting(run.console));
-  honour_break(run.end);
+  return honour_break(run.console);
 }
 
 Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
@@ -61,9 +61,11 @@ void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, in
   for (; x < run.decoder.image_width; x += plan.mcu_width) {
     if (x < span.first || x >= span.end) {
       plan.hidden_decoder(run.decode_run);
+      if (failed(run.end)) return;
       continue;
     }
     plan.decoder(run.decode_run);
+    if (failed(run.end)) return;
     plan.converter(run, x);
   }
 }
@@ -72,20 +74,23 @@ void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span) 
   const int32_t end = span.end < run.decoder.image_width ? span.end : run.decoder.image_width;
   for (int32_t x = span.first; x < end; x += plan.mcu_width) {
     plan.decoder(run.decode_run);
+    if (failed(run.end)) return;
     plan.converter(run, x);
   }
 }
 
-void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row) {
+Status decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row) {
   ScanMap& map = run.scan_map;
   if (!map.active) {
     decode_row_mcus(run, plan, span, 0);
-    return;
+    return take_noted(run.end);
   }
-  go_to(run, map.enter[row]);
+  TAVIREN_TRY(go_to(run, map.enter[row]));
   decode_shown_mcus(run, plan, span);
+  TAVIREN_TRY(take_noted(run.end));
   // Off the map (it no longer fits the file): the rest of the row is read.
   if (!still_on_map(run, map.leave[row])) decode_row_mcus(run, plan, span, span.end);
+  return take_noted(run.end);
 }
 
 void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y) {
@@ -94,10 +99,12 @@ void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, in
   plan.output(view, y);
 }
 
-void leave_map(ScanRun& run, size_t rows) {
+Status leave_map(ScanRun& run, size_t rows) {
   ScanMap& map = run.scan_map;
-  if (map.active) go_to(run, map.enter[rows]);
+  const bool active = map.active;
   map.active = false;
+  if (active) return go_to(run, map.enter[rows]);
+  return {};
 }
 
 size_t strip_count(const ScanRun& run, const ScanPlan& plan) {
@@ -105,18 +112,22 @@ size_t strip_count(const ScanRun& run, const ScanPlan& plan) {
   return h > 0 && plan.mcu_height > 0 ? static_cast<size_t>((h + plan.mcu_height - 1) / plan.mcu_height) : 0;
 }
 
-void run_scan_plan(ScanRun& run, const ScanPlan& plan) {
+Status run_scan_plan(ScanRun& run, const ScanPlan& plan) {
   const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
   take_map(run, plan, span);
   // A short picture is done before a second thread would pay for itself.
-  if (run.threads > 1 && strip_count(run, plan) >= kPipelinedRows && run_pipelined_scan(run, plan, span)) return;
+  if (run.threads > 1 && strip_count(run, plan) >= kPipelinedRows) {
+    bool pipelined = false;
+    TAVIREN_TRY(run_pipelined_scan(run, plan, span, pipelined));
+    if (pipelined) return {};
+  }
   size_t row = 0;
   for (int32_t y = 0; y < run.decoder.image_height; y += plan.mcu_height, ++row) {
-    poll_break(run);
-    decode_strip(run, plan, span, row);
+    TAVIREN_TRY(poll_break(run));
+    TAVIREN_TRY(decode_strip(run, plan, span, row));
     draw_strip(run, plan, run.strip, y);
   }
-  leave_map(run, row);
+  return leave_map(run, row);
 }
 
 PlanesReleased::~PlanesReleased() { release_planes(run); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/end_run.h"
 #include "scan/scan_run.h"
 
 namespace taviren::scan {
@@ -27,7 +28,7 @@ struct ScanPlan {
 ScanPlan fit_output(ScanRun& run, ScanPlan plan);
 
 // Console-status poll once per MCU row: where a pending Ctrl-C is honoured.
-void poll_break(ScanRun& run);
+Status poll_break(ScanRun& run);
 
 // Strip columns [first, end) that the output routine reads with the picture
 // placed at left_offset: from there on, the screen's width of columns (twice
@@ -45,7 +46,7 @@ Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset);
 // With the fast paths on and no strip observer, MCUs whose columns the output
 // routine does not read are only read through plan.hidden_decoder, or, after
 // a prescan that mapped the scan, not read at all.
-void run_scan_plan(ScanRun& run, const ScanPlan& plan);
+Status run_scan_plan(ScanRun& run, const ScanPlan& plan);
 
 // The parts of the MCU-row loop, for the pipelined pass too:
 // decode_strip decodes and converts MCU row `row` into run.strip (going by
@@ -57,13 +58,14 @@ void run_scan_plan(ScanRun& run, const ScanPlan& plan);
 // 25), and that a prescan maps where every column is shown.
 inline constexpr size_t kPipelinedRows = 64;
 
-void decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row);
+Status decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row);
 // The MCUs of a row from position x on to its end (those off the screen
-// through the hidden decoder), and those of the shown span alone.
+// through the hidden decoder), and those of the shown span alone; both stop
+// after an MCU whose reading failed (noted in run.end).
 void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, int32_t x);
 void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
 void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y);
-void leave_map(ScanRun& run, size_t rows);
+Status leave_map(ScanRun& run, size_t rows);
 size_t strip_count(const ScanRun& run, const ScanPlan& plan);
 
 // Releases the strip planes when the driver's scope ends, however it ends.

@@ -34,7 +34,8 @@ struct ScanRun {
   // strip, before the output routine reads it; null when nobody asked.
   Observer*& strip_observer;
   Console& console;
-  const RunEnd& end;
+  // Where a failed read is noted (see common/end_run.h).
+  RunEnd& end;
   // Threads a displaying pass may use: 1 decodes and draws on the run's
   // own thread; more decode the next strips while this one is drawn.
   const int& threads;

@@ -55,20 +55,20 @@ ScanPlan single_plan(ScanRun& run) {
           decode::decode_mcu_dc};
 }
 
-void run_single_scan(ScanRun& run) {
+Status run_single_scan(ScanRun& run) {
   DecoderState& d = run.decoder;
   // The scan must hold the frame's one component; an empty scan of a
   // one-component frame holds nothing to show.
   if (d.component_count != 1 || d.scan_components[0].component != 0)
-    fail(run.end, DisplayStep::text_on, kExitPicture, msg::non_interleave_unsupported);
+    return failure(kExitPicture, DisplayStep::text_on, msg::non_interleave_unsupported);
   d.palette_known = -1;
   use_one_block_mcus(run);
   const PlanesReleased release{run};
-  if (!allocate_plane(run, 0)) fail(run.end, DisplayStep::text_on, kExitPicture, msg::out_of_memory);
+  if (!allocate_plane(run, 0)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);
   set_grey_ramp(run);
   display::setup_picture_display(run.screen_run);
   display::text_off(run.screen_run);
-  run_scan_plan(run, fit_output(run, single_plan(run)));
+  return run_scan_plan(run, fit_output(run, single_plan(run)));
 }
 
 }  // namespace taviren::scan

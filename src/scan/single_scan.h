@@ -2,6 +2,8 @@
 // plan for the output mode.
 #pragma once
 
+#include "common/end_run.h"
+
 #include "scan/scan_plan.h"
 
 namespace taviren::scan {
@@ -11,6 +13,6 @@ struct ScanRun;
 // The choice of block decoder, converter and output for the output mode.
 ScanPlan single_plan(ScanRun& run);
 // Runs the scan whose header was just read.
-void run_single_scan(ScanRun& run);
+Status run_single_scan(ScanRun& run);
 
 }  // namespace taviren::scan

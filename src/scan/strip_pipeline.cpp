@@ -28,9 +28,8 @@ struct RowResult {
   // False when the row's result is not the run's to show: the map did not
   // fit where the row ends, or no reader could start the row.
   bool holds = true;
-  std::vector<Said> said;
-  std::optional<int> ended;  // the exit code of a run the row ended
-  std::optional<DisplayStep> step;
+  std::vector<std::string> said;
+  std::optional<Failure> ended;  // how the row ended the run
   ReaderLandmark end{};                       // the reader after the row
   std::optional<ReaderLandmark> handed_over;  // and after the next row's restart
 };
@@ -124,14 +123,12 @@ class Pipeline {
     }
     tail_.results.resize(1);
     for (size_t w = 0; w < workers_; ++w) {
-      const InputBuffer* own_input = nullptr;
       if (starts_ != RowStarts::in_order) {
         readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
         if (!readers_.back()) return false;
         start_reader(*readers_.back(), run_);
-        own_input = &readers_.back()->input;
       }
-      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_, own_input)));
+      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
       if (!voices_.back()) return false;
     }
     if (starts_ == RowStarts::after_restarts) {
@@ -145,7 +142,7 @@ class Pipeline {
     return true;
   }
 
-  void run() {
+  Status run() {
     for (size_t w = 0; w < workers_; ++w)
       threads_.emplace_back([this, w] {
         if (starts_ == RowStarts::in_order) decode_in_order(*voices_[w]);
@@ -157,8 +154,8 @@ class Pipeline {
     for (size_t group = 0; group < groups_; ++group) {
       Slot& slot = slots_[group % slots_.size()];
       for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row, y += plan_.mcu_height) {
-        poll_break(run_);
-        wait_for(slot, i);
+        TAVIREN_TRY(poll_break(run_));
+        TAVIREN_TRY(wait_for(slot, i));
         const RowResult& result = slot.results[i];
         // A row a worker could not read as the run would, and every row
         // after it, is read on this thread from where the run's reader
@@ -167,13 +164,12 @@ class Pipeline {
                              (group - 1 < group_starts_.size() && previous_hand_over == group_starts_[group - 1]);
         if (!result.holds || !chained) {
           stop_workers();
-          if (starts_ == RowStarts::after_restarts && previous_end) go_to(run_, *previous_end);
-          finish_here(row, y);
-          return;
+          if (starts_ == RowStarts::after_restarts && previous_end) TAVIREN_TRY(go_to(run_, *previous_end));
+          return finish_here(row, y);
         }
         previous_end = result.end;
         previous_hand_over = result.handed_over;
-        deliver(slot.results[i]);
+        TAVIREN_TRY(deliver(slot.results[i]));
         draw_strip(run_, plan_, slot.strips[i], y);
       }
       {
@@ -185,13 +181,14 @@ class Pipeline {
       slot.freed.notify_all();
     }
     if (starts_ == RowStarts::in_order) {
-      wait_for(tail_, 0);
-      deliver(tail_.results[0]);
+      TAVIREN_TRY(wait_for(tail_, 0));
+      TAVIREN_TRY(deliver(tail_.results[0]));
     }
     stop_workers();
     // The run's reader where the scan ends, as if it had read every row.
-    if (starts_ == RowStarts::from_map) leave_map(run_, rows_);
-    else if (starts_ == RowStarts::after_restarts && previous_end) go_to(run_, *previous_end);
+    if (starts_ == RowStarts::from_map) return leave_map(run_, rows_);
+    if (starts_ == RowStarts::after_restarts && previous_end) return go_to(run_, *previous_end);
+    return {};
   }
 
  private:
@@ -213,11 +210,11 @@ class Pipeline {
       if (slot == nullptr) return;
       for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row) {
         ScanRun worker = view(decoding, slot->strips[i], run_.scan_map, voice);
-        if (attempt([&] { decode_strip(worker, plan_, span_, row); }, *slot, i, voice)) return;
+        if (attempt([&] { return decode_strip(worker, plan_, span_, row); }, *slot, i, voice)) return;
       }
     }
     ScanRun worker = view(decoding, run_.strip, run_.scan_map, voice);
-    attempt([&] { leave_map(worker, rows_); }, tail_, 0, voice);
+    attempt([&] { return leave_map(worker, rows_); }, tail_, 0, voice);
   }
 
   // Any of several workers: the next group not taken, from its start.
@@ -239,7 +236,7 @@ class Pipeline {
         if (group > 0 && group - 1 >= group_starts_.size()) {
           // No marker found where the group would start.
           bool holds = false;
-          attempt([] {}, *slot, 0, voice, &holds);
+          attempt([] { return Status{}; }, *slot, 0, voice, &holds);
           continue;
         }
         place_reader(reader, run_,
@@ -249,27 +246,28 @@ class Pipeline {
         ScanRun worker = view(decoding, slot->strips[row - first], unused_map, voice);
         bool holds = true;
         std::optional<ReaderLandmark> end, handed_over;
-        const auto part = [&] {
+        const auto part = [&]() -> Status {
           if (starts_ == RowStarts::from_map) {
             const ScanMap& map = run_.scan_map;
             // Where every column is shown a row's landmark is where the row
             // before left the reader.
             if (row == first || !(reader_landmark(worker) == map.enter[row])) place_reader(reader, run_, map.enter[row]);
             decode_shown_mcus(worker, plan_, span_);
+            TAVIREN_TRY(take_noted(worker.end));
             holds = reader_landmark(worker) == map.leave[row];
-            return;
+            return {};
           }
           decode_row_mcus(worker, plan_, span_, 0);
+          TAVIREN_TRY(take_noted(worker.end));
           end = reader_landmark(worker);
           // What the restart check of the next group's first MCU does, tried
           // on the reader: its words are not the run's, and the group is done.
           if (row + 1 == last && row + 1 < rows_) {
-            std::vector<Said> kept = std::move(voice.words.said);
-            const std::optional<DisplayStep> step = voice.step.step;
+            std::vector<std::string> kept = std::move(voice.words.said);
             handed_over = after_next_restart(decoding, worker);
             voice.words.said = std::move(kept);
-            voice.step.step = step;
           }
+          return {};
         };
         if (attempt(part, *slot, row - first, voice, &holds, &end, &handed_over)) break;
       }
@@ -291,63 +289,59 @@ class Pipeline {
   bool attempt(Part part, Slot& slot, size_t i, Voice& voice, const bool* holds = nullptr,
                const std::optional<ReaderLandmark>* end = nullptr,
                const std::optional<ReaderLandmark>* handed_over = nullptr) {
-    std::optional<int> ended;
-    voice.step.step.reset();
-    try {
-      part();
-    } catch (const RunEnded& e) {
-      ended = e.exit_code;
-    }
+    std::optional<Failure> ended;
+    if (Status s = part(); !s.ok()) ended = s.take();
     const bool row_holds = holds == nullptr || *holds;
+    bool done = false;
     {
       const std::lock_guard<std::mutex> held(mutex_);
       RowResult& r = slot.results[i];
       r.said = std::move(voice.words.said);
       voice.words.said.clear();
-      r.ended = ended;
-      r.step = voice.step.step;
+      r.ended = std::move(ended);
       r.holds = row_holds;
       r.end = end != nullptr && *end ? **end : ReaderLandmark{};
       r.handed_over = handed_over != nullptr ? *handed_over : std::nullopt;
       slot.rows_done = i + 1;
       // The run's thread reads no row of a group past one that ends it.
-      if (ended || !row_holds) slot.rows_done = slot.results.size();
+      if (r.ended || !row_holds) slot.rows_done = slot.results.size();
+      done = r.ended.has_value() || !row_holds;
     }
     filled_.notify_all();
-    return ended.has_value() || !row_holds;
+    return done;
   }
 
   // Waits for row i of a slot, polling the console as a long read does, so
   // that Ctrl-C is noticed while a worker waits for a slow file.
-  void wait_for(Slot& slot, size_t i) {
+  Status wait_for(Slot& slot, size_t i) {
     std::unique_lock<std::mutex> held(mutex_);
     while (slot.rows_done <= i) {
       if (filled_.wait_for(held, std::chrono::milliseconds(50), [&] { return slot.rows_done > i; })) break;
       held.unlock();
-      honour_break(run_.end);
+      if (console::take_break(run_.console)) return broken_off();
       held.lock();
     }
+    return {};
   }
 
   // What the worker said for the row, now, on the run's thread; and the
   // end of the run where the row ended it.
-  void deliver(RowResult& result) {
+  Status deliver(RowResult& result) {
     say_again(run_, result.said);
-    if (!result.ended) return;
-    if (result.step && *result.step != DisplayStep::none) run_.end.display->take_step(*result.step);
+    if (!result.ended) return {};
     stop_workers();
-    end_run(*result.ended);
+    return std::move(*result.ended);
   }
 
   // The rest of the pass on the run's thread, as one thread runs it.
-  void finish_here(size_t row, int32_t y) {
+  Status finish_here(size_t row, int32_t y) {
     // This row's poll has been taken.
     for (bool polled = true; y < run_.decoder.image_height; y += plan_.mcu_height, ++row, polled = false) {
-      if (!polled) poll_break(run_);
-      decode_strip(run_, plan_, span_, row);
+      if (!polled) TAVIREN_TRY(poll_break(run_));
+      TAVIREN_TRY(decode_strip(run_, plan_, span_, row));
       draw_strip(run_, plan_, run_.strip, y);
     }
-    leave_map(run_, row);
+    return leave_map(run_, row);
   }
 
   void stop_workers() {
@@ -385,15 +379,16 @@ class Pipeline {
 
 }  // namespace
 
-bool run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
+Status run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span, bool& shown) {
+  shown = false;
   RowStarts starts = RowStarts::in_order;
   if (run.scan_map.active && reads_anywhere(run)) starts = RowStarts::from_map;
   else if (plan.mcu_width > 0 && rows_begin_intervals(run, span.row_end / plan.mcu_width)) starts = RowStarts::after_restarts;
-  else if (!(span.first == 0 && span.end >= span.row_end)) return false;
+  else if (!(span.first == 0 && span.end >= span.row_end)) return {};
   Pipeline pipeline(run, plan, span, starts);
-  if (!pipeline.prepare()) return false;
-  pipeline.run();
-  return true;
+  if (!pipeline.prepare()) return {};
+  shown = true;
+  return pipeline.run();
 }
 
 }  // namespace taviren::scan

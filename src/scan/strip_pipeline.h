@@ -16,15 +16,17 @@
 // file that fails at MCU row k shows rows 0 .. k - 1, then the message.
 #pragma once
 
+#include "common/end_run.h"
+
 #include "scan/scan_run.h"
 
 namespace taviren::scan {
 
 struct ScanPlan;
 
-// False, with nothing read, when no worker can start the rows (a pass that
+// `shown` false, with nothing read, when no worker can start the rows (a pass that
 // skips columns without a map, or a pipe), or there is not the memory for
 // the workers: the pass then runs on one thread.
-bool run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
+Status run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span, bool& shown);
 
 }  // namespace taviren::scan

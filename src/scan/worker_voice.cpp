@@ -3,12 +3,8 @@
 
 namespace taviren::scan {
 
-void say_again(ScanRun& run, std::vector<Said>& said) {
-  Observer* out = run.console.observer;
-  for (const Said& s : said) {
-    if (s.explanation) out->explain(s.text);
-    else out->message(s.text);
-  }
+void say_again(ScanRun& run, std::vector<std::string>& said) {
+  for (const std::string& s : said) run.console.observer->message(s);
   said.clear();
 }
 

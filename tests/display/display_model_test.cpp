@@ -3,6 +3,7 @@
 
 #include "common/end_run.h"
 #include "display/display_model.h"
+#include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/stage_run.h"
@@ -121,14 +122,11 @@ TEST_F(DisplayModelTest, BreakIsHonouredOnlyWhereAsked) {
   } swap(&once);
   install_vsync_flip(run.screen_run);
   EXPECT_TRUE(d.flip_installed.load());  // nothing happens before it is asked
-  try {
-    honour_break(run.end);
-    FAIL() << "a pending break must end the run";
-  } catch (const RunEnded& e) {
-    EXPECT_EQ(e.exit_code, 0);
-  }
+  Status broken = honour_break(run.console);
+  ASSERT_FALSE(broken.ok()) << "a pending break must end the run";
+  EXPECT_EQ(driver::end_with_failure(run, broken.failure()), 0);
   EXPECT_FALSE(d.flip_installed.load());
-  honour_break(run.end);  // nothing pending: returns
+  EXPECT_TRUE(honour_break(run.console).ok());  // nothing pending
 }
 
 }  // namespace

@@ -43,16 +43,13 @@ std::vector<std::string> files_in(const std::string& folder) {
 }
 
 // Runs an operation that may end the run; returns its exit code, or -1 when
-// it returned. Its messages are kept in `out`.
+// it did not fail. Its messages, and the failure's as the driver tells it,
+// are kept in `out`.
 template <typename F>
 int exit_code_of(F operation, std::string* out = nullptr) {
   testing::internal::CaptureStdout();
-  int code = -1;
-  try {
-    operation();
-  } catch (const RunEnded& e) {
-    code = e.exit_code;
-  }
+  Status s = operation();
+  const int code = s.ok() ? -1 : driver::end_with_failure(run, s.failure());
   const std::string printed = testing::internal::GetCapturedStdout();
   if (out != nullptr) *out = printed;
   return code;
@@ -89,7 +86,7 @@ TEST(RgbName, LongestNamesStayInsideTheWorkArea) {
   // A bare dot at the very end would need three bytes more than there are.
   set_file_name(std::string(kMaxFileName - 1, 'a') + ".");
   EXPECT_FALSE(driver::form_rgb_name(run));
-  EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(run); }), kExitData);
+  EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }), kExitData);
 }
 
 Bytes palette_file(const Bytes& first, size_t size = 48) {
@@ -109,7 +106,7 @@ TEST(RgbFile, ReadTimesSeventeenKeptToEightBits) {
     for (size_t i = 48; i < size; ++i) file[i] = 0xFF;
     dir.write("pic.rgb", file);
     set_file_name(jpeg);
-    EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(run); }), -1);
+    EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }), -1);
     EXPECT_EQ(run.decoder.palette_known, -1);
     const Palette& p = run.palette;
     EXPECT_EQ((std::array<int, 3>{p[0].red, p[0].green, p[0].blue}), (std::array<int, 3>{0, 0, 0}));
@@ -135,7 +132,7 @@ TEST(RgbFile, RefusedFilesLeaveThePaletteUnknown) {
     if (c.kind == 2) std::filesystem::create_directory(dir.file("pic.rgb"));
     set_file_name(dir.file("pic.jpg"));
     std::string out;
-    EXPECT_EQ(exit_code_of([] { driver::read_rgb_palette(run); }, &out), kExitData);
+    EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }, &out), kExitData);
     EXPECT_EQ(out, c.message);
     EXPECT_EQ(run.decoder.palette_known, 0);
   }
@@ -152,7 +149,7 @@ TEST(RgbFile, WriteReplacesTheFileWhole) {
   chmod(rgb.c_str(), 0640);
   set_file_name(dir.file("pic.jpg"));
   set_palette({0, 15, 16, 17, 254, 255, 31, 32});
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }), -1);
+  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }), -1);
   EXPECT_EQ(test::read_file(rgb), std::vector<uint8_t>(palette_file({0, 0, 1, 1, 15, 15, 1, 2})));
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"pic.rgb"});
   struct stat st {};
@@ -162,7 +159,7 @@ TEST(RgbFile, WriteReplacesTheFileWhole) {
   // A new file gets the mode that creating it gives.
   const mode_t mask = umask(0022);
   set_file_name(dir.file("new.jpg"));
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }), -1);
+  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }), -1);
   umask(mask);
   ASSERT_EQ(stat(dir.file("new.rgb").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -173,14 +170,14 @@ TEST(RgbFile, CannotCreate) {
   const std::string message = sjis("パレットファイルをオープンできません。\n");
   std::string out;
   set_file_name(dir.file("missing/pic.jpg"));
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }, &out), kExitData);
+  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }, &out), kExitData);
   EXPECT_EQ(out, message);
   EXPECT_TRUE(files_in(dir.path()).empty());
 
   // A folder in the file's place cannot be opened for writing.
   std::filesystem::create_directory(dir.file("pic.rgb"));
   set_file_name(dir.file("pic.jpg"));
-  EXPECT_EQ(exit_code_of([] { driver::write_rgb_palette(run); }, &out), kExitData);
+  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }, &out), kExitData);
   EXPECT_EQ(out, message);
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"pic.rgb"});
 }
@@ -203,7 +200,7 @@ TEST(RgbFile, FailedWriteKeepsTheOldFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   // (The limit would cut the captured message short too: the message is
   // CannotCreate's.)
-  const int code = exit_code_of([] { driver::write_rgb_palette(run); });
+  const int code = exit_code_of([] { return driver::write_rgb_palette(run); });
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
 

@@ -309,7 +309,7 @@ HintState parse_hint(const Bytes& segment_bytes, int16_t pass = 0, int16_t outpu
   run.input.bytes_left = static_cast<int16_t>(after_marker.size());
   run.input.next = 0;
   testing::internal::CaptureStdout();
-  jpeg::parse_app9(run.header_run);
+  EXPECT_TRUE(jpeg::parse_app9(run.header_run).ok());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(run.input.bytes_left, 0) << "the segment is consumed whole";
   return {run.palette, run.decoder.palette_known, run.settings.output_mode};

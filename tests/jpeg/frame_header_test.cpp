@@ -125,7 +125,7 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
     // The file ends where the entropy-coded data would start, so the driver
     // runs until its first read.
     const test::FedInput input(headers(c.frame, c.scan));
-    const std::string out = test::printed([] { EXPECT_EQ(test::exit_code_of([] { driver::decode_pass(run); }), 3); });
+    const std::string out = test::printed([] { EXPECT_EQ(test::exit_code_of([] { return driver::decode_pass(run); }), 3); });
     EXPECT_EQ(out, sjis("画像サイズ = 64 X 48\nＪＰＥＧファイルが途中で終りました。\n"));
     EXPECT_TRUE(run.display.picture_set_up);
   }
@@ -234,7 +234,7 @@ TEST(FrameHeader, SecondPassPrintsNothing) {
   run.settings.output_mode = 1;
   {
     const test::FedInput input(file);
-    EXPECT_NE(test::printed([] { driver::decode_pass(run); }).find("SOF0"), std::string::npos);
+    EXPECT_NE(test::printed([] { EXPECT_TRUE(driver::decode_pass(run).ok()); }).find("SOF0"), std::string::npos);
   }
   DecoderState& d = run.decoder;
   d.pass = 2;
@@ -245,7 +245,7 @@ TEST(FrameHeader, SecondPassPrintsNothing) {
   // A scan check of this pass would no longer find the luminance.
   d.components[0].id = 99;
   const test::FedInput input(file);
-  EXPECT_EQ(test::printed([] { driver::decode_pass(run); }), "");
+  EXPECT_EQ(test::printed([] { EXPECT_TRUE(driver::decode_pass(run).ok()); }), "");
   EXPECT_EQ(d.components[0].id, 99);
 }
 

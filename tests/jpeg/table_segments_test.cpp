@@ -140,9 +140,9 @@ TEST(TableSegments, RefusalsAndReports) {
 }
 
 // Parses one segment body with the given parser, as next_marker would.
-void parse(void (*parser)(jpeg::HeaderRun&), const Bytes& payload) {
+void parse(Status (*parser)(jpeg::HeaderRun&), const Bytes& payload) {
   test::FedInput input(test::segment_body(payload));
-  parser(run.header_run);
+  EXPECT_TRUE(parser(run.header_run).ok());
 }
 
 TEST(HuffmanTableLayout, WorkedExample) {
@@ -350,7 +350,7 @@ TEST(TableSegments, SecondPass) {
   const std::string refused = test::printed([&] {
     code = test::exit_code_of([] {
       test::FedInput input(Bytes{0x10, 0x03} + Bytes(4097, 0));
-      jpeg::parse_dht(run.header_run);
+      return jpeg::parse_dht(run.header_run);
     });
   });
   EXPECT_EQ(code, 3);

@@ -10,6 +10,7 @@
 #include "common/end_run.h"
 #include "common/messages.h"
 #include "driver/decode_pass.h"
+#include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "palette/color_classes.h"
@@ -171,12 +172,8 @@ TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(classify_colors(driver::optimizer_of(run)));
     EXPECT_EQ(run.candidates.count, 7);
-    int exit_code = -1;
-    try {
-      driver::make_palette(run);
-    } catch (const RunEnded& e) {
-      exit_code = e.exit_code;
-    }
+    Status made = driver::make_palette(run);
+    const int exit_code = made.ok() ? -1 : driver::end_with_failure(run, made.failure());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(msg::optimize_start) + test::sjis("このデータはパスなの。\n"));
     EXPECT_EQ(exit_code, kExitNormal);
   }

@@ -78,13 +78,13 @@ Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const s
   {
     const test::FedInput input{jpeg};
     o.out = test::printed([&] {
-      o.exit_code = test::exit_code_of([&] {
-        driver::decode_pass(run);
-        if (run.decoder.palette_known != 0) return;
+      o.exit_code = test::exit_code_of([&]() -> Status {
+        TAVIREN_TRY(driver::decode_pass(run));
+        if (run.decoder.palette_known != 0) return {};
         lseek(run.input.handle, 0, SEEK_SET);
         driver::prepare_second_pass(run);
         if (between) between();
-        driver::decode_pass(run);
+        return driver::decode_pass(run);
       });
     });
   }

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/end_run.h"
+#include "driver/run_sequence.h"
 #include "driver/run_state.h"
 #include "support/stage_run.h"
 
@@ -72,13 +73,14 @@ std::string printed(const std::function<void()>& call) {
   return testing::internal::GetCapturedStdout();
 }
 
-int exit_code_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunEnded& e) {
-    return e.exit_code;
-  }
-  return -1;
+int exit_code_of(const std::function<Status()>& call) {
+  Status s = call();
+  return s.ok() ? -1 : driver::end_with_failure(run, s.failure());
+}
+
+int noted_exit_code_of(const std::function<void()>& call) {
+  call();
+  return exit_code_of([] { return take_noted(run.end); });
 }
 
 }  // namespace taviren::test

@@ -42,7 +42,12 @@ struct FedInput {
 // What a call printed on standard output.
 std::string printed(const std::function<void()>& call);
 
-// The exit code with which a call ended the run, or -1 if it returned.
-int exit_code_of(const std::function<void()>& call);
+// The exit code with which a stage's call ended the run, its failure told
+// as the run's driver tells it (message, English line, display), or -1
+// when it did not fail.
+int exit_code_of(const std::function<Status()>& call);
+// The same for a call that reads without returning a status (the bit
+// reader's): the failure its reads noted.
+int noted_exit_code_of(const std::function<void()>& call);
 
 }  // namespace taviren::test

@@ -61,7 +61,7 @@ StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_
   run.strip_observer = &collector;
   {
     const FedInput input{Bytes(jpeg)};
-    capture.out = printed([&] { capture.exit_code = exit_code_of([] { driver::decode_pass(run); }); });
+    capture.out = printed([&] { capture.exit_code = exit_code_of([] { return driver::decode_pass(run); }); });
   }
   run.strip_observer = nullptr;
   return capture;

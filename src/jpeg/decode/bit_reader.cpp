@@ -20,10 +20,15 @@ constexpr uint8_t kRst0 = 0xD0, kRst7 = 0xD7;
 // expected (an early EOI, a restart marker without DRI, ...).
 void drop_stuffed_zero(DecodeRun& run) {
   const uint8_t c = next_byte(run.input, run.end);
-  if (c != 0x00) fail(run.end, DisplayStep::restore_display, kExitData, msg::marker_in_data, static_cast<unsigned>(c));
+  if (c != 0x00) note_read_failure(run, failure(kExitData, DisplayStep::restore_display, msg::marker_in_data, c));
 }
 
 }  // namespace
+
+void note_read_failure(DecodeRun& run, Failure f) {
+  f.position = input_position(run.input);
+  note_failure(run.end, std::move(f));
+}
 
 uint16_t refill_bits(DecodeRun& run, int16_t n) {
   DecoderState& d = run.decoder;
@@ -63,12 +68,15 @@ void check_restart(DecodeRun& run) {
 void process_restart(DecodeRun& run) {
   // Whatever lies between the last data byte and the marker is skipped, and
   // so are fill bytes before the marker code.
-  while (next_byte(run.input, run.end) != 0xFF) {
-  }
+  while (next_byte(run.input, run.end) != 0xFF)
+    if (failed(run.end)) return;
   uint8_t m = next_byte(run.input, run.end);
   while (m == 0xFF) m = next_byte(run.input, run.end);
-  if (m < kRst0 || m > kRst7)
-    fail(run.end, DisplayStep::restore_display, kExitData, msg::unexpected_marker_in_data, static_cast<unsigned>(m));
+  if (failed(run.end)) return;
+  if (m < kRst0 || m > kRst7) {
+    note_read_failure(run, failure(kExitData, DisplayStep::restore_display, msg::unexpected_marker_in_data, m));
+    return;
+  }
   // The number of the marker is not checked against any sequence.
   if (run.settings.detail_level >= 5) console::print(run.console, msg::report_restart, m - kRst0);
 

@@ -34,7 +34,7 @@ inline constexpr std::array<int16_t, 16> extend_offset = {
 inline constexpr int16_t kMaxSizeCategory = 15;
 
 // get_bits for the case bits_left < n; reads one or two bytes from the input
-// buffer. A marker among them ends the run.
+// buffer. A marker among them is noted as the run's failure.
 uint16_t refill_bits(DecodeRun& run, int16_t n);
 
 // The next n bits (n = 0..16) as an unsigned number. The common case is a
@@ -55,6 +55,9 @@ inline int16_t extend(uint16_t v, int16_t s) {
   const auto n = static_cast<size_t>(s);
   return v < extend_threshold[n] ? fixed16::add(v, extend_offset[n]) : fixed16::wrap(v);
 }
+
+// Notes a failure of the entropy-coded data where the reader stands.
+void note_read_failure(DecodeRun& run, Failure f);
 
 // Restart bookkeeping at the start of every MCU: counts the interval down and
 // consumes the restart marker when it is due.

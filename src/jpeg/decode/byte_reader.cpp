@@ -15,22 +15,36 @@ namespace {
 
 // A pipe or a FIFO can keep a read waiting for as long as its writer likes:
 // the wait goes in slices of 100 ms, each a point where Ctrl-C is noticed.
-void wait_for_data(int handle, const RunEnd& end) {
+// False when Ctrl-C was.
+bool wait_for_data(int handle, Console& console) {
   pollfd p = {handle, POLLIN, 0};
   for (;;) {
     const int ready = poll(&p, 1, 100);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
-    honour_break(end);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    if (console::take_break(console)) return false;
   }
+}
+
+// A read that failed: the reader gives zeros from here on, and the stage
+// that reads finds the failure noted.
+uint8_t read_failed(InputBuffer& in, RunEnd& end, Failure f) {
+  f.position = input_position(in);
+  note_failure(end, std::move(f));
+  in.bytes_left = 0;
+  return 0;
 }
 
 }  // namespace
 
-uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
+uint8_t refill_input(InputBuffer& in, RunEnd& end) {
+  if (failed(end)) {
+    in.bytes_left = 0;
+    return 0;
+  }
   ssize_t count = 0;
   for (;;) {
     // Every read of the file is a point where MS-DOS notices Ctrl-C.
-    honour_break(end);
+    if (console::take_break(*end.console)) return read_failed(in, end, broken_off());
     if (in.memory != nullptr) {
       const int64_t rest = in.memory_size - in.memory_at;
       count = static_cast<ssize_t>(rest < kInputBlockSize ? rest : kInputBlockSize);
@@ -38,7 +52,7 @@ uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
       in.memory_at += count;
       break;
     }
-    if (in.may_wait) wait_for_data(in.handle, end);
+    if (in.may_wait && !wait_for_data(in.handle, *end.console)) return read_failed(in, end, broken_off());
     if (in.read_at >= 0) {
       count = pread(in.handle, in.data.data(), kInputBlockSize, static_cast<off_t>(in.read_at));
       if (count > 0) in.read_at += count;
@@ -47,15 +61,15 @@ uint8_t refill_input(InputBuffer& in, const RunEnd& end) {
     }
     if (count >= 0 || errno != EINTR) break;
   }
-  if (count == 0) fail(end, DisplayStep::restore_display, kExitData, msg::jpeg_ended_early);
-  if (count < 0) fail(end, DisplayStep::restore_display, kExitData, msg::jpeg_read_error);
+  if (count == 0) return read_failed(in, end, failure(kExitData, DisplayStep::restore_display, msg::jpeg_ended_early));
+  if (count < 0) return read_failed(in, end, failure(kExitData, DisplayStep::restore_display, msg::jpeg_read_error));
   in.bytes_left = static_cast<int16_t>(count - 1);
   in.next = 1;
   return in.data[0];
 }
 
-void skip_bytes(InputBuffer& in, const RunEnd& end, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) next_byte(in, end);
+void skip_bytes(InputBuffer& in, RunEnd& end, int32_t n) {
+  for (int32_t i = 0; i < n && !failed(end); ++i) next_byte(in, end);
 }
 
 int64_t input_position(const InputBuffer& in) {
@@ -66,8 +80,8 @@ int64_t input_position(const InputBuffer& in) {
   return static_cast<int64_t>(at) - (in.bytes_left > 0 ? in.bytes_left : 0);
 }
 
-void advance_input(InputBuffer& in, const RunEnd& end, int64_t target) {
-  for (;;) {
+void advance_input(InputBuffer& in, RunEnd& end, int64_t target) {
+  while (!failed(end)) {
     const int64_t here = input_position(in);
     const int64_t ahead = target - here;
     if (here < 0 || ahead <= 0) return;
@@ -83,7 +97,7 @@ void advance_input(InputBuffer& in, const RunEnd& end, int64_t target) {
   }
 }
 
-uint16_t read_u16(InputBuffer& in, const RunEnd& end) {
+uint16_t read_u16(InputBuffer& in, RunEnd& end) {
   const uint8_t high = next_byte(in, end);
   const uint8_t low = next_byte(in, end);
   return static_cast<uint16_t>((high << 8) | low);

@@ -28,7 +28,8 @@ struct DecodeRun {
   std::shared_ptr<CodeCaches>& code_caches;
   const Settings& settings;
   Console& console;
-  const RunEnd& end;
+  // Where a failed read is noted (see common/end_run.h).
+  RunEnd& end;
 };
 
 }  // namespace taviren::decode

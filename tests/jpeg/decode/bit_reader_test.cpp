@@ -82,7 +82,7 @@ TEST(BitReader, MarkerInsideTheData) {
     run.display.flip_installed = true;
     run.display.drawing_page = 1;
     int code = -1;
-    const std::string out = test::printed([&] { code = test::exit_code_of([&] { get_bits(run.decode_run, c.second); }); });
+    const std::string out = test::printed([&] { code = test::noted_exit_code_of([&] { get_bits(run.decode_run, c.second); }); });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(out, test::sjis(c.message));
     EXPECT_FALSE(run.display.flip_installed);  // restore_display, not only text_on
@@ -106,7 +106,9 @@ TEST(BitReader, Extend) {
 // Feeds a DHT segment body followed by entropy-coded data, and parses the
 // segment, so that the table is built exactly as a file would build it.
 struct TableAndData {
-  TableAndData(const Bytes& table, const Bytes& data) : input(test::segment_body(table) + data) { jpeg::parse_dht(run.header_run); }
+  TableAndData(const Bytes& table, const Bytes& data) : input(test::segment_body(table) + data) {
+    EXPECT_TRUE(jpeg::parse_dht(run.header_run).ok());
+  }
   test::FedInput input;
 };
 
@@ -149,7 +151,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
 // Sets the restart interval through a real DRI segment; the bytes after it
 // are the "entropy-coded data" of the test.
 void start_with_interval(uint16_t interval) {
-  jpeg::parse_dri(run.header_run);
+  EXPECT_TRUE(jpeg::parse_dri(run.header_run).ok());
   EXPECT_EQ(run.decoder.restart_interval, static_cast<int16_t>(interval));
 }
 
@@ -218,7 +220,7 @@ TEST(Restart, OtherMarkerWhereARestartIsDue) {
   run.display.flip_installed = true;
   int code = -1;
   const std::string out = test::printed([&] {
-    code = test::exit_code_of([] {
+    code = test::noted_exit_code_of([] {
       check_restart(run.decode_run);
       check_restart(run.decode_run);
     });

@@ -56,8 +56,8 @@ struct Scan {
                                             test::entropy_bits(bits))) {
     run.kernels.inverse_dct = keep_coefficients;
     run.kernels.inverse_dct_pair = keep_pair;
-    jpeg::parse_dht(run.header_run);
-    jpeg::parse_dqt(run.header_run);
+    EXPECT_TRUE(jpeg::parse_dht(run.header_run).ok());
+    EXPECT_TRUE(jpeg::parse_dqt(run.header_run).ok());
     DecoderState& d = run.decoder;
     d.component_count = static_cast<int16_t>(sampling.size());
     for (size_t c = 0; c < sampling.size(); ++c) {

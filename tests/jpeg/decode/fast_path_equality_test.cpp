@@ -113,7 +113,7 @@ Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
   run.strip_observer = pass.strips ? &recorder : nullptr;
   {
     const test::FedInput input{jpeg};
-    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { driver::decode_pass(run); }); });
+    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { return driver::decode_pass(run); }); });
     o.states.push_back(reader_state());
   }
   run.strip_observer = nullptr;
