@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/output_file.h"
+#include "port/output_file.h"
 
 namespace taviren::host {
+
+using port::same_file;
+
 namespace {
 
 // Returns the value of "--name=value", or nullptr when arg is not that option.

@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "host/output_file.h"
-#include "host/png_files.h"
-#include "host/signals.h"
+#include "port/output_file.h"
+#include "port/png_files.h"
+#include "port/signals.h"
 #include "taviren/screen.h"
 
 namespace taviren::host {
 namespace {
 
-StreamedPng* decoded = nullptr;
+port::StreamedPng* decoded = nullptr;
 int decoded_width = 0;
 int decoded_height = 0;
 
@@ -24,7 +24,7 @@ bool report(bool ok, const std::string& path, const std::string& reason) {
   if (ok) return true;
   // Stopped by the user, or by SIGTERM: the old file stays, and that is no
   // failure of the run.
-  if (reason == kInterrupted || stop_requested()) {
+  if (reason == port::kInterrupted || port::stop_requested()) {
     std::fprintf(stderr, "taviren: %s not written: interrupted\n", path.c_str());
     return true;
   }
@@ -36,7 +36,7 @@ bool report(bool ok, const std::string& path, const std::string& reason) {
 
 bool write_run_file(const std::string& name, std::string_view bytes) {
   std::string reason;
-  return report(write_output_file(name, bytes.data(), bytes.size(), reason), name, reason);
+  return report(port::write_output_file(name, bytes.data(), bytes.size(), reason), name, reason);
 }
 
 void explain_on_stderr(std::string_view line) {
@@ -51,7 +51,7 @@ void record_decoded_strip(const StripView& s) {
   if (decoded == nullptr) {
     decoded_width = content == StripContent::eighth_grey ? (s.image_width + 7) / 8 : s.image_width;
     decoded_height = content == StripContent::eighth_grey ? (s.image_height + 7) / 8 : s.image_height;
-    decoded = begin_streamed_png(decoded_width, channels, decoded_height);
+    decoded = port::begin_streamed_png(decoded_width, channels, decoded_height);
   }
   int first = y0, rows = s.rows;
   if (content == StripContent::eighth_grey) {
@@ -62,7 +62,7 @@ void record_decoded_strip(const StripView& s) {
   for (int i = 0; i < rows && first + i < decoded_height; ++i) {
     const size_t line = static_cast<size_t>(i);
     if (channels == 1) {
-      add_png_row(decoded, s.row_pointers[0][line]);
+      port::add_png_row(decoded, s.row_pointers[0][line]);
       continue;
     }
     const uint8_t* red = s.row_pointers[0][line];
@@ -74,7 +74,7 @@ void record_decoded_strip(const StripView& s) {
       out[1] = green[x];
       out[2] = blue[x];
     }
-    add_png_row(decoded, row.data());
+    port::add_png_row(decoded, row.data());
   }
 }
 
@@ -134,7 +134,7 @@ void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
 }
 
 void discard_run_outputs() {
-  if (decoded != nullptr) discard_streamed_png(decoded);
+  if (decoded != nullptr) port::discard_streamed_png(decoded);
   decoded = nullptr;
 }
 
@@ -158,8 +158,8 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
   if (run.picture_set_up() && !options.pages_prefix.empty()) {
     for (int page = 0; page < 2; ++page) {
       const auto write_page = [&screen, &palette, page](const std::string& path, std::string& reason) {
-        const RowMaker row = [&screen, page](int y, uint8_t* out) { screen_index_line(screen, page, y, out); };
-        return write_indexed_png_rows(path, kScreenWidth, kScreenHeight, row, palette.data(), 16, reason);
+        const port::RowMaker row = [&screen, page](int y, uint8_t* out) { screen_index_line(screen, page, y, out); };
+        return port::write_indexed_png_rows(path, kScreenWidth, kScreenHeight, row, palette.data(), 16, reason);
       };
       outputs.push_back({options.pages_prefix + "-" + std::to_string(page) + ".png", write_page, false, {}});
     }
@@ -167,8 +167,8 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
   if (run.picture_set_up() && !options.screen_file.empty()) {
     const auto write_screen = [&screen](const std::string& path, std::string& reason) {
       const PairMeans mean = pair_means(screen);
-      const RowMaker row = [&screen, &mean](int y, uint8_t* out) { perceived_line(screen, mean, y, out); };
-      return write_png_rows(path, kScreenWidth, kScreenHeight, 3, row, reason);
+      const port::RowMaker row = [&screen, &mean](int y, uint8_t* out) { perceived_line(screen, mean, y, out); };
+      return port::write_png_rows(path, kScreenWidth, kScreenHeight, 3, row, reason);
     };
     outputs.push_back({options.screen_file, write_screen, false, {}});
   }
@@ -176,13 +176,13 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
   if (decoded != nullptr) {
     // A picture cut short by a data error or Ctrl-C would look like a whole
     // one: an older file of that name is worth more.
-    if (streamed_png_rows(decoded) < decoded_height) {
+    if (port::streamed_png_rows(decoded) < decoded_height) {
       decoded_cut = true;
-      discard_streamed_png(decoded);
+      port::discard_streamed_png(decoded);
     } else {
-      StreamedPng* rows = decoded;
+      port::StreamedPng* rows = decoded;
       const auto write_decoded = [rows](const std::string& path, std::string& reason) {
-        return finish_streamed_png(rows, path, reason);
+        return port::finish_streamed_png(rows, path, reason);
       };
       outputs.push_back({options.decoded_file, write_decoded, false, {}});
     }

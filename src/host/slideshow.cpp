@@ -11,7 +11,7 @@
 #include "host/picture_run.h"
 #include "host/presenter.h"
 #include "host/run_outputs.h"
-#include "host/signals.h"
+#include "port/signals.h"
 #include "host/window_presenter.h"
 
 namespace taviren::host {
@@ -65,7 +65,7 @@ int run_show(const HostOptions& options, HostObserver& observer, const std::vect
     highest = std::max(highest, code);
     if (next.run != nullptr) shown = std::move(next);
     end_presenting();
-    const auto ended = [&observer] { return observer.broke() || break_requested() || ending_signal() != 0; };
+    const auto ended = [&observer] { return observer.broke() || port::break_requested() || port::ending_signal() != 0; };
     if (ended()) return 0;  // Ctrl-C, the window closed, SIGTERM, SIGHUP
     if (shown.run != nullptr) name_window(*shown.run);
     if (code != 0 && !observer.explanation().empty()) caption_window("taviren: " + observer.explanation());

@@ -115,7 +115,7 @@ TEST(Batch, CtrlCStopsCleanlyInTheMiddle) {
   EXPECT_LT(written.size(), 80u);
   for (const std::string& name : written) {
     SCOPED_TRACE(name);
-    EXPECT_NE(name.rfind(".taviren-prepare-", 0), 0u);
+    EXPECT_NE(name.rfind(".taviren-", 0), 0u);
     EXPECT_TRUE(test::read_file(dir.file("o/" + name)) == whole);
   }
 }
