@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "port/file_names.h"
 #include "port/output_file.h"
 
 namespace taviren::host {
 
+using port::has_extension;
+using port::name_stem;
 using port::same_file;
 
 namespace {
@@ -22,13 +25,6 @@ const char* value_of(const char* arg, const char* name) {
   if (arg[n] == '=') return arg + n + 1;
   if (arg[n] == '\0') return "";  // present without a value
   return nullptr;
-}
-
-// A name without an extension is opened with ".jpg" added; a dot before a
-// folder's end (or a drive's, or a DOS folder's) does not count.
-bool has_extension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.find_first_of("/:\\", dot) == std::string::npos;
 }
 
 
@@ -85,11 +81,9 @@ bool is_viewer_option(const std::string& arg) {
   return !arg.empty() && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
 }
 
-std::string name_stem(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
-
 std::string picture_name(const std::vector<std::string>& arguments) {
   for (const std::string& arg : arguments)
-    if (!is_viewer_option(arg)) return has_extension(arg) ? arg : arg + ".jpg";
+    if (!is_viewer_option(arg)) return port::opened_name(arg);
   return "";
 }
 

@@ -42,10 +42,6 @@ HostArguments split_host_arguments(int argc, char** argv);
 // second slash (with one, it is an absolute path).
 bool is_viewer_option(const std::string& arg);
 
-// A file name without its extension (a dot before a folder's end does not
-// count), as the viewer forms the names beside a picture.
-std::string name_stem(const std::string& name);
-
 // The file the viewer will open for its arguments (options and the file's
 // name, without the program's name): the name, with ".jpg" added when it
 // has no extension, as the viewer adds it; "" when there is none.

@@ -11,16 +11,15 @@
 #include "host/picture_run.h"
 #include "host/presenter.h"
 #include "host/run_outputs.h"
-#include "port/signals.h"
 #include "host/window_presenter.h"
+#include "port/file_names.h"
+#include "port/signals.h"
 
 namespace taviren::host {
 namespace {
 
 bool is_jpeg_name(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot + 1);
+  std::string ext = port::extension(name);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == "jpg" || ext == "jpeg";
 }

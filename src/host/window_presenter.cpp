@@ -24,6 +24,7 @@
 #include "host/presenter_modules.h"
 #include "host/run_outputs.h"
 #include "host/screen_frames.h"
+#include "port/file_names.h"
 #include "port/png_files.h"
 #include "port/signals.h"
 #include "taviren/screen.h"
@@ -214,7 +215,7 @@ bool window_opening() { return presenter_thread != nullptr; }
 
 void save_screen_if_asked() {
   if (shared == nullptr || shared->link.saves.exchange(0) == 0) return;
-  const std::string stem = name_stem(shared->run->file_name());
+  const std::string stem = port::name_stem(shared->run->file_name());
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
   perceived_screen(shared->run->screen(), rgb.data());
   std::string reason;

@@ -15,6 +15,7 @@
 #include "prepare/output_names.h"
 #include "prepare/palette_search.h"
 #include "prepare/viewer_runs.h"
+#include "port/file_names.h"
 #include "port/output_file.h"
 
 namespace taviren::prepare {
@@ -136,7 +137,7 @@ std::string write_outputs(const FileJob& job, const PrepareOptions& options, con
   if (changed)
     if (std::string reason = write_safely(job.target, out, mode); !reason.empty()) return reason;
   if (options.write_rgb) {
-    const std::string rgb = rgb_path(job.target);
+    const std::string rgb = port::palette_file_name(job.target);
     struct stat st {};
     const mode_t rgb_mode = stat(rgb.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
     return write_safely(rgb, rgb_bytes(palette), rgb_mode);
