@@ -12,6 +12,7 @@
 #include "host/presenter_modules.h"
 #include "host/run_outputs.h"
 #include "host/window_presenter.h"
+#include "port/screen_pixels.h"
 #include "port/signals.h"
 
 namespace taviren::host {
@@ -60,7 +61,7 @@ void show_terminal_view() {
   }
   if (module == nullptr) return;
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-  perceived_screen(shown_run->screen(), rgb.data());
+  port::perceived_screen(shown_run->screen(), rgb.data());
   // A stop in the middle of the picture's sequence would leave the terminal
   // in its graphics mode while the shell is back.
   const port::SuspendHeld held;

@@ -10,6 +10,7 @@
 
 #include "port/output_file.h"
 #include "port/png_files.h"
+#include "port/screen_pixels.h"
 #include "port/signals.h"
 #include "taviren/screen.h"
 
@@ -78,61 +79,6 @@ void record_decoded_strip(const StripView& s) {
   }
 }
 
-namespace {
-
-// Line y of a page as the screen shows it, eight pixels from each byte of
-// the four planes at once: the palette index of pixel x is bit 7 - x % 8 of
-// plane k's byte, as bit k.
-void screen_index_line(const DisplayModel& screen, int page, int y, uint8_t* row) {
-  const auto& planes = screen.planes[static_cast<size_t>(page & 1)];
-  const int line = (screen.display_start + y) % kScreenHeight;
-  const size_t offset = static_cast<size_t>(line) * (kScreenWidth / 8);
-  for (size_t b = 0; b < kScreenWidth / 8; ++b) {
-    const unsigned p0 = planes[0][offset + b], p1 = planes[1][offset + b], p2 = planes[2][offset + b],
-                   p3 = planes[3][offset + b];
-    for (int bit = 7; bit >= 0; --bit)
-      *row++ = static_cast<uint8_t>(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) |
-                                    (((p3 >> bit) & 1) << 3));
-  }
-}
-
-// The mean of every pair of entries, indexed by first page * 16 + second.
-using PairMeans = std::array<std::array<uint8_t, 3>, 256>;
-
-PairMeans pair_means(const DisplayModel& screen) {
-  PairMeans mean{};
-  const auto& pal = screen.palette;
-  for (size_t a = 0; a < 16; ++a)
-    for (size_t b = 0; b < 16; ++b)
-      for (size_t c = 0; c < 3; ++c)
-        mean[a * 16 + b][c] = static_cast<uint8_t>((pal[a][c] * 17 + pal[b][c] * 17) / 2);
-  return mean;
-}
-
-void perceived_line(const DisplayModel& screen, const PairMeans& mean, int y, uint8_t* out_rgb) {
-  std::array<uint8_t, kScreenWidth> first, second;
-  screen_index_line(screen, 0, y, first.data());
-  screen_index_line(screen, 1, y, second.data());
-  for (size_t i = 0; i < first.size(); ++i) {
-    const auto& m = mean[static_cast<size_t>(first[i]) * 16 + second[i]];
-    out_rgb[3 * i] = m[0];
-    out_rgb[3 * i + 1] = m[1];
-    out_rgb[3 * i + 2] = m[2];
-  }
-}
-
-}  // namespace
-
-void screen_indices(const DisplayModel& screen, int page, uint8_t* out) {
-  for (int y = 0; y < kScreenHeight; ++y) screen_index_line(screen, page, y, out + static_cast<size_t>(y) * kScreenWidth);
-}
-
-void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
-  const PairMeans mean = pair_means(screen);
-  for (int y = 0; y < kScreenHeight; ++y)
-    perceived_line(screen, mean, y, out_rgb + static_cast<size_t>(y) * kScreenWidth * 3);
-}
-
 void discard_run_outputs() {
   if (decoded != nullptr) port::discard_streamed_png(decoded);
   decoded = nullptr;
@@ -152,22 +98,20 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
     std::string reason;
   };
   std::vector<Output> outputs;
-  std::array<uint8_t, 48> palette{};
-  for (size_t i = 0; i < 16; ++i)
-    for (size_t c = 0; c < 3; ++c) palette[3 * i + c] = static_cast<uint8_t>(screen.palette[i][c] * 17);
+  const port::PaletteColours palette = port::palette_colours(screen.palette);
   if (run.picture_set_up() && !options.pages_prefix.empty()) {
     for (int page = 0; page < 2; ++page) {
       const auto write_page = [&screen, &palette, page](const std::string& path, std::string& reason) {
-        const port::RowMaker row = [&screen, page](int y, uint8_t* out) { screen_index_line(screen, page, y, out); };
-        return port::write_indexed_png_rows(path, kScreenWidth, kScreenHeight, row, palette.data(), 16, reason);
+        const port::RowMaker row = [&screen, page](int y, uint8_t* out) { port::screen_line_indices(screen, page, y, out); };
+        return port::write_indexed_png_rows(path, kScreenWidth, kScreenHeight, row, palette[0].data(), 16, reason);
       };
       outputs.push_back({options.pages_prefix + "-" + std::to_string(page) + ".png", write_page, false, {}});
     }
   }
   if (run.picture_set_up() && !options.screen_file.empty()) {
     const auto write_screen = [&screen](const std::string& path, std::string& reason) {
-      const PairMeans mean = pair_means(screen);
-      const port::RowMaker row = [&screen, &mean](int y, uint8_t* out) { perceived_line(screen, mean, y, out); };
+      const port::PairMeans mean = port::pair_means(port::palette_colours(screen.palette));
+      const port::RowMaker row = [&screen, &mean](int y, uint8_t* out) { port::perceived_line(screen, mean, y, out); };
       return port::write_png_rows(path, kScreenWidth, kScreenHeight, 3, row, reason);
     };
     outputs.push_back({options.screen_file, write_screen, false, {}});

@@ -26,6 +26,7 @@
 #include "host/screen_frames.h"
 #include "port/file_names.h"
 #include "port/png_files.h"
+#include "port/screen_pixels.h"
 #include "port/signals.h"
 #include "taviren/screen.h"
 
@@ -217,7 +218,7 @@ void save_screen_if_asked() {
   if (shared == nullptr || shared->link.saves.exchange(0) == 0) return;
   const std::string stem = port::name_stem(shared->run->file_name());
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-  perceived_screen(shared->run->screen(), rgb.data());
+  port::perceived_screen(shared->run->screen(), rgb.data());
   std::string reason;
   for (int n = 0; n < 1000; ++n) {
     std::string name = stem;

@@ -1,6 +1,7 @@
 #include "support/api_run.h"
 
 #include "host/run_outputs.h"
+#include "port/screen_pixels.h"
 
 namespace taviren::test {
 namespace {
@@ -29,7 +30,7 @@ ApiOutcome run_through_api(const RunRequest& request) {
   o.palette = run.screen().palette;
   for (int page = 0; page < 2; ++page) {
     o.pages[page].resize(kScreenWidth * kScreenHeight);
-    host::screen_indices(run.screen(), page, o.pages[page].data());
+    port::screen_indices(run.screen(), page, o.pages[page].data());
   }
   return o;
 }
