@@ -60,8 +60,7 @@ class SuspendHeld {
  public:
   SuspendHeld();
   ~SuspendHeld();
-  SuspendHeld(const SuspendHeld&) = delete;
-  SuspendHeld& operator=(const SuspendHeld&) = delete;
+  SuspendHeld(SuspendHeld&&) = delete;  // and so never copied either
 };
 
 }  // namespace taviren::port

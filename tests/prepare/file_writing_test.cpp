@@ -2,7 +2,6 @@
 // link to the file it names, read-only files left alone, an unchanged file
 // not rewritten, no temporary file left, not even by a process killed while
 // it writes; the .rgb file of --rgb and -p0.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -117,14 +116,8 @@ TEST(FileWriting, KilledWhileWritingLeavesNothingHalfWritten) {
   for (const int delay_ms : {0, 1, 5, 20, 60, 150}) {
     SCOPED_TRACE(delay_ms);
     const std::string out = dir.file(std::to_string(delay_ms) + "ms");
-    const pid_t pid = fork();
+    const pid_t pid = test::start_prepare({"--out=" + out, input});
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      test::exec_program(TAVIREN_PREPARE_BINARY, {"--out=" + out, input});
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     bool ended = false;
