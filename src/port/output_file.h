@@ -1,11 +1,13 @@
-// The one way the port writes a file (the PNGs, the .rgb file, and whatever
-// a companion writes).
+// The one way the viewer and taviren-prepare write a file (the PNGs, the
+// .rgb files, the prepared copies).
 //
 // - A regular file, or a new name, is written to an unnamed temporary file in
 //   the target's own directory (O_TMPFILE; where the file system has none, a
 //   name no one can guess, made with mkstemp), given the old file's mode and
-//   owner (or the mode the umask gives a new file), and moved into place in
-//   one step. A run that fails or is stopped leaves the old file as it was.
+//   owner (or the mode the umask gives a new file, or the mode the rules
+//   give), and moved into place in one step. A run that fails or is stopped
+//   leaves the old file as it was; one killed while it writes leaves no
+//   temporary file either, since the bytes have no name until they are whole.
 // - A symbolic link is followed to the file it names; that file is replaced,
 //   the link stays.
 // - Anything else (a device, a FIFO, /dev/stdout, "-" for standard output) is
