@@ -25,7 +25,7 @@ const state = {
   images: null,    // the last screen received: RGBA pages, their mean, colours
   frame: 0,
   rgbFile: null,   // { name, bytes } of the last run
-  hinted: null,    // { stem, bytes }: the picture with its palette as a palette hint
+  hinted: null,    // { bytes }: the picture with its palette as a palette hint
 };
 
 // For the page's tests: the outcome of the last run, and a hook told the
@@ -100,7 +100,7 @@ function received(data) {
       state.rgbFile = { name: data.name, bytes: data.bytes };
       break;
     case "hinted":
-      state.hinted = { stem: data.stem, bytes: data.bytes };
+      state.hinted = { bytes: data.bytes };
       break;
     case "done": {
       state.busy = false;
@@ -216,7 +216,7 @@ function wireDownloads() {
   document.getElementById("download-page0").onclick = () => savePng(state.images.pages[0], `${stem()}-0.png`);
   document.getElementById("download-page1").onclick = () => savePng(state.images.pages[1], `${stem()}-1.png`);
   document.getElementById("download-hinted").onclick = () =>
-    save(new Blob([state.hinted.bytes], { type: "image/jpeg" }), `${state.hinted.stem}-hint.jpg`);
+    save(new Blob([state.hinted.bytes], { type: "image/jpeg" }), `${stem()}-hint.jpg`);
   document.getElementById("download-rgb").onclick = () =>
     save(new Blob([state.rgbFile.bytes], { type: "application/octet-stream" }), state.rgbFile.name.split("/").pop());
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "taviren/screen_pixels.h"
 #include "taviren/screen.h"
 
 namespace taviren::web {
@@ -15,7 +16,7 @@ namespace taviren::web {
 struct ScreenImages {
   std::array<std::vector<uint8_t>, 2> pages;  // kScreenWidth * kScreenHeight * 4 bytes each
   std::vector<uint8_t> mean;
-  std::array<std::array<uint8_t, 3>, 16> colours;
+  PaletteColours colours;
 };
 
 // Fills the images from the screen as it stands, the display start applied.

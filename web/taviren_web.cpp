@@ -37,8 +37,8 @@ EM_JS(void, post_screen, (const uint8_t* page0, const uint8_t* page1, const uint
 EM_JS(void, post_file, (const char* name, const char* bytes, size_t size), {
   Module.onFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
-EM_JS(void, post_hinted, (const char* stem, const char* bytes, size_t size), {
-  Module.onHinted(UTF8ToString(stem), HEAPU8.slice(bytes, bytes + size));
+EM_JS(void, post_hinted, (const char* bytes, size_t size), {
+  Module.onHinted(HEAPU8.slice(bytes, bytes + size));
 });
 
 namespace {
@@ -99,19 +99,15 @@ class WorkerObserver final : public taviren::Observer {
 // The picture with the palette it was shown with stored in it as a palette
 // hint, as taviren-prepare writes it: the viewer then shows it in one pass,
 // on a PC-9801 too. Only a colour run that ended well has a palette to keep.
-void post_hinted_picture(const taviren::Run& run, const std::vector<uint8_t>& bytes, const std::string& name,
-                         int16_t mode, int code) {
+// The page names it as it names every download.
+void post_hinted_picture(const taviren::Run& run, const std::vector<uint8_t>& bytes, int16_t mode, int code) {
   if (code != 0 || !run.picture_set_up() || (mode != 0 && mode != 2)) return;
   const taviren::prepare::Layout layout = taviren::prepare::read_layout(bytes);
   if (!layout.problem.empty() || !layout.frame_seen) return;
   const std::vector<uint8_t> hint =
       taviren::prepare::hint_segment(taviren::prepare::HintKind::palette, run.palette(), "");
   const taviren::prepare::Placed placed = taviren::prepare::place_hint(bytes, layout, hint);
-  const size_t slash = name.rfind('/');
-  std::string stem = name.substr(slash == std::string::npos ? 0 : slash + 1);
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && dot > 0) stem.resize(dot);
-  post_hinted(stem.c_str(), reinterpret_cast<const char*>(placed.bytes.data()), placed.bytes.size());
+  post_hinted(reinterpret_cast<const char*>(placed.bytes.data()), placed.bytes.size());
 }
 
 }  // namespace
@@ -141,6 +137,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t
   observer.watch(run);
   const int code = run.run();
   observer.post();
-  post_hinted_picture(run, *input, name, o.output_mode, code);
+  post_hinted_picture(run, *input, o.output_mode, code);
   return code;
 }

@@ -34,8 +34,8 @@ const ready = createTaviren({
   onFile(name, bytes) {
     postMessage({ type: "file", id: runId, name, bytes }, [bytes.buffer]);
   },
-  onHinted(stem, bytes) {
-    postMessage({ type: "hinted", id: runId, stem, bytes }, [bytes.buffer]);
+  onHinted(bytes) {
+    postMessage({ type: "hinted", id: runId, bytes }, [bytes.buffer]);
   },
 });
 

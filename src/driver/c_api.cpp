@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "taviren/screen_pixels.h"
 #include "taviren/taviren.h"
 #include "taviren/viewer.h"
 
@@ -71,15 +72,11 @@ void keep_screen(const Run& run, taviren_result& result) {
   if (!result.picture_set_up) return;
   const DisplayModel& screen = run.screen();
   for (int p = 0; p < 2; ++p) {
-    std::vector<unsigned char>& page = result.pages[p];
-    page.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x)
-        page[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)] =
-            static_cast<unsigned char>(screen_pixel(screen, p, x, y));
+    result.pages[p].resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    screen_indices(screen, p, result.pages[p].data());
   }
-  for (size_t i = 0; i < 16; ++i)
-    for (size_t c = 0; c < 3; ++c) result.palette[i * 3 + c] = static_cast<unsigned char>(screen.palette[i][c] * 17);
+  const PaletteColours colours = palette_colours(screen.palette);
+  std::memcpy(result.palette, colours.data(), sizeof result.palette);
 }
 
 void show(taviren_result& result, const unsigned char* jpeg, size_t size, const char* const* options, int option_count,

@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "host/signals.h"
 #include "host/host_observer.h"
 #include "host/key_sources.h"
 #include "host/presenter.h"
 #include "host/window_presenter.h"
+#include "port/signals.h"
 
 namespace taviren::host {
 namespace {
@@ -44,7 +44,7 @@ bool key_waiting() {
   save_screen_if_asked();
   // A break or an ending signal is no key: the viewer's emptying of the keys
   // typed ahead must end even when standard input never does (/dev/zero).
-  if (stop_requested()) return false;
+  if (port::stop_requested()) return false;
   if (extra_key_waiting()) return true;
   if (stdin_is_terminal()) return stdin_readable(0);
   // While a window is shown, its keys are the keys: a launcher's standard
@@ -91,7 +91,7 @@ ShowKey read_key(const KeyWait& wait) {
   // the window (shown next), a key queued in the window.
   const auto outside = [&]() -> std::optional<ShowKey> {
     save_screen_if_asked();
-    if (break_requested() || timed_out()) return ShowKey::none;
+    if (port::break_requested() || timed_out()) return ShowKey::none;
     if (dropped_file_waiting()) return ShowKey::next;
     for (ShowKey k = take_extra_key(); k != ShowKey::none; k = take_extra_key())
       if (ends(k)) return k;

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/signals.h"
 #include "host/console.h"
-#include "host/output_file.h"
 #include "host/run_outputs.h"
 #include "host/window_presenter.h"
+#include "port/output_file.h"
+#include "port/signals.h"
 
 namespace taviren::host {
 namespace {
@@ -26,7 +26,7 @@ int write_error = 0;
 void choose_message_stream(const HostOptions& options) {
   // "-", /dev/stdout, /dev/fd/1 or a link to them: the picture needs the
   // stream to itself.
-  const auto to_stdout = [](const std::string& name) { return !name.empty() && same_file(name, "-"); };
+  const auto to_stdout = [](const std::string& name) { return !name.empty() && port::same_file(name, "-"); };
   messages = to_stdout(options.screen_file) || to_stdout(options.decoded_file) ? stderr : stdout;
 }
 
@@ -81,7 +81,7 @@ KeyWait show_wait(const HostOptions& options) {
   return wait;
 }
 bool HostObserver::take_break() {
-  const bool taken = host::take_break();
+  const bool taken = port::take_break();
   broke_ = broke_ || taken;
   return taken;
 }

@@ -7,10 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/output_file.h"
+#include "port/file_names.h"
+#include "port/output_file.h"
 #include "taviren/viewer.h"
 
 namespace taviren::host {
+
+using port::has_extension;
+using port::name_stem;
+using port::same_file;
+
 namespace {
 
 // Returns the value of "--name=value", or nullptr when arg is not that option.
@@ -20,13 +26,6 @@ const char* value_of(const char* arg, const char* name) {
   if (arg[n] == '=') return arg + n + 1;
   if (arg[n] == '\0') return "";  // present without a value
   return nullptr;
-}
-
-// A name without an extension is opened with ".jpg" added; a dot before a
-// folder's end (or a drive's, or a DOS folder's) does not count.
-bool has_extension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.find_first_of("/:\\", dot) == std::string::npos;
 }
 
 
@@ -82,11 +81,10 @@ int run_threads(const HostOptions& options) {
   return n < 1 ? 1 : n > 8 ? 8 : n;
 }
 
-std::string name_stem(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
 
 std::string picture_name(const std::vector<std::string>& arguments) {
   for (const std::string& arg : arguments)
-    if (!is_viewer_option(arg)) return has_extension(arg) ? arg : arg + ".jpg";
+    if (!is_viewer_option(arg)) return port::opened_name(arg);
   return "";
 }
 

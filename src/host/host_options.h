@@ -41,9 +41,6 @@ struct HostArguments {
 // file, and an output that names the picture (or the palette file of -f1).
 HostArguments split_host_arguments(int argc, char** argv);
 
-// A file name without its extension (a dot before a folder's end does not
-// count), as the viewer forms the names beside a picture.
-std::string name_stem(const std::string& name);
 
 // The file the viewer will open for its arguments (options and the file's
 // name, without the program's name): the name, with ".jpg" added when it

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "host/signals.h"
 #include "host/transcode.h"
 #include "host/console.h"
 #include "host/host_observer.h"
@@ -21,6 +20,7 @@
 #include "host/run_outputs.h"
 #include "host/slideshow.h"
 #include "host/window_presenter.h"
+#include "port/signals.h"
 #include "taviren/viewer.h"
 
 using namespace taviren;
@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  host::install_signal_handlers();
+  // A stop (Ctrl-Z) gives the shell its terminal back as it was before the
+  // key wait, and the wait takes it raw again once continued.
+  port::install_signal_handlers({true, host::leave_raw_mode_for_stop, host::reenter_raw_mode_after_stop});
   std::vector<std::string> viewer_options;
   std::vector<std::string> names;
   for (size_t i = 1; i < args.viewer_args.size(); ++i) {
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     }
     int code = host::run_show(options, observer, viewer_options, files, true);
     host::flush_messages();
-    host::end_by_signal();
+    port::end_by_signal();
     const int error = host::message_write_error();
     if (error != 0 && error != EPIPE) {
       std::fprintf(stderr, "taviren: cannot write the messages: %s\n", std::strerror(error));
@@ -87,15 +89,15 @@ int main(int argc, char** argv) {
   if (shown.run == nullptr) return shown.exit_code;  // refused by --transcode
   int code = shown.exit_code;
   Run& run = *shown.run;
-  if (host::ending_signal() != 0) {
+  if (port::ending_signal() != 0) {
     // SIGTERM or SIGHUP: the run ended cleanly; no file is written, and the
     // process ends by the signal, as its sender expects.
     host::discard_run_outputs();
-    host::end_by_signal();
+    port::end_by_signal();
   }
   host::end_presenting();
   if (!host::finish_run_outputs(options, run) && code == 0) code = kExitData;
-  host::end_by_signal();  // one that came while the files were written
+  port::end_by_signal();  // one that came while the files were written
   // A reader that went away (EPIPE) only stopped listening; any other
   // failure to write the messages is the run's failure.
   const int error = host::message_write_error();

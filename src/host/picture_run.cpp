@@ -7,7 +7,6 @@
 
 #include "host/key_sources.h"
 #include "host/presenter.h"
-#include "host/signals.h"
 #include "host/transcode.h"
 
 namespace taviren::host {

@@ -11,8 +11,9 @@
 #include "host/console.h"
 #include "host/presenter_modules.h"
 #include "host/run_outputs.h"
-#include "host/signals.h"
 #include "host/window_presenter.h"
+#include "taviren/screen_pixels.h"
+#include "port/signals.h"
 
 namespace taviren::host {
 namespace {
@@ -63,7 +64,7 @@ void show_terminal_view() {
   perceived_screen(shown_run->screen(), rgb.data());
   // A stop in the middle of the picture's sequence would leave the terminal
   // in its graphics mode while the shell is back.
-  const SuspendHeld held;
+  const port::SuspendHeld held;
   module->show_terminal_view(rgb.data());
 }
 

@@ -8,15 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "host/output_file.h"
-#include "host/png_files.h"
-#include "host/signals.h"
+#include "port/output_file.h"
+#include "port/png_files.h"
+#include "taviren/screen_pixels.h"
+#include "port/signals.h"
 #include "taviren/screen.h"
 
 namespace taviren::host {
 namespace {
 
-StreamedPng* decoded = nullptr;
+port::StreamedPng* decoded = nullptr;
 int decoded_width = 0;
 int decoded_height = 0;
 
@@ -24,7 +25,7 @@ bool report(bool ok, const std::string& path, const std::string& reason) {
   if (ok) return true;
   // Stopped by the user, or by SIGTERM: the old file stays, and that is no
   // failure of the run.
-  if (reason == kInterrupted || stop_requested()) {
+  if (reason == port::kInterrupted || port::stop_requested()) {
     std::fprintf(stderr, "taviren: %s not written: interrupted\n", path.c_str());
     return true;
   }
@@ -36,7 +37,7 @@ bool report(bool ok, const std::string& path, const std::string& reason) {
 
 bool write_run_file(const std::string& name, std::string_view bytes) {
   std::string reason;
-  return report(write_output_file(name, bytes.data(), bytes.size(), reason), name, reason);
+  return report(port::write_output_file(name, bytes.data(), bytes.size(), reason), name, reason);
 }
 
 void explain_on_stderr(std::string_view line) {
@@ -51,7 +52,7 @@ void record_decoded_strip(const StripView& s) {
   if (decoded == nullptr) {
     decoded_width = content == StripContent::eighth_grey ? (s.image_width + 7) / 8 : s.image_width;
     decoded_height = content == StripContent::eighth_grey ? (s.image_height + 7) / 8 : s.image_height;
-    decoded = begin_streamed_png(decoded_width, channels, decoded_height);
+    decoded = port::begin_streamed_png(decoded_width, channels, decoded_height);
   }
   int first = y0, rows = s.rows;
   if (content == StripContent::eighth_grey) {
@@ -62,7 +63,7 @@ void record_decoded_strip(const StripView& s) {
   for (int i = 0; i < rows && first + i < decoded_height; ++i) {
     const size_t line = static_cast<size_t>(i);
     if (channels == 1) {
-      add_png_row(decoded, s.row_pointers[0][line]);
+      port::add_png_row(decoded, s.row_pointers[0][line]);
       continue;
     }
     const uint8_t* red = s.row_pointers[0][line];
@@ -74,67 +75,12 @@ void record_decoded_strip(const StripView& s) {
       out[1] = green[x];
       out[2] = blue[x];
     }
-    add_png_row(decoded, row.data());
+    port::add_png_row(decoded, row.data());
   }
-}
-
-namespace {
-
-// Line y of a page as the screen shows it, eight pixels from each byte of
-// the four planes at once: the palette index of pixel x is bit 7 - x % 8 of
-// plane k's byte, as bit k.
-void screen_index_line(const DisplayModel& screen, int page, int y, uint8_t* row) {
-  const auto& planes = screen.planes[static_cast<size_t>(page & 1)];
-  const int line = (screen.display_start + y) % kScreenHeight;
-  const size_t offset = static_cast<size_t>(line) * (kScreenWidth / 8);
-  for (size_t b = 0; b < kScreenWidth / 8; ++b) {
-    const unsigned p0 = planes[0][offset + b], p1 = planes[1][offset + b], p2 = planes[2][offset + b],
-                   p3 = planes[3][offset + b];
-    for (int bit = 7; bit >= 0; --bit)
-      *row++ = static_cast<uint8_t>(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) |
-                                    (((p3 >> bit) & 1) << 3));
-  }
-}
-
-// The mean of every pair of entries, indexed by first page * 16 + second.
-using PairMeans = std::array<std::array<uint8_t, 3>, 256>;
-
-PairMeans pair_means(const DisplayModel& screen) {
-  PairMeans mean{};
-  const auto& pal = screen.palette;
-  for (size_t a = 0; a < 16; ++a)
-    for (size_t b = 0; b < 16; ++b)
-      for (size_t c = 0; c < 3; ++c)
-        mean[a * 16 + b][c] = static_cast<uint8_t>((pal[a][c] * 17 + pal[b][c] * 17) / 2);
-  return mean;
-}
-
-void perceived_line(const DisplayModel& screen, const PairMeans& mean, int y, uint8_t* out_rgb) {
-  std::array<uint8_t, kScreenWidth> first, second;
-  screen_index_line(screen, 0, y, first.data());
-  screen_index_line(screen, 1, y, second.data());
-  for (size_t i = 0; i < first.size(); ++i) {
-    const auto& m = mean[static_cast<size_t>(first[i]) * 16 + second[i]];
-    out_rgb[3 * i] = m[0];
-    out_rgb[3 * i + 1] = m[1];
-    out_rgb[3 * i + 2] = m[2];
-  }
-}
-
-}  // namespace
-
-void screen_indices(const DisplayModel& screen, int page, uint8_t* out) {
-  for (int y = 0; y < kScreenHeight; ++y) screen_index_line(screen, page, y, out + static_cast<size_t>(y) * kScreenWidth);
-}
-
-void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb) {
-  const PairMeans mean = pair_means(screen);
-  for (int y = 0; y < kScreenHeight; ++y)
-    perceived_line(screen, mean, y, out_rgb + static_cast<size_t>(y) * kScreenWidth * 3);
 }
 
 void discard_run_outputs() {
-  if (decoded != nullptr) discard_streamed_png(decoded);
+  if (decoded != nullptr) port::discard_streamed_png(decoded);
   decoded = nullptr;
 }
 
@@ -152,23 +98,21 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
     std::string reason;
   };
   std::vector<Output> outputs;
-  std::array<uint8_t, 48> palette{};
-  for (size_t i = 0; i < 16; ++i)
-    for (size_t c = 0; c < 3; ++c) palette[3 * i + c] = static_cast<uint8_t>(screen.palette[i][c] * 17);
+  const PaletteColours palette = palette_colours(screen.palette);
   if (run.picture_set_up() && !options.pages_prefix.empty()) {
     for (int page = 0; page < 2; ++page) {
       const auto write_page = [&screen, &palette, page](const std::string& path, std::string& reason) {
-        const RowMaker row = [&screen, page](int y, uint8_t* out) { screen_index_line(screen, page, y, out); };
-        return write_indexed_png_rows(path, kScreenWidth, kScreenHeight, row, palette.data(), 16, reason);
+        const port::RowMaker row = [&screen, page](int y, uint8_t* out) { screen_line_indices(screen, page, y, out); };
+        return port::write_indexed_png_rows(path, kScreenWidth, kScreenHeight, row, palette[0].data(), 16, reason);
       };
       outputs.push_back({options.pages_prefix + "-" + std::to_string(page) + ".png", write_page, false, {}});
     }
   }
   if (run.picture_set_up() && !options.screen_file.empty()) {
     const auto write_screen = [&screen](const std::string& path, std::string& reason) {
-      const PairMeans mean = pair_means(screen);
-      const RowMaker row = [&screen, &mean](int y, uint8_t* out) { perceived_line(screen, mean, y, out); };
-      return write_png_rows(path, kScreenWidth, kScreenHeight, 3, row, reason);
+      const PairMeans mean = pair_means(palette_colours(screen.palette));
+      const port::RowMaker row = [&screen, &mean](int y, uint8_t* out) { perceived_line(screen, mean, y, out); };
+      return port::write_png_rows(path, kScreenWidth, kScreenHeight, 3, row, reason);
     };
     outputs.push_back({options.screen_file, write_screen, false, {}});
   }
@@ -176,13 +120,13 @@ bool finish_run_outputs(const HostOptions& options, const Run& run) {
   if (decoded != nullptr) {
     // A picture cut short by a data error or Ctrl-C would look like a whole
     // one: an older file of that name is worth more.
-    if (streamed_png_rows(decoded) < decoded_height) {
+    if (port::streamed_png_rows(decoded) < decoded_height) {
       decoded_cut = true;
-      discard_streamed_png(decoded);
+      port::discard_streamed_png(decoded);
     } else {
-      StreamedPng* rows = decoded;
+      port::StreamedPng* rows = decoded;
       const auto write_decoded = [rows](const std::string& path, std::string& reason) {
-        return finish_streamed_png(rows, path, reason);
+        return port::finish_streamed_png(rows, path, reason);
       };
       outputs.push_back({options.decoded_file, write_decoded, false, {}});
     }

@@ -25,9 +25,4 @@ bool write_run_file(const std::string& name, std::string_view bytes);
 // One of the port's own lines on standard error ("taviren: ...").
 void explain_on_stderr(std::string_view line);
 
-// The pages and the perceived screen as the screen shows them (scroll
-// applied): 640 x 400 palette indices of a page, and RGB of the mean.
-void screen_indices(const DisplayModel& screen, int page, uint8_t* out);
-void perceived_screen(const DisplayModel& screen, uint8_t* out_rgb);
-
 }  // namespace taviren::host

@@ -11,16 +11,15 @@
 #include "host/picture_run.h"
 #include "host/presenter.h"
 #include "host/run_outputs.h"
-#include "host/signals.h"
 #include "host/window_presenter.h"
+#include "port/file_names.h"
+#include "port/signals.h"
 
 namespace taviren::host {
 namespace {
 
 bool is_jpeg_name(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot + 1);
+  std::string ext = port::extension(name);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == "jpg" || ext == "jpeg";
 }
@@ -65,7 +64,7 @@ int run_show(const HostOptions& options, HostObserver& observer, const std::vect
     highest = std::max(highest, code);
     if (next.run != nullptr) shown = std::move(next);
     end_presenting();
-    const auto ended = [&observer] { return observer.broke() || break_requested() || ending_signal() != 0; };
+    const auto ended = [&observer] { return observer.broke() || port::break_requested() || port::ending_signal() != 0; };
     if (ended()) return 0;  // Ctrl-C, the window closed, SIGTERM, SIGHUP
     if (shown.run != nullptr) name_window(*shown.run);
     if (code != 0 && !observer.explanation().empty()) caption_window("taviren: " + observer.explanation());

@@ -20,12 +20,14 @@
 
 #include "host/host_options.h"
 #include "host/key_sources.h"
-#include "host/png_files.h"
 #include "host/presenter_module.h"
 #include "host/presenter_modules.h"
 #include "host/run_outputs.h"
 #include "host/screen_frames.h"
-#include "host/signals.h"
+#include "port/file_names.h"
+#include "port/png_files.h"
+#include "taviren/screen_pixels.h"
+#include "port/signals.h"
 #include "taviren/screen.h"
 
 namespace taviren::host {
@@ -151,7 +153,7 @@ void start_window_presenter(const WindowOptions& options, Run& run) {
   link.title = "taviren";
   link.display = &run.screen();
   link.tick = tick;
-  link.request_break = request_break;
+  link.request_break = port::request_break;
   copy_screen_state(run.screen(), link.screen);
   set_extra_key_source(&window_keys);
 }
@@ -214,7 +216,7 @@ bool window_opening() { return presenter_thread != nullptr; }
 
 void save_screen_if_asked() {
   if (shared == nullptr || shared->link.saves.exchange(0) == 0) return;
-  const std::string stem = name_stem(shared->run->file_name());
+  const std::string stem = port::name_stem(shared->run->file_name());
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
   perceived_screen(shared->run->screen(), rgb.data());
   std::string reason;
@@ -226,7 +228,7 @@ void save_screen_if_asked() {
       name += std::to_string(n);
     }
     name += ".png";
-    if (write_png(name, kScreenWidth, kScreenHeight, 3, rgb.data(), reason, false)) {
+    if (port::write_png(name, kScreenWidth, kScreenHeight, 3, rgb.data(), reason, false)) {
       std::fprintf(stderr, "taviren: saved the screen as %s\n", name.c_str());
       return;
     }

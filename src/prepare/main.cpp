@@ -2,11 +2,11 @@
 // the viewer shows each in one pass with a palette chosen beforehand.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "prepare/batch.h"
 #include "prepare/prepare_options.h"
-#include "prepare/safe_write.h"
-#include "prepare/stop_signals.h"
+#include "port/signals.h"
 
 using namespace taviren::prepare;
 
@@ -45,7 +45,11 @@ int main(int argc, char** argv) {
     std::puts("taviren-prepare 1.04");
     return 0;
   }
-  install_stop_signals();
+  // Ctrl-C, SIGTERM and SIGHUP only stop the batch: its files end without
+  // writing more, and the process then ends by the same signal, as a shell
+  // expects of an interrupted command. A closed pipe for the summary is a
+  // failed write, not a death.
+  taviren::port::install_signal_handlers({false, nullptr, nullptr});
   const auto start = std::chrono::steady_clock::now();
   std::string error;
   const std::vector<PlannedFile> plan = plan_batch(options, error);
@@ -53,11 +57,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "taviren-prepare: %s\n", error.c_str());
     return kExitFailed;
   }
-  const BatchCounts counts = run_batch(plan, options, stop_flag());
-  remove_temporaries();
-  const int signal_number = stopping_signal();
+  const BatchCounts counts = run_batch(plan, options, taviren::port::stop_signalled());
+  const int signal_number = taviren::port::caught_signal();
   print_summary(counts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                 signal_number != 0);
-  if (signal_number != 0) end_by_signal(signal_number);
+  if (signal_number != 0) {
+    taviren::port::raise_by_default(signal_number);
+    std::_Exit(128 + signal_number);
+  }
   return counts.failed > 0 ? kExitFailed : 0;
 }

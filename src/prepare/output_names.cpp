@@ -9,16 +9,6 @@ std::string output_path(const std::string& input, const std::string& out_dir) {
   return out_dir.back() == '/' ? out_dir + base : out_dir + "/" + base;
 }
 
-std::string rgb_path(const std::string& picture) {
-  // The viewer's rule: ':' and '\' end a drive or folder as '/' does.
-  long dot = -1;
-  for (size_t i = 0; i < picture.size(); ++i) {
-    if (picture[i] == '.') dot = static_cast<long>(i);
-    if (picture[i] == ':' || picture[i] == '\\' || picture[i] == '/') dot = -1;
-  }
-  return (dot < 0 ? picture : picture.substr(0, static_cast<size_t>(dot))) + ".rgb";
-}
-
 std::string shown(const std::string& name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -1,4 +1,4 @@
-// Where a prepared file and its .rgb file go, and how a name is shown.
+// Where a prepared file goes, and how a name is shown.
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@ namespace taviren::prepare {
 // DIR/NAME for --out=DIR (NAME the input's last part), the input itself for
 // --in-place (out_dir "").
 std::string output_path(const std::string& input, const std::string& out_dir);
-
-// The .rgb file beside a picture, named as the viewer names it: the
-// extension cut off (the last '.' of the last part), ".rgb" put on.
-std::string rgb_path(const std::string& picture);
 
 // A name as it may go to a terminal: control bytes as \xNN, so that a file
 // name cannot drive the terminal; every other byte (UTF-8 or not) as it is.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -12,8 +14,9 @@
 #include "prepare/jpeg_layout.h"
 #include "prepare/output_names.h"
 #include "prepare/palette_search.h"
-#include "prepare/safe_write.h"
 #include "prepare/viewer_runs.h"
+#include "port/file_names.h"
+#include "port/output_file.h"
 
 namespace taviren::prepare {
 namespace {
@@ -92,16 +95,52 @@ ViewerOutcome palette_for(const SharedBytes& plain, const std::string& name, con
   return o;
 }
 
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Writes `bytes` as the whole of `given` with `mode` and on the disk before
+// it takes the name; "" when written, else why not, with the old file as it
+// was. A link is followed to the file it names, which is replaced; anything
+// but a regular file is left alone. A batch stopped by force leaves nothing
+// half written behind: the bytes have no name until they are whole.
+std::string write_safely(const std::string& given, const std::vector<uint8_t>& bytes, mode_t mode) {
+  std::string target = given;
+  struct stat st {};
+  if (lstat(given.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(given.c_str(), resolved) == nullptr)
+      return "cannot follow the link " + given + ": " + std::strerror(errno);
+    target = resolved;
+  }
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return target + " is not a regular file, and is left alone";
+  port::OutputRules rules;
+  rules.refuse_read_only = false;  // --in-place asked before; --out replaces its own copies
+  rules.mode = static_cast<int>(mode & 07777);
+  rules.sync = true;
+  std::string reason;
+  port::OutputStep step = port::OutputStep::none;
+  if (port::write_output_file(target, bytes.data(), bytes.size(), reason, rules, &step)) return "";
+  switch (step) {
+    case port::OutputStep::open: return "cannot make a temporary file in " + folder_of(target) + ": " + reason;
+    case port::OutputStep::place: return "cannot put " + target + " in place: " + reason;
+    default: return "cannot write " + target + ": " + reason;
+  }
+}
+
 // The copy and, with --rgb, its .rgb file; "" when written.
 std::string write_outputs(const FileJob& job, const PrepareOptions& options, const std::vector<uint8_t>& out,
                           bool changed, mode_t mode, const Palette16& palette) {
-  std::string reason;
-  if (changed && !write_safely(job.target, out, mode, reason)) return reason;
+  if (changed)
+    if (std::string reason = write_safely(job.target, out, mode); !reason.empty()) return reason;
   if (options.write_rgb) {
-    const std::string rgb = rgb_path(job.target);
+    const std::string rgb = port::palette_file_name(job.target);
     struct stat st {};
     const mode_t rgb_mode = stat(rgb.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
-    if (!write_safely(rgb, rgb_bytes(palette), rgb_mode, reason)) return reason;
+    return write_safely(rgb, rgb_bytes(palette), rgb_mode);
   }
   return "";
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/run_outputs.h"
+#include "taviren/screen_pixels.h"
 #include "support/api_run.h"
 #include "support/in_process_run.h"
 #include "support/jpeg_maker.h"
@@ -79,7 +80,7 @@ Result run_on(const test::TempDir& dir, RunRequest request) {
     r.palette = run.screen().palette;
     for (int page = 0; page < 2; ++page) {
       r.pages[page].resize(kScreenWidth * kScreenHeight);
-      host::screen_indices(run.screen(), page, r.pages[page].data());
+      screen_indices(run.screen(), page, r.pages[page].data());
     }
   }
   r.palette_file = test::read_file(dir.file("picture.rgb"));

@@ -10,7 +10,7 @@
 #include "display/display_model.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
-#include "host/run_outputs.h"
+#include "taviren/screen_pixels.h"
 #include "support/stage_run.h"
 
 namespace taviren {
@@ -42,7 +42,7 @@ TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
     if (n >= 0) display::gdc_scroll(run.screen_run, static_cast<int16_t>(n));
     host::copy_screen_state(run.display, state);
     host::build_screen_frames(run.display, state, *frames);
-    host::perceived_screen(run.display, perceived.data());
+    perceived_screen(run.display, perceived.data());
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) {
         const size_t i = static_cast<size_t>(y * kScreenWidth + x);

@@ -1,7 +1,6 @@
 // Batches: parallel jobs give the bytes of one job, a bad file among good
 // ones fails alone, a terminal gets a progress bar, and Ctrl-C in the middle
 // stops cleanly with no temporary file left and no copy half written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -94,14 +93,8 @@ TEST(Batch, CtrlCStopsCleanlyInTheMiddle) {
   ASSERT_EQ(test::run_prepare({"--out=" + dir.file("ref"), dir.file("p0.jpg")}).exit_code, 0);
   const std::vector<uint8_t> whole = test::read_file(dir.file("ref/p0.jpg"));
 
-  const pid_t pid = fork();
+  const pid_t pid = test::start_prepare(args);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    test::exec_program(TAVIREN_PREPARE_BINARY, args);
-  }
   // Stopped once a few copies are out, well before the batch's end.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (test::names_in(dir.file("o")).size() < 3 && std::chrono::steady_clock::now() < deadline)
@@ -115,7 +108,7 @@ TEST(Batch, CtrlCStopsCleanlyInTheMiddle) {
   EXPECT_LT(written.size(), 80u);
   for (const std::string& name : written) {
     SCOPED_TRACE(name);
-    EXPECT_NE(name.rfind(".taviren-prepare-", 0), 0u);
+    EXPECT_NE(name.rfind(".taviren-", 0), 0u);
     EXPECT_TRUE(test::read_file(dir.file("o/" + name)) == whole);
   }
 }

@@ -1,11 +1,17 @@
 // How the copies are written: the input's mode kept, --in-place through a
 // link to the file it names, read-only files left alone, an unchanged file
-// not rewritten, no temporary file left; the .rgb file of --rgb and -p0.
+// not rewritten, no temporary file left, not even by a process killed while
+// it writes; the .rgb file of --rgb and -p0.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "prepare/prepare_run.h"
@@ -30,7 +36,7 @@ struct stat stat_of(const std::string& path) {
 
 bool has_temporary(const std::string& folder) {
   for (const std::string& n : test::names_in(folder))
-    if (n.rfind(".taviren-prepare-", 0) == 0) return true;
+    if (n.rfind(".taviren-", 0) == 0) return true;
   return false;
 }
 
@@ -80,6 +86,64 @@ TEST(FileWriting, ReadOnlyFilesAndOtherTargetsAreLeftAlone) {
   EXPECT_EQ(f.exit_code, 1);
   EXPECT_NE(f.err.find("is not a regular file, and is left alone"), std::string::npos) << f.err;
   EXPECT_FALSE(has_temporary(dir.file("o")));
+}
+
+// Whether the process holds a file open in the folder (the copy being
+// written has no name there yet, but its descriptor says where it goes).
+bool writes_into(pid_t pid, const std::string& folder) {
+  const std::filesystem::path fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  const std::string inside = (std::filesystem::path(folder) / "").string();
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    std::error_code link_error;
+    if (std::filesystem::read_symlink(fd.path(), link_error).string().rfind(inside, 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(FileWriting, KilledWhileWritingLeavesNothingHalfWritten) {
+  test::TempDir dir;
+  // Data after the picture's end is kept: a copy of some 48 MB, long enough
+  // to write (and sync) that the kill lands in the middle.
+  std::vector<uint8_t> bytes = picture();
+  bytes.resize(bytes.size() + (48u << 20), 0x5A);
+  const std::string input = dir.write("big.jpg", bytes);
+  ASSERT_EQ(test::run_prepare({"--out=" + dir.file("whole"), input}).exit_code, 0);
+  const std::vector<uint8_t> whole = test::read_file(dir.file("whole/big.jpg"));
+
+  int killed_writing = 0;
+  // Killed as soon as the copy is opened, and at points further into it.
+  for (const int delay_ms : {0, 1, 5, 20, 60, 150}) {
+    SCOPED_TRACE(delay_ms);
+    const std::string out = dir.file(std::to_string(delay_ms) + "ms");
+    const pid_t pid = test::start_prepare({"--out=" + out, input});
+    ASSERT_GE(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (!writes_into(pid, out) && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    // Nothing beside the copy, and the copy, if it got its name, whole.
+    bool placed = false;
+    for (const std::string& name : test::names_in(out)) {
+      if (name == "big.jpg") placed = true;
+      else ADD_FAILURE() << "left behind: " << name;
+    }
+    if (placed) EXPECT_TRUE(test::read_file(out + "/big.jpg") == whole);
+    else ++killed_writing;
+  }
+  // At least one kill came before the copy was in place.
+  EXPECT_GE(killed_writing, 1);
 }
 
 TEST(FileWriting, RgbFileHoldsThePaletteAndMinusP0TakesIt) {

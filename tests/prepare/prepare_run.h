@@ -3,6 +3,8 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -16,6 +18,19 @@ namespace taviren::test {
 
 inline RunResult run_prepare(const std::vector<std::string>& args, const std::string& cwd = "") {
   return run_program(TAVIREN_PREPARE_BINARY, args, "", cwd);
+}
+
+// Starts taviren-prepare with its output and messages going nowhere, for a
+// test that signals it while it works; its process id (-1 when none).
+inline pid_t start_prepare(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    exec_program(TAVIREN_PREPARE_BINARY, args);
+  }
+  return pid;
 }
 
 // The viewer run on the bytes with its own options ("-p3", "-w0", ...), as

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "host/run_outputs.h"
+#include "taviren/screen_pixels.h"
 
 namespace taviren::test {
 namespace {
@@ -36,7 +37,7 @@ ApiOutcome run_through_api(const RunRequest& given) {
   o.palette = run.screen().palette;
   for (int page = 0; page < 2; ++page) {
     o.pages[page].resize(kScreenWidth * kScreenHeight);
-    host::screen_indices(run.screen(), page, o.pages[page].data());
+    screen_indices(run.screen(), page, o.pages[page].data());
   }
   return o;
 }

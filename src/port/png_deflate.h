@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace taviren::host::deflate {
+namespace taviren::port::deflate {
 
 // Code lengths of at most `limit` bits for the symbols of `counts`, a
 // complete prefix code (the Kraft sum is exactly one, as inflaters ask of
@@ -44,4 +44,4 @@ void begin_stream(BlockStream& stream);
 // stream with its check value, and leaves `out` with every byte of it.
 void add_block(BlockStream& stream, const uint8_t* data, size_t size, bool last);
 
-}  // namespace taviren::host::deflate
+}  // namespace taviren::port::deflate

@@ -2,7 +2,7 @@
 // of image it writes, at widths that end inside a packed byte, sizes that
 // take many blocks, and a streamed picture larger than the rows held in
 // memory.
-#include "host/png_files.h"
+#include "port/png_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "support/png_read.h"
 #include "support/temp_dir.h"
 
-namespace taviren::host {
+namespace taviren::port {
 namespace {
 
 enum class Kind { rgb, grey, indexed16, indexed256, streamed_rgb, made_rgb };
@@ -77,4 +77,4 @@ TEST(PngFiles, LibpngReadsBackThePixelsWritten) {
 }
 
 }  // namespace
-}  // namespace taviren::host
+}  // namespace taviren::port

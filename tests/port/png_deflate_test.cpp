@@ -1,7 +1,7 @@
 // The streamed PNG file's deflate stream, inflated by zlib: every byte back, for
 // blocks of any size and spread of values, runs of any length, and codes that
 // stay within 15 bits however lopsided the counts.
-#include "host/png_deflate.h"
+#include "port/png_deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace taviren::host::deflate {
+namespace taviren::port::deflate {
 namespace {
 
 std::vector<uint8_t> inflated(const std::vector<uint8_t>& stream, size_t expected, int& status) {
@@ -153,4 +153,4 @@ TEST(PngDeflate, CodeLengthsAreCompleteAndWithinTheLimit) {
 }
 
 }  // namespace
-}  // namespace taviren::host::deflate
+}  // namespace taviren::port::deflate

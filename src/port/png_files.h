@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace taviren::host {
+namespace taviren::port {
 
 // The reason a PNG gives up when Ctrl-C, SIGTERM or SIGHUP came while it was
 // written; the old file then stays as it was.
@@ -38,4 +38,4 @@ int streamed_png_rows(const StreamedPng* png);
 bool finish_streamed_png(StreamedPng* png, const std::string& path, std::string& reason);  // also frees
 void discard_streamed_png(StreamedPng* png);  // frees, writing nothing
 
-}  // namespace taviren::host
+}  // namespace taviren::port

@@ -1,6 +1,6 @@
 // Dynamic-Huffman deflate blocks of bytes and runs, with the zlib frame
 // around them.
-#include "host/png_deflate.h"
+#include "port/png_deflate.h"
 
 #include <libdeflate.h>
 
@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace taviren::host::deflate {
+namespace taviren::port::deflate {
 namespace {
 
 constexpr size_t kSymbols = 286;  // bytes 0..255, the end of the block, lengths 257..285
@@ -409,4 +409,4 @@ void add_block(BlockStream& stream, const uint8_t* data, size_t size, bool last)
   stream.size = static_cast<size_t>(w.at - stream.out.get());
 }
 
-}  // namespace taviren::host::deflate
+}  // namespace taviren::port::deflate

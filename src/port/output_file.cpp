@@ -1,5 +1,5 @@
 // The output writer.
-#include "host/output_file.h"
+#include "port/output_file.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace taviren::host {
+namespace taviren::port {
 namespace {
 
 // Links are followed at most this often, as the kernel does.
@@ -130,8 +130,9 @@ Identity identity_of(const std::string& name) {
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::fail(const std::string& why) {
+bool OutputFile::fail(const std::string& why, OutputStep step) {
   reason_ = why;
+  step_ = step;
   discard();
   return false;
 }
@@ -145,10 +146,12 @@ void OutputFile::discard() {
   named_temp_.clear();
 }
 
-bool OutputFile::open(const std::string& name, bool replace) {
+bool OutputFile::open(const std::string& name, const OutputRules& rules) {
   discard();
   reason_.clear();
-  may_replace_ = replace;
+  rules_ = rules;
+  step_ = OutputStep::none;
+  mode_ = 0;
   const Destination to = name == "-" ? Destination{"-", true, STDOUT_FILENO} : followed(name);
   target_ = to.path;
   if (to.descriptor >= 0) {
@@ -157,24 +160,24 @@ bool OutputFile::open(const std::string& name, bool replace) {
     // (and a socket cannot be opened at all).
     direct_ = true;
     fd_ = fcntl(to.descriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0) return fail(reason_of(errno));
+    if (fd_ < 0) return fail(reason_of(errno), OutputStep::open);
   } else {
     struct stat st {};
     const bool exists = stat(target_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return fail(reason_of(errno));
-    if (exists && S_ISDIR(st.st_mode)) return fail(reason_of(EISDIR));
+    if (!exists && errno != ENOENT) return fail(reason_of(errno), OutputStep::open);
+    if (exists && S_ISDIR(st.st_mode)) return fail(reason_of(EISDIR), OutputStep::open);
     if (to.open_file || (exists && !S_ISREG(st.st_mode))) {
       // A FIFO with no reader would block the open: it fails instead.
       direct_ = true;
       fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-      if (fd_ < 0) return fail(reason_of(errno));
+      if (fd_ < 0) return fail(reason_of(errno), OutputStep::open);
       fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     } else {
       direct_ = false;
       replaces_ = exists;
-      if (exists && !may_replace_) return fail(reason_of(EEXIST));
+      if (exists && !rules_.replace) return fail(reason_of(EEXIST), OutputStep::open);
       // Renaming would not ask whether the old file may be written.
-      if (exists && (access(target_.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return fail(reason_of(EACCES));
+      if (rules_.refuse_read_only && exists && (access(target_.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return fail(reason_of(EACCES), OutputStep::open);
       const std::string folder = folder_of(target_);
       fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -185,7 +188,7 @@ bool OutputFile::open(const std::string& name, bool replace) {
           if (!exists) fchmod(fd_, 0666 & ~process_umask());
         }
       }
-      if (fd_ < 0) return fail(reason_of(errno));
+      if (fd_ < 0) return fail(reason_of(errno), OutputStep::open);
       if (exists) {
         // The owner stays where the process may keep it (as root); else a
         // file of another owner becomes this process's, as a copy would.
@@ -193,32 +196,35 @@ bool OutputFile::open(const std::string& name, bool replace) {
         // The mode after the owner: changing the owner clears the set-user
         // and set-group bits (and so does writing, see commit).
         mode_ = st.st_mode & 07777;
-        if (fchmod(fd_, mode_) != 0) return fail(reason_of(errno));
       }
+      if (rules_.mode >= 0) mode_ = static_cast<mode_t>(rules_.mode) & 07777;
+      if ((exists || rules_.mode >= 0) && fchmod(fd_, mode_) != 0) return fail(reason_of(errno), OutputStep::open);
     }
   }
   stream_ = fdopen(fd_, "wb");
-  if (stream_ == nullptr) return fail(reason_of(errno));
+  if (stream_ == nullptr) return fail(reason_of(errno), OutputStep::open);
   return true;
 }
 
 bool OutputFile::commit() {
-  if (stream_ == nullptr) return fail(reason_.empty() ? reason_of(EBADF) : reason_);
+  if (stream_ == nullptr)
+    return fail(reason_.empty() ? reason_of(EBADF) : reason_, step_ == OutputStep::none ? OutputStep::write : step_);
   errno = 0;
   const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  if (!written) return fail(reason_of(errno != 0 ? errno : EIO));
+  if (!written) return fail(reason_of(errno != 0 ? errno : EIO), OutputStep::write);
   if (direct_) {
     std::FILE* stream = stream_;
     stream_ = nullptr;
     fd_ = -1;
-    if (std::fclose(stream) != 0) return fail(reason_of(errno));
+    if (std::fclose(stream) != 0) return fail(reason_of(errno), OutputStep::write);
     return true;
   }
+  if (rules_.sync && fsync(fd_) != 0) return fail(reason_of(errno), OutputStep::write);
   // Writing cleared the set-user and set-group bits of a process that may not
   // keep them: the old file's mode is given again now that the bytes are out.
-  if (replaces_ && (mode_ & 06000) != 0 && fchmod(fd_, mode_) != 0) return fail(reason_of(errno));
+  if ((mode_ & 06000) != 0 && fchmod(fd_, mode_) != 0) return fail(reason_of(errno), OutputStep::write);
   bool placed = false;
-  if (!named_temp_.empty() && !may_replace_) {
+  if (!named_temp_.empty() && !rules_.replace) {
     // A hard link fails where a file stands; rename would replace it.
     placed = link(named_temp_.c_str(), target_.c_str()) == 0;
     const int error = errno;
@@ -230,13 +236,13 @@ bool OutputFile::commit() {
     if (placed) named_temp_.clear();
   } else if (!replaces_ && link_unnamed(fd_, target_)) {
     placed = true;  // a new name: linked in one step
-  } else if (!replaces_ && (errno != EEXIST || !may_replace_)) {
-    return fail(reason_of(errno));
+  } else if (!replaces_ && (errno != EEXIST || !rules_.replace)) {
+    return fail(reason_of(errno), OutputStep::place);
   } else {
     // Replacing: the new file gets a name beside the old one, then takes its
     // place in one rename.
     const std::string temp = unguessable_name(folder_of(target_));
-    if (!link_unnamed(fd_, temp)) return fail(reason_of(errno));
+    if (!link_unnamed(fd_, temp)) return fail(reason_of(errno), OutputStep::place);
     placed = std::rename(temp.c_str(), target_.c_str()) == 0;
     if (!placed) {
       const int error = errno;
@@ -244,7 +250,7 @@ bool OutputFile::commit() {
       errno = error;
     }
   }
-  if (!placed) return fail(reason_of(errno));
+  if (!placed) return fail(reason_of(errno), OutputStep::place);
   std::FILE* stream = stream_;
   stream_ = nullptr;
   fd_ = -1;
@@ -252,10 +258,13 @@ bool OutputFile::commit() {
   return true;
 }
 
-bool write_output_file(const std::string& name, const void* bytes, size_t size, std::string& reason) {
+bool write_output_file(const std::string& name, const void* bytes, size_t size, std::string& reason,
+                       const OutputRules& rules, OutputStep* step) {
   OutputFile out;
-  const bool ok = out.open(name) && std::fwrite(bytes, 1, size, out.stream()) == size && out.commit();
+  const bool opened = out.open(name, rules);
+  const bool ok = opened && std::fwrite(bytes, 1, size, out.stream()) == size && out.commit();
   if (!ok) reason = out.reason().empty() ? reason_of(errno != 0 ? errno : EIO) : out.reason();
+  if (!ok && step != nullptr) *step = out.reason().empty() ? OutputStep::write : out.failed_step();
   return ok;
 }
 
@@ -266,4 +275,4 @@ bool same_file(const std::string& a, const std::string& b) {
   return x.place == y.place;
 }
 
-}  // namespace taviren::host
+}  // namespace taviren::port

@@ -1,7 +1,7 @@
 // PNG writing: the chunks written here; the image data compressed by
 // libdeflate (the screen's mean) or by the block coder of png_deflate.h
 // (the pages and the decoded picture).
-#include "host/png_files.h"
+#include "port/png_files.h"
 
 #include <libdeflate.h>
 
@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "host/png_deflate.h"
-#include "host/output_file.h"
-#include "host/signals.h"
+#include "port/png_deflate.h"
+#include "port/output_file.h"
+#include "port/signals.h"
 
-namespace taviren::host {
+namespace taviren::port {
 namespace {
 
 // Fills row y of the picture; false when the row could not be had.
@@ -268,4 +268,4 @@ void discard_streamed_png(StreamedPng* png) {
   delete png;
 }
 
-}  // namespace taviren::host
+}  // namespace taviren::port
