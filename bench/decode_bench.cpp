@@ -154,8 +154,8 @@ void decode_with_taviren(int fd, const Case& c) {
   open_scan(fd, c);
   for (int p = 0; p < 3; ++p)
     if (!scan::allocate_plane(run.scan_run, p)) throw std::runtime_error("no memory");
-  void (*convert)(scan::ScanRun&, int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? run.kernels.convert_mcu_h2v2
-                             : c.h_sampling == 1 && c.v_sampling == 1 ? run.kernels.convert_mcu_h1v1
+  void (*convert)(scan::ScanRun&, int32_t) = c.h_sampling == 2 && c.v_sampling == 2 ? run.kernels.convert.convert_mcu_h2v2
+                             : c.h_sampling == 1 && c.v_sampling == 1 ? run.kernels.convert.convert_mcu_h1v1
                                                                       : scan::convert_mcu;
   const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
   for (int y = 0; y < c.height; y += mcu_height) {

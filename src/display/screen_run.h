@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "common/console.h"
-#include "common/kernel_table.h"
+#include "display/display_kernels.h"
 #include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
@@ -39,7 +39,7 @@ struct ScreenRun {
   ErrorLines& error_lines;
   // The fast colour output's cell table, made on first use.
   std::shared_ptr<ShownCells>& shown_cells;
-  const KernelTable& kernels;
+  const DisplayKernels& kernels;
   // Whether the picture is scaled into the screen, the orientation its
   // Exif block gives (0 without one), and the scaling's state.
   const FitRequest& fit_request;

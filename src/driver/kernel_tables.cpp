@@ -33,39 +33,19 @@ namespace {
 
 constexpr KernelTable kPlain{
     KernelLevel::plain,
-    decode::decode_mcu_plain,
-    decode::decode_mcu_luma_plain,
-    decode::decode_mcu_dc_plain,
-    decode::decode_mcu_luma_dc_plain,
-    decode::inverse_dct,
-    decode::inverse_dct_pair,
-    scan::convert_mcu_h1v1,
-    scan::convert_mcu_h2v1,
-    scan::convert_mcu_h2v2,
-    scan::converter_for_luma,
-    false,
-    nullptr,
-    nullptr,
-    display::make_pair_lookup,
+    {decode::decode_mcu_plain, decode::decode_mcu_luma_plain, decode::decode_mcu_dc_plain, decode::decode_mcu_luma_dc_plain,
+     decode::inverse_dct, decode::inverse_dct_pair},
+    {scan::convert_mcu_h1v1, scan::convert_mcu_h2v1, scan::convert_mcu_h2v2, scan::converter_for_luma, false},
+    {nullptr, nullptr, display::make_pair_lookup},
 };
 
 #if defined(__SSE2__)
 constexpr KernelTable kSse2{
     KernelLevel::sse2,
-    decode::decode_mcu_wide,
-    decode::decode_mcu_luma_wide,
-    decode::decode_mcu_dc_wide,
-    decode::decode_mcu_luma_dc_wide,
-    decode::inverse_dct_sse2,
-    decode::inverse_dct_sse2_pair,
-    scan::convert_mcu_h1v1_sse2,
-    scan::convert_mcu_h2v1_sse2,
-    scan::convert_mcu_h2v2_sse2,
-    scan::converter_for_luma_sse2,
-    true,
-    display::reduce_color_line_group_sse2,
-    display::reduce_grey_line_group_sse2,
-    display::make_pair_lookup_sse2,
+    {decode::decode_mcu_wide, decode::decode_mcu_luma_wide, decode::decode_mcu_dc_wide, decode::decode_mcu_luma_dc_wide,
+     decode::inverse_dct_sse2, decode::inverse_dct_sse2_pair},
+    {scan::convert_mcu_h1v1_sse2, scan::convert_mcu_h2v1_sse2, scan::convert_mcu_h2v2_sse2, scan::converter_for_luma_sse2, true},
+    {display::reduce_color_line_group_sse2, display::reduce_grey_line_group_sse2, display::make_pair_lookup_sse2},
 };
 #endif
 
@@ -73,20 +53,10 @@ constexpr KernelTable kSse2{
 // The pair search has no AVX2 build: it runs once a picture.
 constexpr KernelTable kAvx2{
     KernelLevel::avx2,
-    decode::decode_mcu_wide,
-    decode::decode_mcu_luma_wide,
-    decode::decode_mcu_dc_wide,
-    decode::decode_mcu_luma_dc_wide,
-    decode::inverse_dct_sse2,
-    decode::inverse_dct_avx2_pair,
-    scan::convert_mcu_h1v1_avx2,
-    scan::convert_mcu_h2v1_avx2,
-    scan::convert_mcu_h2v2_avx2,
-    scan::converter_for_luma_avx2,
-    true,
-    display::reduce_color_line_group_avx2,
-    display::reduce_grey_line_group_avx2,
-    display::make_pair_lookup_sse2,
+    {decode::decode_mcu_wide, decode::decode_mcu_luma_wide, decode::decode_mcu_dc_wide, decode::decode_mcu_luma_dc_wide,
+     decode::inverse_dct_sse2, decode::inverse_dct_avx2_pair},
+    {scan::convert_mcu_h1v1_avx2, scan::convert_mcu_h2v1_avx2, scan::convert_mcu_h2v2_avx2, scan::converter_for_luma_avx2, true},
+    {display::reduce_color_line_group_avx2, display::reduce_grey_line_group_avx2, display::make_pair_lookup_sse2},
 };
 #endif
 

@@ -1,12 +1,32 @@
 // The kernel tables a run may run: the plain one, and the fast ones where
-// this build and processor have them.
+// this build and processor have them. A kernel is an inner loop that exists
+// as plain scalar code and as vector code that must give the same bits; each
+// stage has a table of its own kernels, and a run fills all three once, for
+// one level, when it starts.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include "common/kernel_table.h"
+#include "display/display_kernels.h"
+#include "jpeg/decode/decode_kernels.h"
+#include "scan/convert_kernels.h"
 
 namespace taviren {
+
+// What the kernels of a table may use: nothing but scalar code, SSE2 (every
+// x86-64), or AVX2 with BMI2.
+enum class KernelLevel : uint8_t { plain, sse2, avx2 };
+
+// The kernels of a run, one table a stage: filled once when the run starts,
+// from one question to the processor; each stage calls through its own. The
+// tests run the plain table and the fast ones side by side.
+struct KernelTable {
+  KernelLevel level;
+  decode::DecodeKernels decode;
+  scan::ConvertKernels convert;
+  display::DisplayKernels display;
+};
 
 // The highest level this build and processor can run (asks the processor).
 KernelLevel best_kernel_level();

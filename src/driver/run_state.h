@@ -108,7 +108,7 @@ struct RunState {
   display::FitRequest fit_request;
   display::FitScaler fit;
   // The parts of the run each stage works on.
-  decode::DecodeRun decode_run{decoder, input, mcu, kernels, code_caches, settings, console, end};
+  decode::DecodeRun decode_run{decoder, input, mcu, kernels.decode, code_caches, settings, console, end};
   display::ScreenRun screen_run{display,
                                 settings,
                                 decoder.image_width,
@@ -123,14 +123,14 @@ struct RunState {
                                 top_line,
                                 error_lines,
                                 shown_cells,
-                                kernels,
+                                kernels.display,
                                 fit_request,
                                 decoder.exif_orientation,
                                 fit,
                                 console};
   jpeg::HeaderRun header_run{decoder, input, scratch, palette, settings, table_stamps, in_eoi_step, console, end};
   scan::ScanRun scan_run{decode_run, screen_run, decoder, input,          mcu,     strip, scan_map,
-                         palette,    settings,   kernels, strip_observer, console, end, threads};
+                         palette,    settings,   kernels.convert, strip_observer, console, end, threads};
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).
   std::optional<std::string> explanation;

@@ -8,7 +8,7 @@
 
 #include "common/console.h"
 #include "common/end_run.h"
-#include "common/kernel_table.h"
+#include "scan/convert_kernels.h"
 #include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/screen_run.h"
@@ -29,7 +29,7 @@ struct ScanRun {
   ScanMap& scan_map;
   Palette& palette;
   Settings& settings;
-  const KernelTable& kernels;
+  const ConvertKernels& kernels;
   // Told after each MCU row of a displaying pass was converted into the
   // strip, before the output routine reads it; null when nobody asked.
   Observer*& strip_observer;

@@ -185,7 +185,7 @@ TEST(FastColorOutput, AGroupOfAnySizeIsItsLinesOneAfterAnother) {
           g.codes[j] = codes[j].data();
         }
         if (!one_by_one) {
-          kernels.reduce_color_lines(g, cells);
+          kernels.display.reduce_color_lines(g, cells);
         } else {
           for (int32_t j = 0; j < lines; ++j) {
             ColorLineGroup one = g;
@@ -193,7 +193,7 @@ TEST(FastColorOutput, AGroupOfAnySizeIsItsLinesOneAfterAnother) {
             one.samples[0] = g.samples[static_cast<size_t>(j)];
             one.codes[0] = g.codes[static_cast<size_t>(j)];
             if (j % 2 == 1) std::swap(one.cur, one.next);
-            kernels.reduce_color_lines(one, cells);
+            kernels.display.reduce_color_lines(one, cells);
           }
         }
         std::vector<int16_t> out;

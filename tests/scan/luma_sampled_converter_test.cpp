@@ -67,7 +67,7 @@ TEST(LumaSampledConverters, SameBytesAsTheGeneralOneOnEveryTable) {
         for (const KernelLevel level : kernel_levels_here()) {
           SCOPED_TRACE(testing::Message() << "luma " << h << "x" << v << ", " << range.what << ", "
                                           << test::level_name(level));
-          const McuConverter made = kernel_table(level).converter_for_luma(h, v);
+          const McuConverter made = kernel_table(level).convert.converter_for_luma(h, v);
           ASSERT_NE(made, nullptr);
           EXPECT_TRUE(planes_after(made, x0) == general);
         }
@@ -75,8 +75,8 @@ TEST(LumaSampledConverters, SameBytesAsTheGeneralOneOnEveryTable) {
     }
   }
   for (const KernelLevel level : kernel_levels_here()) {
-    EXPECT_EQ(kernel_table(level).converter_for_luma(0, 1), nullptr);
-    EXPECT_EQ(kernel_table(level).converter_for_luma(2, 5), nullptr);
+    EXPECT_EQ(kernel_table(level).convert.converter_for_luma(0, 1), nullptr);
+    EXPECT_EQ(kernel_table(level).convert.converter_for_luma(2, 5), nullptr);
   }
 }
 

@@ -118,7 +118,7 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
 // direct luminance one walk the blocks with pointers; they must give exactly
 // what the general converter gives, in the second MCU of the row as well.
 TEST(FastConverters, SameBytesAsTheGeneralOnes) {
-  using Kernel = KernelTable::McuConverter KernelTable::*;
+  using Kernel = ConvertKernels::McuConverter ConvertKernels::*;
   const struct {
     const char* what;
     Sampling luma;
@@ -126,9 +126,9 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
     Kernel kernel;  // or, when null, the one converter below
     void (*direct)(ScanRun&, int32_t);
   } cases[] = {
-      {"h1v1", {1, 1}, {1, 1}, &KernelTable::convert_mcu_h1v1, nullptr},
-      {"h2v1", {2, 1}, {1, 1}, &KernelTable::convert_mcu_h2v1, nullptr},
-      {"h2v2", {2, 2}, {1, 1}, &KernelTable::convert_mcu_h2v2, nullptr},
+      {"h1v1", {1, 1}, {1, 1}, &ConvertKernels::convert_mcu_h1v1, nullptr},
+      {"h2v1", {2, 1}, {1, 1}, &ConvertKernels::convert_mcu_h2v1, nullptr},
+      {"h2v2", {2, 2}, {1, 1}, &ConvertKernels::convert_mcu_h2v2, nullptr},
       {"luma direct 2x2", {2, 2}, {1, 1}, nullptr, convert_luma_direct},
       {"luma direct 4x2", {4, 2}, {1, 1}, nullptr, convert_luma_direct},
       {"luma direct 1x1", {1, 1}, {1, 1}, nullptr, convert_luma_direct},
@@ -160,7 +160,7 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
       std::vector<uint8_t> general[3];
       for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
       for (int p = 0; p < 3; ++p) std::fill_n(run.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
-      const auto converter = c.kernel != nullptr ? kernel_table(level).*c.kernel : c.direct;
+      const auto converter = c.kernel != nullptr ? kernel_table(level).convert.*c.kernel : c.direct;
       converter(run.scan_run, x0);
       for (int p = 0; p < (colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
     }

@@ -160,7 +160,7 @@ namespace {
 
 // Each of the four: the restart check, then the table's kernel on the scan
 // positions.
-void decode_with(DecodeRun& run, KernelTable::McuDecoder kernel) {
+void decode_with(DecodeRun& run, DecodeKernels::McuDecoder kernel) {
   check_restart(run);
   Positions positions;
   const int count = scan_positions(run, positions);

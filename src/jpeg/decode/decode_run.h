@@ -9,7 +9,7 @@
 
 #include "common/console.h"
 #include "common/end_run.h"
-#include "common/kernel_table.h"
+#include "jpeg/decode/decode_kernels.h"
 #include "common/settings.h"
 #include "jpeg/decode/decoder_state.h"
 #include "jpeg/decode/input_buffer.h"
@@ -23,7 +23,7 @@ struct DecodeRun {
   DecoderState& decoder;
   InputBuffer& input;
   McuBlocks& mcu;
-  const KernelTable& kernels;
+  const DecodeKernels& kernels;
   // The wide reader's look-ups, made on first use and kept from MCU to MCU.
   std::shared_ptr<CodeCaches>& code_caches;
   const Settings& settings;

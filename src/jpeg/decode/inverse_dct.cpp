@@ -12,7 +12,7 @@
 #include "jpeg/decode/inverse_dct.h"
 
 #include "common/fixed16.h"
-#include "common/kernel_table.h"
+#include "jpeg/decode/decode_kernels.h"
 
 namespace taviren::decode {
 namespace {
@@ -98,7 +98,7 @@ void inverse_dct_pair(int16_t* first, int16_t* second) {
   inverse_dct(second);
 }
 
-void inverse_dct_blocks(const KernelTable& kernels, int16_t* const* blocks, int count) {
+void inverse_dct_blocks(const DecodeKernels& kernels, int16_t* const* blocks, int count) {
   int i = 0;
   for (; i + 1 < count; i += 2) kernels.inverse_dct_pair(blocks[i], blocks[i + 1]);
   if (i < count) kernels.inverse_dct(blocks[i]);

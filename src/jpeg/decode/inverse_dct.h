@@ -8,11 +8,9 @@
 
 #include <cstdint>
 
-namespace taviren {
-struct KernelTable;
-}
-
 namespace taviren::decode {
+
+struct DecodeKernels;
 
 // In-place 1-D transform of the 8 values v[0], v[stride], ... v[7 * stride].
 void idct_1d(int16_t* v, int stride);
@@ -22,6 +20,6 @@ void inverse_dct(int16_t* block);
 // inverse_dct of two blocks (the plain table's pair kernel).
 void inverse_dct_pair(int16_t* first, int16_t* second);
 // The table's transform of each of `count` blocks, two at a time.
-void inverse_dct_blocks(const KernelTable& kernels, int16_t* const* blocks, int count);
+void inverse_dct_blocks(const DecodeKernels& kernels, int16_t* const* blocks, int count);
 
 }  // namespace taviren::decode

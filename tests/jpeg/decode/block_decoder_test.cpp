@@ -54,8 +54,8 @@ struct Scan {
       : kernels(run, level),
         input((driver::init_settings(run), test::segment_body(kDht) + test::segment_body(quant_segment()) +
                                             test::entropy_bits(bits))) {
-    run.kernels.inverse_dct = keep_coefficients;
-    run.kernels.inverse_dct_pair = keep_pair;
+    run.kernels.decode.inverse_dct = keep_coefficients;
+    run.kernels.decode.inverse_dct_pair = keep_pair;
     EXPECT_TRUE(jpeg::parse_dht(run.header_run).ok());
     EXPECT_TRUE(jpeg::parse_dqt(run.header_run).ok());
     DecoderState& d = run.decoder;

@@ -368,7 +368,7 @@ TEST(FastPaths, VectorInverseDctMatchesTheScalarOne) {
     for (const KernelLevel level : test::fast_levels_here()) {
       std::array<Block, 3> fast = blocks;
       int16_t* pointers[3] = {fast[0].data(), fast[1].data(), fast[2].data()};
-      decode::inverse_dct_blocks(kernel_table(level), pointers, 3);
+      decode::inverse_dct_blocks(kernel_table(level).decode, pointers, 3);
       for (size_t b = 0; b < 3; ++b)
         ASSERT_EQ(fast[b], scalar[b]) << "trial " << trial << ", block " << b << ", " << test::level_name(level);
     }

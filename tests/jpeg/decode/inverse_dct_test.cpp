@@ -28,9 +28,9 @@ std::vector<Block> transformed_by(const KernelTable& kernels, const Block& block
   std::reverse(other.begin(), other.end());
   other[0] = static_cast<int16_t>(other[0] + 160);
   Block alone = block, first = block, second = block, spare = other;
-  kernels.inverse_dct(alone.data());
-  kernels.inverse_dct_pair(first.data(), other.data());
-  kernels.inverse_dct_pair(spare.data(), second.data());
+  kernels.decode.inverse_dct(alone.data());
+  kernels.decode.inverse_dct_pair(first.data(), other.data());
+  kernels.decode.inverse_dct_pair(spare.data(), second.data());
   return {alone, first, second};
 }
 
