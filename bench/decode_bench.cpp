@@ -228,7 +228,7 @@ void whole_pass(int fd) {
   driver::init_settings(run);
   run.settings.detail_level = 0;
   for (int i = 0; i < 16; ++i)
-    run.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
+    run.pair_display.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
                                          static_cast<uint8_t>(17 * ((i * 7) % 16))};
   run.decoder.palette_known = -1;
   lseek(fd, 0, SEEK_SET);

@@ -24,7 +24,7 @@ using namespace taviren;
 
 struct OutputCase {
   int16_t mode;        // 0 colour, 2 half size (colour or grey), 1 monochrome
-  void (*output)(display::ScreenRun&, int32_t);
+  void (*output)(display::PairDisplay&, const display::StripInput&, int32_t);
   bool grey_palette = false;  // a colour picture on the 16 greys: large errors, often past -e
 };
 
@@ -49,6 +49,12 @@ void fill_strip(Strips& s, int y0, int width) {
       }
 }
 
+// The run's picture and its strip rows, as a scan driver hands them over.
+display::StripInput strip_of_run() {
+  return display::StripInput{run.decoder.image_width, run.decoder.image_height, run.decoder.max_v_sampling, 0,
+                             &run.strip.row_pointers};
+}
+
 void start(const OutputCase& c, int width, int height) {
   driver::init_settings(run);
   run.settings.detail_level = 0;
@@ -58,11 +64,11 @@ void start(const OutputCase& c, int width, int height) {
   run.decoder.max_v_sampling = 2;
   run.decoder.max_h_sampling = 2;
   for (int i = 0; i < 16; ++i)
-    run.palette[static_cast<size_t>(i)] =
+    run.pair_display.palette[static_cast<size_t>(i)] =
         c.grey_palette ? Rgb8{static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i)}
                        : Rgb8{static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
                               static_cast<uint8_t>(17 * ((i * 7) % 16))};
-  display::setup_picture_display(run.screen_run);
+  display::setup_picture_display(run.pair_display, strip_of_run());
 }
 
 void BM_StripOutput(benchmark::State& state, OutputCase c) {
@@ -80,9 +86,9 @@ void BM_StripOutput(benchmark::State& state, OutputCase c) {
     for (size_t k = 0; k < strips.size(); ++k) {
       for (size_t p = 0; p < 3; ++p)
         for (size_t r = 0; r < kStripRows; ++r) run.strip.row_pointers[p][r] = strips[k].rows[p][r].data();
-      c.output(run.screen_run, static_cast<int32_t>(k) * kStripRows);
+      c.output(run.pair_display, strip_of_run(), static_cast<int32_t>(k) * kStripRows);
     }
-    benchmark::DoNotOptimize(run.display.planes[0][0].data());
+    benchmark::DoNotOptimize(run.pair_display.display.planes[0][0].data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   };
   double fast = 0, plain = 0;

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "display/display_model.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,7 +48,7 @@ void pack_planes(int32_t cols, uint8_t* codes, LinePlanes& planes) {
 
 }  // namespace
 
-void draw_codes(ScreenRun& run, const OutputLine& line, int32_t cols, uint8_t* codes) {
+void draw_codes(PairDisplay& run, const OutputLine& line, int32_t cols, uint8_t* codes) {
   LinePlanes planes;
   pack_planes(cols, codes, planes);
   const int32_t bytes = (cols + 7) / 8;
@@ -75,7 +75,7 @@ void draw_codes(ScreenRun& run, const OutputLine& line, int32_t cols, uint8_t* c
 #else
 
 // Only the fast kernel tables draw codes, and a build without SSE2 has none.
-void draw_codes(ScreenRun&, const OutputLine&, int32_t, uint8_t*) {}
+void draw_codes(PairDisplay&, const OutputLine&, int32_t, uint8_t*) {}
 
 #endif
 

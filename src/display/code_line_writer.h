@@ -9,13 +9,13 @@
 #include "display/line_writer.h"
 
 namespace taviren::display {
-struct ScreenRun;
+struct PairDisplay;
 }
 
 namespace taviren::display {
 
 // codes holds cols codes and room for 15 more, which are set to 0: the
 // partial last byte of a line is padded with palette index 0.
-void draw_codes(ScreenRun& run, const OutputLine& line, int32_t cols, uint8_t* codes);
+void draw_codes(PairDisplay& run, const OutputLine& line, int32_t cols, uint8_t* codes);
 
 }  // namespace taviren::display

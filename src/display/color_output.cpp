@@ -19,7 +19,7 @@
 #include "display/code_line_writer.h"
 #include "display/fast_color_lines.h"
 #include "display/line_writer.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 namespace taviren::display {
 namespace {
@@ -29,7 +29,7 @@ struct ColorRule {
   bool error_from_sample;    // -s other than 0: the error is measured from the sample
 };
 
-ColorRule color_rule(ScreenRun& run) {
+ColorRule color_rule(PairDisplay& run) {
   return ColorRule{run.settings.error_limit, run.settings.reduction_algorithm != 0};
 }
 
@@ -44,7 +44,7 @@ void clear_next_errors(ErrorEntry* next, int32_t cols) {
 // limit; it looks up cell (6, 6, 6), shows grey 102 and diffuses its own
 // error 100 - 102 = -2 in all three components. With a red error of 800 it
 // would take (+100, +10, +10) and look up (200, 110, 110).
-inline uint32_t reduce_color(ScreenRun& run, int32_t r, int32_t gr, int32_t b, const OutputLine& line, int32_t x, ColorRule rule,
+inline uint32_t reduce_color(PairDisplay& run, int32_t r, int32_t gr, int32_t b, const OutputLine& line, int32_t x, ColorRule rule,
                              ErrorEntry& in) {
   int32_t vr = r;
   int32_t vg = gr;
@@ -71,11 +71,11 @@ inline uint32_t reduce_color(ScreenRun& run, int32_t r, int32_t gr, int32_t b, c
 }
 
 // The fast path needs -e to be 0 or more, which the command line ensures.
-bool fast_output(ScreenRun& run, ColorRule rule) { return run.kernels.reduce_color_lines != nullptr && rule.error_limit >= 0; }
+bool fast_output(PairDisplay& run, ColorRule rule) { return run.kernels.reduce_color_lines != nullptr && rule.error_limit >= 0; }
 
 // Half size: the output line of strip rows i and i + 1.
-void mean_slots(ScreenRun& run, int32_t i, int32_t o, int32_t cols, Slot* out) {
-  const auto row = [&run, o](size_t c, int32_t r) { return run.strip_rows[c][static_cast<size_t>(r)] + o; };
+void mean_slots(const StripInput& strip, int32_t i, int32_t o, int32_t cols, Slot* out) {
+  const auto row = [&strip, o](size_t c, int32_t r) { return (*strip.rows)[c][static_cast<size_t>(r)] + o; };
   means_to_slots({row(0, i), row(1, i), row(2, i)}, {row(0, i + 1), row(1, i + 1), row(2, i + 1)}, cols, out);
 }
 
@@ -87,7 +87,7 @@ struct FastGroup {
   std::array<std::array<uint8_t, kScreenWidth + 16>, kMaxGroupLines> codes;
 };
 
-void reduce_and_draw(ScreenRun& run, const CellTable& cells, int32_t y, int32_t lines, int32_t cols, ColorRule rule,
+void reduce_and_draw(PairDisplay& run, const CellTable& cells, int32_t y, int32_t lines, int32_t cols, ColorRule rule,
                      FastGroup& f) {
   const OutputLine first = output_line_at(run, y);
   ColorLineGroup group{lines, cols, {}, {}, first.cur, first.next, rule.error_limit, rule.error_from_sample};
@@ -101,15 +101,15 @@ void reduce_and_draw(ScreenRun& run, const CellTable& cells, int32_t y, int32_t 
 
 }  // namespace
 
-void output_strip_color(ScreenRun& run, int32_t y0) {
-  const int32_t cols = at_most_screen_width(run.image_width);
-  const int32_t rows = strip_picture_rows(run, y0);
+void output_strip_color(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  const int32_t cols = at_most_screen_width(strip.image_width);
+  const int32_t rows = strip_picture_rows(strip, y0);
   const int32_t o = run.settings.left_offset;
   const ColorRule rule = color_rule(run);
   if (fast_output(run, rule)) {
     const CellTable& cells = refresh_cell_table(run);
     FastGroup f;
-    const auto row = [&run, o](size_t c, int32_t i) { return run.strip_rows[c][static_cast<size_t>(i)] + o; };
+    const auto row = [&strip, o](size_t c, int32_t i) { return (*strip.rows)[c][static_cast<size_t>(i)] + o; };
     for (int32_t i = 0, lines = 0; i < rows; i += lines) {
       lines = group_lines(rows - i);
       for (int32_t j = 0; j < lines; ++j)
@@ -121,9 +121,9 @@ void output_strip_color(ScreenRun& run, int32_t y0) {
   for (int32_t i = 0; i < rows; ++i) {
     const OutputLine line = begin_output_line(run, y0 + i);
     clear_next_errors(line.next, cols);
-    const uint8_t* red = run.strip_rows[0][static_cast<size_t>(i)] + o;
-    const uint8_t* green = run.strip_rows[1][static_cast<size_t>(i)] + o;
-    const uint8_t* blue = run.strip_rows[2][static_cast<size_t>(i)] + o;
+    const uint8_t* red = (*strip.rows)[0][static_cast<size_t>(i)] + o;
+    const uint8_t* green = (*strip.rows)[1][static_cast<size_t>(i)] + o;
+    const uint8_t* blue = (*strip.rows)[2][static_cast<size_t>(i)] + o;
     ErrorEntry in = line.cur[0];
     draw_line(run, line, cols, [&](int32_t x) { return reduce_color(run, red[x], green[x], blue[x], line, x, rule, in); });
   }
@@ -132,9 +132,9 @@ void output_strip_color(ScreenRun& run, int32_t y0) {
 // Each output pixel is the mean of a 2x2 square of the strip: rows i and
 // i + 1, columns o + 2x and o + 2x + 1. When the picture's height is odd the
 // last square takes its lower row from the rows that fill the last MCU row.
-void output_strip_color_half(ScreenRun& run, int32_t y0) {
-  const int32_t cols = at_most_screen_width(run.image_width / 2);
-  const int32_t rows = strip_picture_rows(run, y0);
+void output_strip_color_half(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  const int32_t cols = at_most_screen_width(strip.image_width / 2);
+  const int32_t rows = strip_picture_rows(strip, y0);
   const int32_t o = run.settings.left_offset;
   const ColorRule rule = color_rule(run);
   if (fast_output(run, rule)) {
@@ -142,7 +142,7 @@ void output_strip_color_half(ScreenRun& run, int32_t y0) {
     FastGroup f;
     for (int32_t i = 0, lines = 0; i < rows; i += 2 * lines) {
       lines = group_lines((rows - i + 1) / 2);  // of the output lines in the rest of the strip
-      for (int32_t j = 0; j < lines; ++j) mean_slots(run, i + 2 * j, o, cols, f.samples[static_cast<size_t>(j)].data());
+      for (int32_t j = 0; j < lines; ++j) mean_slots(strip, i + 2 * j, o, cols, f.samples[static_cast<size_t>(j)].data());
       reduce_and_draw(run, cells, (y0 + i) / 2, lines, cols, rule, f);
     }
     return;
@@ -150,8 +150,8 @@ void output_strip_color_half(ScreenRun& run, int32_t y0) {
   for (int32_t i = 0; i < rows; i += 2) {
     const OutputLine line = begin_output_line(run, (y0 + i) / 2);
     clear_next_errors(line.next, cols);
-    const auto row = [&run, i, o](int c, int32_t down) {
-      return run.strip_rows[static_cast<size_t>(c)][static_cast<size_t>(i + down)] + o;
+    const auto row = [&strip, i, o](int c, int32_t down) {
+      return (*strip.rows)[static_cast<size_t>(c)][static_cast<size_t>(i + down)] + o;
     };
     const uint8_t* r0 = row(0, 0);
     const uint8_t* r1 = row(0, 1);

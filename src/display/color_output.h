@@ -8,10 +8,11 @@
 
 namespace taviren::display {
 
-struct ScreenRun;
+struct PairDisplay;
+struct StripInput;
 
 // Colour strips (red, green, blue in planes 0..2), full and half size.
-void output_strip_color(ScreenRun& run, int32_t y0);
-void output_strip_color_half(ScreenRun& run, int32_t y0);
+void output_strip_color(PairDisplay& run, const StripInput& strip, int32_t y0);
+void output_strip_color_half(PairDisplay& run, const StripInput& strip, int32_t y0);
 
 }  // namespace taviren::display

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/end_run.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 namespace taviren::display {
 namespace {
@@ -26,16 +26,16 @@ inline void store_video_byte(uint8_t& at, uint8_t value) {
 // A presenter's thread exists only while its observer is set: without one
 // the main flow is the only reader of video memory, and whole runs of it
 // may be stored with plain stores.
-bool nobody_else_reads(ScreenRun& run) { return run.display.observer == nullptr; }
+bool nobody_else_reads(PairDisplay& run) { return run.display.observer == nullptr; }
 
-void notify(ScreenRun& run, DisplayChange change, int a = 0, int b = 0) {
+void notify(PairDisplay& run, DisplayChange change, int a = 0, int b = 0) {
   const DisplayObserver* o = run.display.observer;
   if (o != nullptr) o->changed(o->context, change, a, b);
 }
 
 }  // namespace
 
-void set_palette_entry(ScreenRun& run, int16_t index, int16_t r, int16_t g_, int16_t b) {
+void set_palette_entry(PairDisplay& run, int16_t index, int16_t r, int16_t g_, int16_t b) {
   // The hardware takes 4 bits of each component: the signed quotient by 16.
   auto& entry = run.display.palette[static_cast<unsigned>(index) & 15];
   entry[0] = static_cast<uint8_t>((r / 16) & 15);
@@ -44,9 +44,9 @@ void set_palette_entry(ScreenRun& run, int16_t index, int16_t r, int16_t g_, int
   notify(run, DisplayChange::palette, index & 15);
 }
 
-void clear_graphics_pages(ScreenRun& run) { fill_graphics_pages(run, 0); }
+void clear_graphics_pages(PairDisplay& run) { fill_graphics_pages(run, 0); }
 
-void fill_graphics_pages(ScreenRun& run, int16_t index) {
+void fill_graphics_pages(PairDisplay& run, int16_t index) {
   DisplayModel& d = run.display;
   for (auto& page : d.planes) {
     for (size_t k = 0; k < page.size(); ++k) {
@@ -62,35 +62,35 @@ void fill_graphics_pages(ScreenRun& run, int16_t index) {
   notify(run, DisplayChange::cleared);
 }
 
-void graphics_on(ScreenRun& run) {
+void graphics_on(PairDisplay& run) {
   run.display.graphics_visible = true;
   run.display.graphics_mode_16 = true;
   notify(run, DisplayChange::visibility);
 }
 
-void graphics_off(ScreenRun& run) {
+void graphics_off(PairDisplay& run) {
   run.display.graphics_visible = false;
   notify(run, DisplayChange::visibility);
 }
 
-void text_on(ScreenRun& run) {
+void text_on(PairDisplay& run) {
   run.display.text_visible = true;
   notify(run, DisplayChange::visibility);
 }
 
-void text_off(ScreenRun& run) {
+void text_off(PairDisplay& run) {
   run.display.text_visible = false;
   notify(run, DisplayChange::visibility);
 }
 
-void select_drawing_page(ScreenRun& run, int16_t page) { run.display.drawing_page = page & 1; }
+void select_drawing_page(PairDisplay& run, int16_t page) { run.display.drawing_page = page & 1; }
 
-void show_page(ScreenRun& run, int16_t page) {
+void show_page(PairDisplay& run, int16_t page) {
   run.display.displayed_page.store(page & 1, std::memory_order_relaxed);
   notify(run, DisplayChange::page_shown, page & 1);
 }
 
-void write_plane_bytes(ScreenRun& run, int16_t offset, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+void write_plane_bytes(PairDisplay& run, int16_t offset, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
   DisplayModel& d = run.display;
   // Video memory holds 32000 bytes a plane; the callers never go beyond it,
   // and the model does not let a wrong offset reach outside the planes.
@@ -104,7 +104,7 @@ void write_plane_bytes(ScreenRun& run, int16_t offset, uint8_t b0, uint8_t b1, u
   if (d.observer != nullptr) notify(run, DisplayChange::plane_bytes, d.drawing_page, at);
 }
 
-void write_plane_runs(ScreenRun& run, int16_t page, int16_t offset, int32_t count, const std::array<const uint8_t*, 4>& planes) {
+void write_plane_runs(PairDisplay& run, int16_t page, int16_t offset, int32_t count, const std::array<const uint8_t*, 4>& planes) {
   auto& to = run.display.planes[static_cast<unsigned>(page) & 1];
   if (nobody_else_reads(run) && offset >= 0 && count >= 0 && offset + count <= kPlaneBytes) {
     for (size_t k = 0; k < 4; ++k)
@@ -119,7 +119,7 @@ void write_plane_runs(ScreenRun& run, int16_t page, int16_t offset, int32_t coun
   }
 }
 
-void gdc_scroll(ScreenRun& run, int16_t n) {
+void gdc_scroll(PairDisplay& run, int16_t n) {
   // Partition 1 shows video lines a..399 from the top, partition 2 lines
   // 0..a-1 below them: screen line k shows video line (a + k) mod 400.
   const int a = (static_cast<int>(n) % 400 + 401) % 400;
@@ -127,21 +127,21 @@ void gdc_scroll(ScreenRun& run, int16_t n) {
   notify(run, DisplayChange::scroll, n);
 }
 
-void install_vsync_flip(ScreenRun& run) {
+void install_vsync_flip(PairDisplay& run) {
   run.display.vector_saved = true;
   run.display.flip_installed.store(true);
   run.display.picture_set_up = true;
   notify(run, DisplayChange::flip_installed);
 }
 
-void vsync_handler(ScreenRun& run) {
+void vsync_handler(PairDisplay& run) {
   DisplayModel& d = run.display;
   if (!d.flip_installed.load()) return;
   const uint16_t count = d.vsync_count.fetch_add(1);
   show_page(run, static_cast<int16_t>(count & 1));
 }
 
-void restore_display(ScreenRun& run) {
+void restore_display(PairDisplay& run) {
   DisplayModel& d = run.display;
   if (d.vector_saved) {
     d.flip_installed.store(false);
@@ -152,7 +152,7 @@ void restore_display(ScreenRun& run) {
   text_on(run);
 }
 
-void install_break_handler(ScreenRun& run) { run.display.vector_saved = false; }
+void install_break_handler(PairDisplay& run) { run.display.vector_saved = false; }
 
 }  // namespace taviren::display
 

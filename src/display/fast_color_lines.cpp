@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 #if defined(__SSE2__)
 #include "display/color_group_kernel.h"
@@ -27,12 +27,12 @@ struct ShownCells {
 
 namespace {
 
-ShownCells& shown_cells(ScreenRun& run) {
+ShownCells& shown_cells(PairDisplay& run) {
   if (run.shown_cells == nullptr) run.shown_cells = std::make_shared<ShownCells>();
   return *run.shown_cells;
 }
 
-void update_cell_table(ScreenRun& run) {
+void update_cell_table(PairDisplay& run) {
   ShownCells& c = shown_cells(run);
   if (c.built && std::memcmp(c.pairs.data(), run.pair_lookup.data(), sizeof c.pairs) == 0 &&
       std::memcmp(c.mixed.data(), run.mixed_colors.data(), sizeof c.mixed) == 0)
@@ -56,7 +56,7 @@ void update_cell_table(ScreenRun& run) {
 
 }  // namespace
 
-const CellTable& refresh_cell_table(ScreenRun& run) {
+const CellTable& refresh_cell_table(PairDisplay& run) {
   update_cell_table(run);
   return shown_cells(run).table;
 }

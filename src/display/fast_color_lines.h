@@ -11,7 +11,7 @@
 #include "display/color_tables.h"
 
 namespace taviren::display {
-struct ScreenRun;
+struct PairDisplay;
 }
 
 namespace taviren::display {
@@ -59,7 +59,7 @@ void means_to_slots(const std::array<const uint8_t*, 3>& upper, const std::array
 
 // Brings the fast path's own table up to date with pair_lookup and
 // mixed_colors of the run, and gives it; once a strip, before its groups.
-const CellTable& refresh_cell_table(ScreenRun& run);
+const CellTable& refresh_cell_table(PairDisplay& run);
 
 // The kernels of the SSE2 and AVX2 tables: the group's lines reduced with
 // the picture's cell table.

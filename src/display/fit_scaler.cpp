@@ -18,7 +18,7 @@
 #include "display/color_output.h"
 #include "display/grey_output.h"
 #include "display/line_writer.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 namespace taviren::display {
 namespace {
@@ -46,28 +46,22 @@ void make_column_spans(FitScaler& f) {
   }
 }
 
-// The screen run that the full-size output routines see: the fitted picture
-// as the picture, the batch as its strip.
-ScreenRun fitted_view(ScreenRun& run) {
-  FitScaler& f = run.fit;
-  return drawing(run, f.shown_width, f.shown_height, f.batch_v, f.rows);
-}
+// What the full-size output routines draw: the fitted picture as the
+// picture, the batch as its strip.
+StripInput fitted_strip(const FitScaler& f) { return StripInput{f.shown_width, f.shown_height, f.batch_v, 0, &f.rows}; }
 
 uint8_t* batch_row(FitScaler& f, int plane, int32_t i) {
   return f.batch.data() + (static_cast<size_t>(plane) * kFitBatchRows + static_cast<size_t>(i)) * kFitRowStride;
 }
 
-using Output = void (*)(ScreenRun&, int32_t);
+using Output = void (*)(PairDisplay&, const StripInput&, int32_t);
 
 // Batch rows 0 .. lines - 1 are shown lines y0 ...: drawn as one strip.
-void draw_batch(ScreenRun& run, Output output, int32_t y0) {
-  ScreenRun view = fitted_view(run);
-  output(view, y0);
-}
+void draw_batch(PairDisplay& run, Output output, int32_t y0) { output(run, fitted_strip(run.fit), y0); }
 
 // Scaled row j, whose source rows are all added up in column_sums: added up
 // across, rounded, into the batch or the kept picture.
-void finish_scaled_row(ScreenRun& run, int planes, Output output) {
+void finish_scaled_row(PairDisplay& run, int planes, Output output) {
   FitScaler& f = run.fit;
   const int32_t sw = f.scaled_width;
   const uint64_t total = static_cast<uint64_t>(f.source_width) * static_cast<uint64_t>(f.source_height);
@@ -96,7 +90,7 @@ void finish_scaled_row(ScreenRun& run, int planes, Output output) {
 }
 
 // The kept picture, turned as the camera was held, drawn batch by batch.
-void draw_kept(ScreenRun& run, int planes, Output output) {
+void draw_kept(PairDisplay& run, int planes, Output output) {
   FitScaler& f = run.fit;
   const int32_t sw = f.scaled_width;
   const int32_t sh = f.scaled_height;
@@ -120,7 +114,7 @@ void draw_kept(ScreenRun& run, int planes, Output output) {
 // covers; each of them but the last it reaches is finished by it. Adding up
 // down the columns first and across only once per scaled row keeps the work
 // per source row to one pass that the compiler vectorises.
-void add_source_row(ScreenRun& run, const std::array<const uint8_t*, 3>& row, int planes, Output output) {
+void add_source_row(PairDisplay& run, const std::array<const uint8_t*, 3>& row, int planes, Output output) {
   FitScaler& f = run.fit;
   if (f.source_row >= f.source_height) return;
   const int64_t H = f.source_height;
@@ -145,25 +139,26 @@ void add_source_row(ScreenRun& run, const std::array<const uint8_t*, 3>& row, in
 }
 
 // Strip rows 0 .. count - 1, in order.
-void add_strip_rows(ScreenRun& run, int32_t count, int planes, Output output) {
+void add_strip_rows(PairDisplay& run, const StripInput& strip, int32_t count, int planes, Output output) {
+  const StripRows& rows = *strip.rows;
   for (int32_t i = 0; i < count; ++i) {
     const auto at = static_cast<size_t>(i);
-    add_source_row(run, {run.strip_rows[0][at], run.strip_rows[1][at], run.strip_rows[2][at]}, planes, output);
+    add_source_row(run, {rows[0][at], rows[1][at], rows[2][at]}, planes, output);
   }
 }
 
 }  // namespace
 
-FittedSize begin_fit(ScreenRun& run) {
+FittedSize begin_fit(PairDisplay& run, const StripInput& picture) {
   FitScaler& f = run.fit;
   f = FitScaler{};
   const int16_t mode = run.settings.output_mode;
-  const int32_t w = run.image_width;
-  const int32_t h = run.image_height;
+  const int32_t w = picture.image_width;
+  const int32_t h = picture.image_height;
   f.source_width = mode == 8 ? (w + 7) / 8 : w;
   f.source_height = mode == 8 ? (h + 7) / 8 : h;
-  if (run.fit_request.apply_orientation && run.exif_orientation >= 1 && run.exif_orientation <= 8)
-    f.orientation = run.exif_orientation;
+  if (run.fit_request.apply_orientation && picture.exif_orientation >= 1 && picture.exif_orientation <= 8)
+    f.orientation = picture.exif_orientation;
   // The picture the mode makes (half size in mode 2) is what fits; in
   // mode 2 its pixels are still averaged from the full-size strip.
   int32_t pw = mode == 2 ? (w + 1) / 2 : f.source_width;
@@ -184,14 +179,16 @@ FittedSize begin_fit(ScreenRun& run) {
   return shown;
 }
 
-void output_fitted_color(ScreenRun& run, int32_t y0) {
-  add_strip_rows(run, strip_picture_rows(run, y0), 3, output_strip_color);
+void output_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  add_strip_rows(run, strip, strip_picture_rows(strip, y0), 3, output_strip_color);
 }
 
-void output_fitted_grey(ScreenRun& run, int32_t y0) { add_strip_rows(run, strip_picture_rows(run, y0), 1, output_strip_mono); }
+void output_fitted_grey(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  add_strip_rows(run, strip, strip_picture_rows(strip, y0), 1, output_strip_mono);
+}
 
-void output_fitted_eighth(ScreenRun& run, int32_t y0) {
-  add_strip_rows(run, eighth_strip_lines(run, y0), 1, output_strip_mono);
+void output_fitted_eighth(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  add_strip_rows(run, strip, eighth_strip_lines(strip, y0), 1, output_strip_mono);
 }
 
 }  // namespace taviren::display

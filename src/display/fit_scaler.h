@@ -21,7 +21,8 @@
 
 namespace taviren::display {
 
-struct ScreenRun;
+struct PairDisplay;
+struct StripInput;
 
 // The source columns one scaled column covers: columns first .. first +
 // count - 1, with weights[weight_at + i] each.
@@ -53,14 +54,15 @@ struct FitScaler {
   StripRows rows{};                // the batch's rows, as the output routines read a strip
 };
 
-// Sets the scaler up for the picture and returns the size it is shown at.
-// Called by setup_picture_display when the run fits the picture.
-FittedSize begin_fit(ScreenRun& run);
+// Sets the scaler up for the picture (its size and orientation; no rows)
+// and returns the size it is shown at. Called by setup_picture_display when
+// the run fits the picture.
+FittedSize begin_fit(PairDisplay& run, const StripInput& picture);
 
 // The output routines of a fitted picture, one per strip content: colour
 // strips, grey strips, and the one-eighth mode's one sample per block.
-void output_fitted_color(ScreenRun& run, int32_t y0);
-void output_fitted_grey(ScreenRun& run, int32_t y0);
-void output_fitted_eighth(ScreenRun& run, int32_t y0);
+void output_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0);
+void output_fitted_grey(PairDisplay& run, const StripInput& strip, int32_t y0);
+void output_fitted_eighth(PairDisplay& run, const StripInput& strip, int32_t y0);
 
 }  // namespace taviren::display

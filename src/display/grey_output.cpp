@@ -43,11 +43,13 @@ inline uint32_t reduce_grey(int32_t s, const OutputLine& line, int32_t x, bool e
   return static_cast<uint32_t>(b * 16 + a);
 }
 
-bool error_from_sample(ScreenRun& run) { return run.settings.reduction_algorithm != 0; }
+bool error_from_sample(PairDisplay& run) { return run.settings.reduction_algorithm != 0; }
 
-const uint8_t* grey_row(ScreenRun& run, int32_t i) { return run.strip_rows[0][static_cast<size_t>(i)] + run.settings.left_offset; }
+const uint8_t* grey_row(PairDisplay& run, const StripInput& strip, int32_t i) {
+  return (*strip.rows)[0][static_cast<size_t>(i)] + run.settings.left_offset;
+}
 
-bool fast_output(ScreenRun& run) { return run.kernels.reduce_grey_lines != nullptr; }
+bool fast_output(PairDisplay& run) { return run.kernels.reduce_grey_lines != nullptr; }
 
 // Up to kMaxGreyGroupLines output lines from line y on: reduced together,
 // then drawn one after the other, each line scrolled into place as it is
@@ -58,7 +60,7 @@ struct FastGreyGroup {
   std::array<std::array<uint8_t, kScreenWidth + 16>, kMaxGreyGroupLines> codes;
 };
 
-void reduce_and_draw(ScreenRun& run, int32_t y, int32_t lines, int32_t cols, FastGreyGroup& f) {
+void reduce_and_draw(PairDisplay& run, int32_t y, int32_t lines, int32_t cols, FastGreyGroup& f) {
   const OutputLine first = output_line_at(run, y);
   GreyLineGroup group{lines, cols, f.samples, {}, first.cur, first.next, error_from_sample(run)};
   for (size_t j = 0; j < kMaxGreyGroupLines; ++j) group.codes[j] = f.codes[j].data();
@@ -68,14 +70,14 @@ void reduce_and_draw(ScreenRun& run, int32_t y, int32_t lines, int32_t cols, Fas
 
 }  // namespace
 
-void output_strip_mono(ScreenRun& run, int32_t y0) {
-  const int32_t cols = at_most_screen_width(run.image_width);
-  const int32_t rows = strip_picture_rows(run, y0);
+void output_strip_mono(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  const int32_t cols = at_most_screen_width(strip.image_width);
+  const int32_t rows = strip_picture_rows(strip, y0);
   if (fast_output(run)) {
     FastGreyGroup f;
     for (int32_t i = 0; i < rows; i += kMaxGreyGroupLines) {
       const int32_t lines = rows - i < kMaxGreyGroupLines ? rows - i : kMaxGreyGroupLines;
-      for (int32_t j = 0; j < lines; ++j) f.samples[static_cast<size_t>(j)] = grey_row(run, i + j);
+      for (int32_t j = 0; j < lines; ++j) f.samples[static_cast<size_t>(j)] = grey_row(run, strip, i + j);
       reduce_and_draw(run, y0 + i, lines, cols, f);
     }
     return;
@@ -84,7 +86,7 @@ void output_strip_mono(ScreenRun& run, int32_t y0) {
   for (int32_t i = 0; i < rows; ++i) {
     const OutputLine line = begin_output_line(run, y0 + i);
     clear_next_errors(line.next, cols);
-    const uint8_t* grey = grey_row(run, i);
+    const uint8_t* grey = grey_row(run, strip, i);
     int16_t in = line.cur[0].red;
     draw_line(run, line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
   }
@@ -92,9 +94,9 @@ void output_strip_mono(ScreenRun& run, int32_t y0) {
 
 // As output_strip_color_half: the mean of rows i, i + 1 and columns
 // o + 2x, o + 2x + 1.
-void output_strip_mono_half(ScreenRun& run, int32_t y0) {
-  const int32_t cols = at_most_screen_width(run.image_width / 2);
-  const int32_t rows = strip_picture_rows(run, y0);
+void output_strip_mono_half(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  const int32_t cols = at_most_screen_width(strip.image_width / 2);
+  const int32_t rows = strip_picture_rows(strip, y0);
   if (fast_output(run)) {
     FastGreyGroup f;
     for (int32_t i = 0; i < rows; i += 2 * kMaxGreyGroupLines) {
@@ -102,7 +104,7 @@ void output_strip_mono_half(ScreenRun& run, int32_t y0) {
       const int32_t lines = left < kMaxGreyGroupLines ? left : kMaxGreyGroupLines;
       for (int32_t j = 0; j < lines; ++j) {
         const auto at = static_cast<size_t>(j);
-        grey_means(grey_row(run, i + 2 * j), grey_row(run, i + 2 * j + 1), cols, f.means[at].data());
+        grey_means(grey_row(run, strip, i + 2 * j), grey_row(run, strip, i + 2 * j + 1), cols, f.means[at].data());
         f.samples[at] = f.means[at].data();
       }
       reduce_and_draw(run, (y0 + i) / 2, lines, cols, f);
@@ -113,8 +115,8 @@ void output_strip_mono_half(ScreenRun& run, int32_t y0) {
   for (int32_t i = 0; i < rows; i += 2) {
     const OutputLine line = begin_output_line(run, (y0 + i) / 2);
     clear_next_errors(line.next, cols);
-    const uint8_t* upper = grey_row(run, i);
-    const uint8_t* lower = grey_row(run, i + 1);
+    const uint8_t* upper = grey_row(run, strip, i);
+    const uint8_t* lower = grey_row(run, strip, i + 1);
     int16_t in = line.cur[0].red;
     draw_line(run, line, cols, [&](int32_t x) {
       const int32_t l = 2 * x;
@@ -126,14 +128,14 @@ void output_strip_mono_half(ScreenRun& run, int32_t y0) {
 // The strip of the one-eighth mode holds one sample per block in its first
 // rows, one row per block row; each is one output line, picture line
 // y0 / 8 + i.
-void output_strip_eighth(ScreenRun& run, int32_t y0) {
-  const int32_t cols = at_most_screen_width((run.image_width + 7) / 8);
-  const int32_t lines = eighth_strip_lines(run, y0);
+void output_strip_eighth(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  const int32_t cols = at_most_screen_width((strip.image_width + 7) / 8);
+  const int32_t lines = eighth_strip_lines(strip, y0);
   const bool from_sample = error_from_sample(run);
   for (int32_t i = 0; i < lines; ++i) {
     const OutputLine line = begin_output_line(run, y0 / 8 + i);
     clear_next_errors(line.next, cols);
-    const uint8_t* grey = grey_row(run, i);
+    const uint8_t* grey = grey_row(run, strip, i);
     int16_t in = line.cur[0].red;
     draw_line(run, line, cols, [&](int32_t x) { return reduce_grey(grey[x], line, x, from_sample, in); });
   }

@@ -8,12 +8,13 @@
 
 namespace taviren::display {
 
-struct ScreenRun;
+struct PairDisplay;
+struct StripInput;
 
 // Grey strips (plane 0) on the grey ramp: full size, half size, and the
 // one-eighth mode's one sample per block.
-void output_strip_mono(ScreenRun& run, int32_t y0);
-void output_strip_mono_half(ScreenRun& run, int32_t y0);
-void output_strip_eighth(ScreenRun& run, int32_t y0);
+void output_strip_mono(PairDisplay& run, const StripInput& strip, int32_t y0);
+void output_strip_mono_half(PairDisplay& run, const StripInput& strip, int32_t y0);
+void output_strip_eighth(PairDisplay& run, const StripInput& strip, int32_t y0);
 
 }  // namespace taviren::display

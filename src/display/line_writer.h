@@ -10,7 +10,7 @@
 #include "common/fixed16.h"
 #include "display/color_tables.h"
 #include "display/display_model.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 namespace taviren::display {
 
@@ -30,7 +30,7 @@ struct OutputLine {
 // output_line_at gives the same line without the scroll, for a routine that
 // works out lines ahead of drawing them.
 // A fitted picture, never taller than the screen, starts at top_line.
-inline OutputLine output_line_at(ScreenRun& run, int32_t y) {
+inline OutputLine output_line_at(PairDisplay& run, int32_t y) {
   y %= kScreenHeight;
   const auto parity = static_cast<int16_t>(y & 1);
   ErrorLines& e = run.error_lines;
@@ -38,24 +38,24 @@ inline OutputLine output_line_at(ScreenRun& run, int32_t y) {
                     parity != 0 ? e.a.data() : e.b.data(), parity != 0 ? e.b.data() : e.a.data()};
 }
 
-inline OutputLine begin_output_line(ScreenRun& run, int32_t y) {
+inline OutputLine begin_output_line(PairDisplay& run, int32_t y) {
   if (y >= kScreenHeight) gdc_scroll(run, static_cast<int16_t>(y % kScreenHeight));
   return output_line_at(run, y);
 }
 
 // Rows of the strip that hold picture lines: all 8 * Vmax but in the last
 // strip, which stops at the picture's height.
-inline int32_t strip_picture_rows(ScreenRun& run, int32_t y0) {
-  const int32_t rows = 8 * run.max_v_sampling;
-  return y0 + rows > run.image_height ? run.image_height - y0 : rows;
+inline int32_t strip_picture_rows(const StripInput& strip, int32_t y0) {
+  const int32_t rows = 8 * strip.max_v_sampling;
+  return y0 + rows > strip.image_height ? strip.image_height - y0 : rows;
 }
 
 // Lines of a one-eighth strip, which holds one row per block row in its
 // first Vmax rows; the last strip stops at the block rows the picture has:
 // with H = 20 and Vmax = 2, the strip at y0 = 16 has (20 - 16 + 7) / 8 = 1.
-inline int32_t eighth_strip_lines(ScreenRun& run, int32_t y0) {
-  const int32_t h = run.image_height;
-  const int32_t vmax = run.max_v_sampling;
+inline int32_t eighth_strip_lines(const StripInput& strip, int32_t y0) {
+  const int32_t h = strip.image_height;
+  const int32_t vmax = strip.max_v_sampling;
   return (h + 7) / 8 < y0 / 8 + vmax ? (h - y0 + 7) / 8 : vmax;
 }
 
@@ -96,7 +96,7 @@ inline uint8_t lane(uint32_t planes, int k) { return static_cast<uint8_t>(planes
 
 // Page `parity` gets the high members, the other page the low ones; page 0 is
 // the drawing page afterwards.
-inline void flush_pair_bytes(ScreenRun& run, int16_t parity, int16_t offset, uint32_t lo, uint32_t hi) {
+inline void flush_pair_bytes(PairDisplay& run, int16_t parity, int16_t offset, uint32_t lo, uint32_t hi) {
   if (parity != 0) {
     select_drawing_page(run, 0);
     write_plane_bytes(run, offset, lane(lo, 0), lane(lo, 1), lane(lo, 2), lane(lo, 3));
@@ -115,7 +115,7 @@ inline void flush_pair_bytes(ScreenRun& run, int16_t parity, int16_t offset, uin
 // code hi * 16 + lo, diffusing its error, strictly left to right. A last byte
 // with fewer than eight pixels is filled with palette index 0 on the right.
 template <typename CodeOf>
-inline void draw_line(ScreenRun& run, const OutputLine& line, int32_t cols, CodeOf code_of) {
+inline void draw_line(PairDisplay& run, const OutputLine& line, int32_t cols, CodeOf code_of) {
   auto offset = line.offset;
   for (int32_t x = 0; x < cols;) {
     const int32_t n = cols - x < 8 ? cols - x : 8;

@@ -9,7 +9,7 @@
 
 #include "display/display_model.h"
 #include "display/fit_scaler.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 namespace taviren::display {
 namespace {
@@ -47,7 +47,7 @@ int16_t darkest_entry(const Palette& palette) {
 
 bool is_grey_mode(int16_t mode) { return mode == 1 || mode == 8; }
 
-void program_palette(ScreenRun& run, int16_t mode) {
+void program_palette(PairDisplay& run, int16_t mode) {
   for (int i = 0; i < 16; ++i) {
     Rgb8& entry = run.palette[static_cast<size_t>(i)];
     if (is_grey_mode(mode)) {
@@ -61,7 +61,7 @@ void program_palette(ScreenRun& run, int16_t mode) {
 // A narrow picture is centred to the byte (the output writes whole plane
 // bytes), so it starts up to 7 columns left of the exact centre: dw = 100
 // gives center_offset (640 - 100) / 16 = 33, columns 264..363.
-void place_horizontally(ScreenRun& run, int32_t dw) {
+void place_horizontally(PairDisplay& run, int32_t dw) {
   run.center_offset = dw < kScreenWidth ? static_cast<int16_t>((kScreenWidth - dw) / 16) : 0;
   run.settings.left_offset = placed_left_offset(dw, run.settings.left_offset);
 }
@@ -82,7 +82,7 @@ int16_t placed_left_offset(int32_t dw, int16_t left_offset) {
 
 int32_t displayed_width(int16_t mode, int32_t w) { return displayed_size(mode, w, 0).width; }
 
-void setup_picture_display(ScreenRun& run) {
+void setup_picture_display(PairDisplay& run, const StripInput& picture) {
   const Settings& s = run.settings;
   const int16_t mode = s.output_mode;
 
@@ -92,9 +92,9 @@ void setup_picture_display(ScreenRun& run) {
 
   // A fitted picture is centred both ways; any other starts at the top.
   const bool fitting = run.fit_request.mode != FitMode::none;
-  DisplayedSize size = displayed_size(mode, run.image_width, run.image_height);
+  DisplayedSize size = displayed_size(mode, picture.image_width, picture.image_height);
   if (fitting) {
-    const FittedSize fitted = begin_fit(run);
+    const FittedSize fitted = begin_fit(run, picture);
     size = {fitted.width, fitted.height};
   }
   run.top_line = fitting ? static_cast<int16_t>((kScreenHeight - size.height) / 2) : 0;

@@ -5,14 +5,16 @@
 #include <cstdint>
 
 namespace taviren::display {
-struct ScreenRun;
+struct PairDisplay;
+struct StripInput;
 }
 
 namespace taviren::display {
 
 // Called by the scan drivers after the strip planes are allocated and before
-// the first strip; the caller then hides the text screen.
-void setup_picture_display(ScreenRun& run);
+// the first strip, with the picture's size and orientation (its rows do not
+// matter here); the caller then hides the text screen.
+void setup_picture_display(PairDisplay& run, const StripInput& picture);
 
 // The width the picture takes on the screen in an output mode (a half-size
 // picture 1281 wide is 641 wide).

@@ -11,7 +11,7 @@
 #include "common/messages.h"
 #include "display/color_tables.h"
 #include "display/picture_setup.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 
 namespace taviren::display {
 namespace {
@@ -113,7 +113,7 @@ void make_pair_lookup(const PseudoColorTable& table, ColorPairLookup& lookup) {
   }
 }
 
-void build_pseudo_color_tables(ScreenRun& run) {
+void build_pseudo_color_tables(PairDisplay& run) {
   make_mixed_colors(run.palette, run.mixed_colors);
   list_usable_pairs(run.palette, run.mixed_colors, run.settings.flicker_limit, run.pseudo_colors);
   if (run.settings.detail_level >= 4) console::print(run.console, msg::report_pseudo_colors, static_cast<int>(run.pseudo_colors.count));

@@ -6,14 +6,14 @@
 #include "display/color_tables.h"
 
 namespace taviren::display {
-struct ScreenRun;
+struct PairDisplay;
 }
 
 namespace taviren::display {
 
 // Palette -> MixedColorTable, PseudoColorTable, ColorPairLookup, the last
 // with the run's kernel.
-void build_pseudo_color_tables(ScreenRun& run);
+void build_pseudo_color_tables(PairDisplay& run);
 
 // The plain kernel of the nearest-pair search: every cell of lookup from
 // the table's count entries.

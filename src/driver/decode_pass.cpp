@@ -20,7 +20,7 @@ bool needs_prescan(const RunState& run) {
 }
 
 palette::Optimizer optimizer_of(RunState& run) {
-  return {run.histogram, run.decoder.image_width, run.decoder.image_height, run.settings, run.candidates, run.palette,
+  return {run.histogram, run.decoder.image_width, run.decoder.image_height, run.settings, run.candidates, run.pair_display.palette,
           run.console};
 }
 

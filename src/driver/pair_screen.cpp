@@ -40,8 +40,8 @@ bool PairScreen::draw(const uint8_t* rgb, int width, int height, const std::arra
   run.decoder.max_v_sampling = 1;
   run.settings.left_offset = 0;
   run.settings.clear_mode = 2;
-  for (size_t i = 0; i < 16; ++i) run.palette[i] = {palette[i][0], palette[i][1], palette[i][2]};
-  run.error_lines = ErrorLines{};
+  for (size_t i = 0; i < 16; ++i) run.pair_display.palette[i] = {palette[i][0], palette[i][1], palette[i][2]};
+  run.pair_display.error_lines = ErrorLines{};
   const int32_t stride = (width + 7) / 8 * 8;
   if (run.strip.stride != stride) {
     for (size_t c = 0; c < 3; ++c) {
@@ -52,7 +52,9 @@ bool PairScreen::draw(const uint8_t* rgb, int width, int height, const std::arra
     run.strip.stride = stride;
     run.strip.rows = kStripRows;
   }
-  display::setup_picture_display(run.screen_run);
+  const display::StripInput strip{run.decoder.image_width, run.decoder.image_height, run.decoder.max_v_sampling, 0,
+                                  &run.strip.row_pointers};
+  display::setup_picture_display(run.pair_display, strip);
   for (int y0 = 0; y0 < height; y0 += kStripRows) {
     for (int r = 0; r < kStripRows && y0 + r < height; ++r) {
       const uint8_t* line = rgb + static_cast<size_t>(y0 + r) * width * 3;
@@ -61,14 +63,14 @@ bool PairScreen::draw(const uint8_t* rgb, int width, int height, const std::arra
         for (int x = 0; x < width; ++x) row[x] = line[3 * x + c];
       }
     }
-    display::output_strip_color(run.screen_run, y0);
+    display::output_strip_color(run.pair_display, strip, y0);
   }
-  const int left = 8 * run.center_offset;
+  const int left = 8 * run.pair_display.center_offset;
   for (int p = 0; p < 2; ++p) {
     pages_[p].resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
-        pages_[p][static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(screen_pixel(run.display, p, left + x, y));
+        pages_[p][static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(screen_pixel(run.pair_display.display, p, left + x, y));
   }
   return true;
 }

@@ -59,7 +59,7 @@ bool form_rgb_name(RunState& run) {
 }
 
 Status read_rgb_palette(RunState& run) {
-  auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
+  auto* bytes = reinterpret_cast<uint8_t*>(run.pair_display.palette.data());
   // 17 * v kept to 8 bits: 0..15 give 0, 17, ..., 255; 16 gives 272 - 256 = 16.
   const auto store = [&](int i, int v) { bytes[i] = static_cast<uint8_t>(17 * v); };
   if (run.rgb_bytes != nullptr) {
@@ -99,7 +99,7 @@ Status write_rgb_palette(RunState& run) {
     return failure(kExitData, DisplayStep::restore_display, msg::cannot_create_rgb);
   }
   char bytes[kRgbFileSize];
-  const auto* palette = reinterpret_cast<const uint8_t*>(run.palette.data());
+  const auto* palette = reinterpret_cast<const uint8_t*>(run.pair_display.palette.data());
   for (int i = 0; i < kRgbFileSize; ++i) bytes[i] = static_cast<char>(palette[i] / 16);
   // The caller's writer replaces an old file only once all 48 bytes are out.
   if (!run.console.observer->write_file(run.scratch.data(), std::string_view(bytes, sizeof bytes))) {

@@ -15,7 +15,7 @@ namespace {
 // The run's observer of the screen, for the display model's hook.
 void tell_display(void* context, DisplayChange change, int a, int b) {
   const auto& run = *static_cast<const RunState*>(context);
-  run.console.observer->display_changed(run.display, change, a, b);
+  run.console.observer->display_changed(run.pair_display.display, change, a, b);
 }
 
 KernelLevel kernel_level_of(Kernels kernels) {
@@ -59,7 +59,7 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   run.rgb_bytes = request.rgb_input;
   run.threads = request.threads < 1 ? 1 : request.threads;
   if (request.kernels != Kernels::best) run.kernels = kernel_table(kernel_level_of(request.kernels));
-  run.fit_request = {request.fit == Fit::grow     ? display::FitMode::grow
+  run.pair_display.fit_request = {request.fit == Fit::grow     ? display::FitMode::grow
                      : request.fit == Fit::shrink ? display::FitMode::shrink
                                                   : display::FitMode::none,
                      request.apply_orientation};
@@ -70,7 +70,7 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
     run.arguments = std::move(request.arguments);
   }
   run.display_observer = {state_.get(), tell_display};
-  if (request.screen_watched) run.display.observer = &run.display_observer;
+  if (request.screen_watched) run.pair_display.display.observer = &run.display_observer;
   run.strip_observer = observer.wants_strips() ? &observer : nullptr;
 }
 
@@ -81,17 +81,17 @@ int Run::run() {
   return driver::viewer_main(run);
 }
 
-const DisplayModel& Run::screen() const { return state_->display; }
+const DisplayModel& Run::screen() const { return state_->pair_display.display; }
 const char* Run::file_name() const { return state_->file_name.data(); }
-bool Run::picture_set_up() const { return state_->display.picture_set_up; }
+bool Run::picture_set_up() const { return state_->pair_display.display.picture_set_up; }
 int Run::passes() const { return state_->passes; }
 
 std::array<std::array<uint8_t, 3>, 16> Run::palette() const {
   std::array<std::array<uint8_t, 3>, 16> out{};
-  for (size_t i = 0; i < 16; ++i) out[i] = {state_->palette[i].red, state_->palette[i].green, state_->palette[i].blue};
+  for (size_t i = 0; i < 16; ++i) out[i] = {state_->pair_display.palette[i].red, state_->pair_display.palette[i].green, state_->pair_display.palette[i].blue};
   return out;
 }
-void Run::frame_tick() { display::vsync_handler(state_->screen_run); }
+void Run::frame_tick() { display::vsync_handler(state_->pair_display); }
 
 void Run::print_banner(Observer& observer, Charset charset) {
   Console console{&observer, charset, false, {}, {}, {}};

@@ -93,8 +93,8 @@ Status wait_at_end(RunState& run) {
   console::bell(run.console);
   console::read_key(run.console);
   TAVIREN_TRY(honour_break(run.console));
-  display::graphics_off(run.screen_run);
-  display::text_on(run.screen_run);
+  display::graphics_off(run.pair_display);
+  display::text_on(run.pair_display);
   return {};
 }
 
@@ -140,7 +140,7 @@ Status run_viewer(RunState& run, int& code) {
   const std::string shown_name =
       run.console.charset == Charset::sjis ? name_in_sjis(run.file_name.data()) : std::string(run.file_name.data());
   console::print(run.console, msg::file_name_line, shown_name.c_str());
-  display::install_break_handler(run.screen_run);
+  display::install_break_handler(run.pair_display);
 
   run.passes = 1;
   TAVIREN_TRY(decode_pass(run));
@@ -156,7 +156,7 @@ Status run_viewer(RunState& run, int& code) {
 
   if (run.settings.output_file == 1) TAVIREN_TRY(write_rgb_palette(run));
   if (run.settings.detail_level >= 1) TAVIREN_TRY(wait_at_end(run));
-  display::restore_display(run.screen_run);
+  display::restore_display(run.pair_display);
   return {};
 }
 
@@ -174,8 +174,8 @@ int end_with_failure(RunState& run, const Failure& f) {
   print_failure(run.console, f);
   const std::string line = explain_failure(run, f);
   if (!line.empty()) run.console.observer->explain(line);
-  if (f.step == DisplayStep::text_on) display::text_on(run.screen_run);
-  if (f.step == DisplayStep::restore_display) display::restore_display(run.screen_run);
+  if (f.step == DisplayStep::text_on) display::text_on(run.pair_display);
+  if (f.step == DisplayStep::restore_display) display::restore_display(run.pair_display);
   return f.exit_code;
 }
 

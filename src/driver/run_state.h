@@ -21,7 +21,7 @@
 #include "display/color_tables.h"
 #include "display/display_model.h"
 #include "display/fit_scaler.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 #include "driver/failure_lines.h"
 #include "driver/kernel_tables.h"
 #include "jpeg/decode/decode_run.h"
@@ -59,16 +59,8 @@ struct RunState {
   std::array<char, kMaxFileName + 1> file_name;
   McuBlocks mcu;
   StripBuffer strip;
-  Palette palette;
-  MixedColorTable mixed_colors;
-  PseudoColorTable pseudo_colors;
-  ColorPairLookup pair_lookup;
-  int16_t center_offset;
-  int16_t top_line;
-  ErrorLines error_lines;
   ColorHistogram histogram;
   CandidateList candidates;
-  DisplayModel display;
   // Set while decode_pass runs its EOI step: a refused segment there comes
   // after a picture may have been drawn, so it restores the whole display.
   bool in_eoi_step;
@@ -89,11 +81,9 @@ struct RunState {
   // Told after each MCU row of a displaying pass was converted into the
   // strip, before the output routine reads it; null when nobody asked.
   Observer* strip_observer;
-  // The fast paths' look-ups, built from the tables and kept from MCU to
-  // MCU and from strip to strip (made on first use; their types are the
-  // fast paths' own).
+  // The fast decoder's look-ups, built from the tables and kept from MCU to
+  // MCU (made on first use; their type is the fast path's own).
   std::shared_ptr<decode::CodeCaches> code_caches;
-  std::shared_ptr<display::ShownCells> shown_cells;
   // The kernels the run runs, chosen when it starts; kept by reset_run_state.
   KernelTable kernels = best_kernel_table();
   // Counts the Huffman tables loaded in this run's life, for their stamps;
@@ -103,34 +93,14 @@ struct RunState {
   scan::ScanMap scan_map;
   // Threads for the displaying pass (the caller's, kept by reset_run_state).
   int threads = 1;
-  // Whether the caller asked for the picture to be fitted into the screen
-  // (the port's option, kept by reset_run_state), and the scaling's state.
-  display::FitRequest fit_request;
-  display::FitScaler fit;
   // The parts of the run each stage works on.
   decode::DecodeRun decode_run{decoder, input, mcu, kernels.decode, code_caches, settings, console, end};
-  display::ScreenRun screen_run{display,
-                                settings,
-                                decoder.image_width,
-                                decoder.image_height,
-                                decoder.max_v_sampling,
-                                strip.row_pointers,
-                                palette,
-                                mixed_colors,
-                                pseudo_colors,
-                                pair_lookup,
-                                center_offset,
-                                top_line,
-                                error_lines,
-                                shown_cells,
-                                kernels.display,
-                                fit_request,
-                                decoder.exif_orientation,
-                                fit,
-                                console};
-  jpeg::HeaderRun header_run{decoder, input, scratch, palette, settings, table_stamps, in_eoi_step, console, end};
-  scan::ScanRun scan_run{decode_run, screen_run, decoder, input,          mcu,     strip, scan_map,
-                         palette,    settings,   kernels.convert, strip_observer, console, end, threads};
+  // The pair display owns the screen, the palette and its tables; the fit
+  // request it keeps is the caller's (kept by reset_run_state).
+  display::PairDisplay pair_display{settings, kernels.display, console};
+  jpeg::HeaderRun header_run{decoder, input, scratch, pair_display.palette, settings, table_stamps, in_eoi_step, console, end};
+  scan::ScanRun scan_run{decode_run, pair_display, decoder, input,  mcu,         strip,           scan_map,
+                         pair_display.palette, settings, kernels.convert, strip_observer, console, end, threads};
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).
   std::optional<std::string> explanation;

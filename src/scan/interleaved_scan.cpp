@@ -71,8 +71,8 @@ Status run_interleaved_scan(ScanRun& run) {
   const PlanesReleased release{run};
   for (int p = 0; p < 3; ++p)
     if (!allocate_plane(run, p)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);
-  display::setup_picture_display(run.screen_run);
-  display::text_off(run.screen_run);
+  display::setup_picture_display(run.pair_display, strip_input(run, run.strip));
+  display::text_off(run.pair_display);
   return run_scan_plan(run, fit_output(run, interleaved_plan(run)));
 }
 

@@ -115,7 +115,7 @@ class ChunkedPrescan {
       ScanMap map{};
       map.recording = run_.scan_map.recording;
       map.span = run_.scan_map.span;
-      ScanRun view{decoding,    run_.screen_run, reader.decoder, reader.input,  reader.mcu,
+      ScanRun view{decoding,    run_.pair_display, reader.decoder, reader.input,  reader.mcu,
                    run_.strip,  map,             run_.palette,   run_.settings, run_.kernels,
                    no_observer, voice.console,   voice.end,      one_thread};
       if (k > 0 && chunk.first - 1 >= row_starts_.size()) {

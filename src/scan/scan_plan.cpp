@@ -30,7 +30,7 @@ void tell_strip(ScanRun& run, const StripBuffer& strip, StripContent content, in
 }  // namespace
 
 ScanPlan fit_output(ScanRun& run, ScanPlan plan) {
-  if (run.screen_run.fit_request.mode == display::FitMode::none) return plan;
+  if (run.pair_display.fit_request.mode == display::FitMode::none) return plan;
   switch (plan.content) {
     case StripContent::rgb: plan.output = display::output_fitted_color; break;
     case StripContent::grey: plan.output = display::output_fitted_grey; break;
@@ -93,10 +93,14 @@ Status decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, siz
   return take_noted(run.end);
 }
 
+display::StripInput strip_input(const ScanRun& run, const StripBuffer& strip) {
+  const DecoderState& d = run.decoder;
+  return display::StripInput{d.image_width, d.image_height, d.max_v_sampling, d.exif_orientation, &strip.row_pointers};
+}
+
 void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y) {
   if (run.strip_observer != nullptr) tell_strip(run, strip, plan.content, y);
-  display::ScreenRun view = display::reading_strip(run.screen_run, strip.row_pointers);
-  plan.output(view, y);
+  plan.output(run.pair_display, strip_input(run, strip), y);
 }
 
 Status leave_map(ScanRun& run, size_t rows) {

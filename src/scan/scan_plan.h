@@ -15,7 +15,7 @@ struct ScanPlan {
   void (*converter)(ScanRun& run, int32_t x0);
   int16_t mcu_width;   // pixels
   int16_t mcu_height;  // pixels
-  void (*output)(display::ScreenRun& run, int32_t y0);
+  void (*output)(display::PairDisplay& run, const display::StripInput& strip, int32_t y0);
   StripContent content;  // what the strip holds, for the strip observer
   // For the fast paths: an MCU with no column on the screen is read by this
   // instead (the same bits and predictor moves, no transform, no conversion).
@@ -26,6 +26,9 @@ struct ScanPlan {
 // The plan for a picture fitted into the screen: its strips go to the
 // scaler, which reads every column of them. Any other plan is kept.
 ScanPlan fit_output(ScanRun& run, ScanPlan plan);
+
+// A strip of the run's picture as the pair display takes it.
+display::StripInput strip_input(const ScanRun& run, const StripBuffer& strip);
 
 // Console-status poll once per MCU row: where a pending Ctrl-C is honoured.
 Status poll_break(ScanRun& run);

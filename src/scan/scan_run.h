@@ -11,7 +11,7 @@
 #include "scan/convert_kernels.h"
 #include "common/settings.h"
 #include "display/color_tables.h"
-#include "display/screen_run.h"
+#include "display/pair_display.h"
 #include "jpeg/decode/decode_run.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
@@ -21,7 +21,7 @@ namespace taviren::scan {
 
 struct ScanRun {
   decode::DecodeRun& decode_run;
-  display::ScreenRun& screen_run;
+  display::PairDisplay& pair_display;
   DecoderState& decoder;
   InputBuffer& input;
   McuBlocks& mcu;

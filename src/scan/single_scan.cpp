@@ -66,8 +66,8 @@ Status run_single_scan(ScanRun& run) {
   const PlanesReleased release{run};
   if (!allocate_plane(run, 0)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);
   set_grey_ramp(run);
-  display::setup_picture_display(run.screen_run);
-  display::text_off(run.screen_run);
+  display::setup_picture_display(run.pair_display, strip_input(run, run.strip));
+  display::text_off(run.pair_display);
   return run_scan_plan(run, fit_output(run, single_plan(run)));
 }
 

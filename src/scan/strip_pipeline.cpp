@@ -195,7 +195,7 @@ class Pipeline {
   // The view of the run that a worker's row is decoded in: the worker's
   // strip, reader and voice, never the strip observer.
   ScanRun view(decode::DecodeRun& decoding, StripBuffer& strip, ScanMap& map, Voice& voice) {
-    return ScanRun{decoding,      run_.screen_run, decoding.decoder, decoding.input,   decoding.mcu,
+    return ScanRun{decoding,      run_.pair_display, decoding.decoder, decoding.input,   decoding.mcu,
                    strip,         map,             run_.palette,     run_.settings,    run_.kernels,
                    no_observer_,  voice.console,   voice.end,        one_thread_};
   }

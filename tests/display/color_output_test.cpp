@@ -31,7 +31,7 @@ void start_pure_grey(int16_t mode, int16_t width, int16_t height, int16_t vmax) 
   test::set_grey_ramp(run);
   run.settings.flicker_limit = 0;
   run.settings.clear_mode = 0;
-  setup_picture_display(run.screen_run);
+  setup_picture_display(run.pair_display, test::picture_strip());
   test::fill_pattern();
 }
 
@@ -63,28 +63,28 @@ TEST(ColorOutputTest, AnErrorPastTheLimitInOneComponentBlocksAllThree) {
     };
     for (const LimitCase& c : cases) {
       test::start_picture(0, 1, 1, 1);
-      run.palette.fill(Rgb8{0, 0, 0});
-      run.palette[1] = Rgb8{102, 102, 102};
-      run.palette[2] = Rgb8{204, 102, 102};
+      run.pair_display.palette.fill(Rgb8{0, 0, 0});
+      run.pair_display.palette[1] = Rgb8{102, 102, 102};
+      run.pair_display.palette[2] = Rgb8{204, 102, 102};
       run.settings.flicker_limit = 0;
       run.settings.error_limit = c.error_limit;
       run.settings.reduction_algorithm = c.algorithm;
-      setup_picture_display(run.screen_run);
-      run.error_lines.b[0] = c.incoming;  // line 0 reads error line B
+      setup_picture_display(run.pair_display, test::picture_strip());
+      run.pair_display.error_lines.b[0] = c.incoming;  // line 0 reads error line B
       draw_picture(output_strip_color, [](int, int, int) { return 100; }, 3);
 
       SCOPED_TRACE(testing::Message() << "-e" << c.error_limit << " -s" << c.algorithm << " incoming " << c.incoming.red
                                       << "," << c.incoming.green << "," << c.incoming.blue);
-      const int x = 8 * run.center_offset;
+      const int x = 8 * run.pair_display.center_offset;
       EXPECT_EQ(video_pixel(0, x, 0), c.code >> 4);
       EXPECT_EQ(video_pixel(1, x, 0), c.code & 15);
-      const ErrorEntry& below = run.error_lines.a[0];
+      const ErrorEntry& below = run.pair_display.error_lines.a[0];
       EXPECT_EQ(below.red, c.below.red);
       EXPECT_EQ(below.green, c.below.green);
       EXPECT_EQ(below.blue, c.below.blue);
       // 2/8 below right, 3/8 to the right (onto the entry past the line's end).
-      EXPECT_EQ(run.error_lines.a[1].blue, c.below.blue / 3 * 2);
-      EXPECT_EQ(run.error_lines.b[1].green, c.below.green);
+      EXPECT_EQ(run.pair_display.error_lines.a[1].blue, c.below.blue / 3 * 2);
+      EXPECT_EQ(run.pair_display.error_lines.b[1].green, c.below.green);
     }
   });
 }
@@ -95,9 +95,9 @@ TEST(ColorOutputTest, AnyNonZeroAlgorithmMeasuresTheErrorTheSameWay) {
       test::start_picture(0, 45, 20, 1);
       test::set_grey_ramp(run);
       run.settings.reduction_algorithm = algorithm;
-      setup_picture_display(run.screen_run);
+      setup_picture_display(run.pair_display, test::picture_strip());
       draw_picture(output_strip_color, [](int c, int x, int y) { return (x * 11 + y * 7 + c * 5) % 250; }, 3);
-      const auto& planes = run.display.planes;
+      const auto& planes = run.pair_display.display.planes;
       return std::vector<uint8_t>(&planes[0][0][0], &planes[0][0][0] + sizeof planes);
     };
     const auto s1 = pages_for(1);
@@ -112,7 +112,7 @@ TEST(ColorOutputTest, TheLastByteOfALineIsPaddedWithIndexZeroAndNothingBeyondIsT
   test::on_every_table([&](KernelLevel) {
     start_pure_grey(0, 3, 1, 1);
     draw_picture(output_strip_color, [](int, int, int) { return 7 * 17; }, 3);
-    ASSERT_EQ(run.center_offset, 39);  // (640 - 3) / 16
+    ASSERT_EQ(run.pair_display.center_offset, 39);  // (640 - 3) / 16
     for (int page = 0; page < 2; ++page) {
       for (int plane = 0; plane < 4; ++plane) {
         EXPECT_EQ(test::plane_byte(page, plane, 39), plane < 3 ? 0xE0 : 0x00);  // entry 7 = 0111b
@@ -130,7 +130,7 @@ TEST(ColorOutputTest, AWidePictureShows640ColumnsFromTheLeftOffset) {
     test::set_grey_ramp(run);
     run.settings.flicker_limit = 0;
     run.settings.left_offset = -1;  // the right-hand end: columns 60..699
-    setup_picture_display(run.screen_run);
+    setup_picture_display(run.pair_display, test::picture_strip());
     ASSERT_EQ(run.settings.left_offset, 60);
     draw_picture(output_strip_color, [](int, int x, int) { return 17 * (x % 8); }, 3);
     for (int page = 0; page < 2; ++page) {
@@ -142,7 +142,7 @@ TEST(ColorOutputTest, AWidePictureShows640ColumnsFromTheLeftOffset) {
 }
 
 struct ScrollCase {
-  void (*output)(display::ScreenRun&, int32_t);
+  test::StripOutput output;
   int16_t mode;
   int16_t width;
   int16_t height;
@@ -172,11 +172,11 @@ TEST(ColorOutputTest, FromLine400OnEveryLineScrollsToTheBottom) {
                    c.layout);
       SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", height " << c.height);
       const int first_shown = c.lines > 400 ? c.lines - 400 : 0;
-      EXPECT_EQ(run.display.display_start, first_shown);
-      const int x = 8 * run.center_offset;
+      EXPECT_EQ(run.pair_display.display.display_start, first_shown);
+      const int x = 8 * run.pair_display.center_offset;
       for (int page = 0; page < 2; ++page) {
-        EXPECT_EQ(screen_pixel(run.display, page, x, 0), first_shown % 7 + 1);
-        EXPECT_EQ(screen_pixel(run.display, page, x, 399), (first_shown + 399) % 7 + 1);
+        EXPECT_EQ(screen_pixel(run.pair_display.display, page, x, 0), first_shown % 7 + 1);
+        EXPECT_EQ(screen_pixel(run.pair_display.display, page, x, 399), (first_shown + 399) % 7 + 1);
       }
     }
   });
@@ -185,14 +185,14 @@ TEST(ColorOutputTest, FromLine400OnEveryLineScrollsToTheBottom) {
 TEST(ColorOutputTest, TheFirstLineReadsErrorLineB) {
   test::on_every_table([&](KernelLevel) {
     start_pure_grey(0, 1, 2, 1);
-    for (ErrorEntry& e : run.error_lines.a) e = ErrorEntry{400, 400, 400};
+    for (ErrorEntry& e : run.pair_display.error_lines.a) e = ErrorEntry{400, 400, 400};
     draw_picture(output_strip_color, [](int, int, int) { return 100; }, 3);
     // Line 0 from B (zero): 100 shows grey 102 and hands 3 * -2 down through A.
-    EXPECT_EQ(video_pixel(0, 8 * run.center_offset, 0), 6);
-    EXPECT_EQ(video_pixel(1, 8 * run.center_offset, 0), 6);
+    EXPECT_EQ(video_pixel(0, 8 * run.pair_display.center_offset, 0), 6);
+    EXPECT_EQ(video_pixel(1, 8 * run.pair_display.center_offset, 0), 6);
     // Line 1 then reads the -6 (-1 after >> 3): 99 is still in cell 6.
-    EXPECT_EQ(video_pixel(0, 8 * run.center_offset, 1), 6);
-    EXPECT_EQ(run.error_lines.b[0].red, 3 * (99 - 102));
+    EXPECT_EQ(video_pixel(0, 8 * run.pair_display.center_offset, 1), 6);
+    EXPECT_EQ(run.pair_display.error_lines.b[0].red, 3 * (99 - 102));
   });
 }
 
@@ -202,8 +202,8 @@ TEST(ColorOutputTest, TheLastHalfSizeLineOfAnOddHeightTakesTheRowBelowThePicture
     // row that only fills the MCU row (136): 68, entry 4.
     start_pure_grey(2, 2, 3, 1);
     draw_picture(output_strip_color_half, [](int, int, int y) { return y == 3 ? 136 : 0; }, 3);
-    const int x = 8 * run.center_offset;
-    ASSERT_EQ(run.center_offset, 39);  // displayed width (2 + 1) / 2 = 1
+    const int x = 8 * run.pair_display.center_offset;
+    ASSERT_EQ(run.pair_display.center_offset, 39);  // displayed width (2 + 1) / 2 = 1
     EXPECT_EQ(video_pixel(0, x, 0), 0);
     EXPECT_EQ(video_pixel(0, x, 1), 4);
     EXPECT_EQ(video_pixel(1, x, 1), 4);

@@ -55,7 +55,7 @@ void log_call(void* context, DisplayChange change, int a, int b) {
 // components.
 struct Output {
   int16_t mode;
-  void (*routine)(display::ScreenRun&, int32_t);
+  test::StripOutput routine;
   int components;
 };
 
@@ -65,22 +65,22 @@ void draw(const Picture& p, const Output& out, KernelLevel level, const DisplayO
   std::mt19937 random(p.seed);
   test::start_picture(mode, p.width, p.height, p.vmax);
   test::fill_pattern();
-  for (Rgb8& c : run.palette)
+  for (Rgb8& c : run.pair_display.palette)
     c = Rgb8{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
   run.settings.left_offset = p.left_offset;
   run.settings.error_limit = p.error_limit;
   run.settings.reduction_algorithm = p.algorithm;
   run.settings.flicker_limit = p.flicker_limit;
-  setup_picture_display(run.screen_run);
+  setup_picture_display(run.pair_display, test::picture_strip());
   // Leftovers of an earlier picture, some near the ends of the 16-bit range.
-  for (auto* line : {&run.error_lines.a, &run.error_lines.b})
+  for (auto* line : {&run.pair_display.error_lines.a, &run.pair_display.error_lines.b})
     for (ErrorEntry& e : *line)
       e = random() % 4 == 0 ? ErrorEntry{static_cast<int16_t>(random()), static_cast<int16_t>(random()),
                                          static_cast<int16_t>(random())}
                             : ErrorEntry{static_cast<int16_t>(random() % 1601 - 800), 0,
                                          static_cast<int16_t>(random() % 81 - 40)};
   const uint32_t grain_seed = static_cast<uint32_t>(random());
-  run.display.observer = observer;  // the set-up's calls are not the output's
+  run.pair_display.display.observer = observer;  // the set-up's calls are not the output's
   test::draw_picture(out.routine,
                      [grain_seed](int c, int x, int y) {
                        const uint32_t n = (static_cast<uint32_t>(x) * 2654435761u) ^
@@ -88,18 +88,18 @@ void draw(const Picture& p, const Output& out, KernelLevel level, const DisplayO
                        return static_cast<int>((x * (3 + c) + y * 2 + ((n >> 12) & 31)) % 256);
                      },
                      out.components);
-  run.display.observer = nullptr;
+  run.pair_display.display.observer = nullptr;
 }
 
 Outcome draw_all(const std::vector<Picture>& pictures, const Output& out, KernelLevel level, bool watched) {
   Outcome o;
   const DisplayObserver observer{&o.calls, log_call};
   for (const Picture& p : pictures) draw(p, out, level, watched ? &observer : nullptr);
-  for (const auto& page : run.display.planes)
+  for (const auto& page : run.pair_display.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
-  for (const auto* line : {&run.error_lines.a, &run.error_lines.b})
+  for (const auto* line : {&run.pair_display.error_lines.a, &run.pair_display.error_lines.b})
     for (const ErrorEntry& e : *line) o.errors.insert(o.errors.end(), {e.red, e.green, e.blue});
-  o.calls.insert(o.calls.end(), {run.display.drawing_page, run.display.display_start});
+  o.calls.insert(o.calls.end(), {run.pair_display.display.drawing_page, run.pair_display.display.display_start});
   return o;
 }
 

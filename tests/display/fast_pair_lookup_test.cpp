@@ -30,16 +30,16 @@ Tables build(const Palette& palette, int16_t flicker_limit, KernelLevel level) {
   driver::init_settings(run);
   run.settings.detail_level = 0;
   run.settings.flicker_limit = flicker_limit;
-  run.palette = palette;
-  run.pair_lookup.fill(-1);
+  run.pair_display.palette = palette;
+  run.pair_display.pair_lookup.fill(-1);
   // What a negative limit, with no usable pair, leaves in every cell.
-  run.pseudo_colors.entries[0].pair_code = 0x37;
+  run.pair_display.pseudo_colors.entries[0].pair_code = 0x37;
   const test::KernelsFor kernels(run, level);
-  build_pseudo_color_tables(run.screen_run);
-  const auto count = static_cast<size_t>(run.pseudo_colors.count);
-  return Tables{run.mixed_colors, run.pseudo_colors.count,
-                std::vector<PseudoColorEntry>(run.pseudo_colors.entries.begin(), run.pseudo_colors.entries.begin() + count),
-                run.pair_lookup};
+  build_pseudo_color_tables(run.pair_display);
+  const auto count = static_cast<size_t>(run.pair_display.pseudo_colors.count);
+  return Tables{run.pair_display.mixed_colors, run.pair_display.pseudo_colors.count,
+                std::vector<PseudoColorEntry>(run.pair_display.pseudo_colors.entries.begin(), run.pair_display.pseudo_colors.entries.begin() + count),
+                run.pair_display.pair_lookup};
 }
 
 Palette grey_ramp() {

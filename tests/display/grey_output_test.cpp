@@ -23,7 +23,7 @@ using test::video_pixel;
 void start_grey(int16_t mode, int16_t width, int16_t height, int16_t vmax) {
   test::start_picture(mode, width, height, vmax);
   run.settings.clear_mode = 0;
-  setup_picture_display(run.screen_run);
+  setup_picture_display(run.pair_display, test::picture_strip());
   test::fill_pattern();
 }
 
@@ -46,10 +46,10 @@ TEST(GreyOutputTest, EachLevelDrawsItsPairOfNeighbouringRampEntries) {
       const int level = c.level;
       draw_picture(output_strip_mono, [level](int, int, int) { return level; }, 1);
       SCOPED_TRACE(testing::Message() << "level " << c.level);
-      const int x = 8 * run.center_offset;
+      const int x = 8 * run.pair_display.center_offset;
       EXPECT_EQ(video_pixel(0, x, 0), c.high);  // line 0: page 0 shows the high member
       EXPECT_EQ(video_pixel(1, x, 0), c.low);
-      EXPECT_EQ(run.error_lines.a[0].red, 3 * (c.level - c.shown));
+      EXPECT_EQ(run.pair_display.error_lines.a[0].red, 3 * (c.level - c.shown));
     }
   });
 }
@@ -60,12 +60,12 @@ TEST(GreyOutputTest, MultiplesOf17DrawThePureEntryWithoutError) {
     draw_picture(output_strip_mono, [](int, int x, int) { return 17 * x; }, 1);
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 16; ++x) {
-        EXPECT_EQ(video_pixel(0, x + 8 * run.center_offset, y), x);
-        EXPECT_EQ(video_pixel(1, x + 8 * run.center_offset, y), x);
+        EXPECT_EQ(video_pixel(0, x + 8 * run.pair_display.center_offset, y), x);
+        EXPECT_EQ(video_pixel(1, x + 8 * run.pair_display.center_offset, y), x);
       }
     for (int x = 0; x < 16; ++x) {
-      EXPECT_EQ(run.error_lines.a[static_cast<size_t>(x)].red, 0);
-      EXPECT_EQ(run.error_lines.b[static_cast<size_t>(x)].red, 0);
+      EXPECT_EQ(run.pair_display.error_lines.a[static_cast<size_t>(x)].red, 0);
+      EXPECT_EQ(run.pair_display.error_lines.b[static_cast<size_t>(x)].red, 0);
     }
   });
 }
@@ -73,7 +73,7 @@ TEST(GreyOutputTest, MultiplesOf17DrawThePureEntryWithoutError) {
 TEST(GreyOutputTest, TheErrorLimitDoesNotApply) {
   test::on_every_table([&](KernelLevel) {
     struct Routine {
-      void (*output)(display::ScreenRun&, int32_t);
+      test::StripOutput output;
       int16_t mode;
       Layout layout;
     };
@@ -88,9 +88,9 @@ TEST(GreyOutputTest, TheErrorLimitDoesNotApply) {
       for (int i = 0; i < 2; ++i) {
         test::start_picture(r.mode, 90, 40, 1);
         run.settings.error_limit = limits[i];
-        setup_picture_display(run.screen_run);
+        setup_picture_display(run.pair_display, test::picture_strip());
         draw_picture(r.output, [](int, int x, int y) { return (x * 13 + y * 29) % 256; }, 1, r.layout);
-        const auto& planes = run.display.planes;
+        const auto& planes = run.pair_display.display.planes;
         pages[i].assign(&planes[0][0][0], &planes[0][0][0] + sizeof planes);
       }
       EXPECT_TRUE(pages[0] == pages[1]) << "mode " << r.mode;
@@ -101,7 +101,7 @@ TEST(GreyOutputTest, TheErrorLimitDoesNotApply) {
 TEST(GreyOutputTest, AnEighthPictureFiveWideIsOneBytePerLine) {
   test::on_every_table([&](KernelLevel) {
     start_grey(8, 5, 8, 1);
-    ASSERT_EQ(run.center_offset, 39);  // displayed width 1
+    ASSERT_EQ(run.pair_display.center_offset, 39);  // displayed width 1
     draw_picture(output_strip_eighth, [](int, int, int) { return 255; }, 1, Layout::eighth);
     for (int page = 0; page < 2; ++page)
       for (int plane = 0; plane < 4; ++plane) {
@@ -119,12 +119,12 @@ TEST(GreyOutputTest, AnEighthPicture20HighHasThreeLinesEachWithItsOwnParity) {
     // parity.
     start_grey(8, 8, 20, 1);
     draw_picture(output_strip_eighth, [](int, int, int) { return 8; }, 1, Layout::eighth);
-    const int x = 8 * run.center_offset;
+    const int x = 8 * run.pair_display.center_offset;
     for (int y = 0; y < 3; ++y) {
       EXPECT_EQ(video_pixel(y % 2, x, y), 1) << "line " << y;
       EXPECT_EQ(video_pixel(1 - y % 2, x, y), 0) << "line " << y;
     }
-    const int line_3 = 3 * 80 + run.center_offset;
+    const int line_3 = 3 * 80 + run.pair_display.center_offset;
     for (int page = 0; page < 2; ++page) EXPECT_EQ(test::plane_byte(page, 0, line_3), test::pattern_byte(page, 0, line_3));
   });
 }

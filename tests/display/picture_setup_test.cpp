@@ -61,15 +61,15 @@ TEST(PictureSetupTest, PlacesThePictureAndClearsByTheRule) {
     run.settings.left_offset = c.left_offset;
     run.settings.clear_mode = c.clear_mode;
     test::fill_pattern();
-    setup_picture_display(run.screen_run);
+    setup_picture_display(run.pair_display, test::picture_strip());
     SCOPED_TRACE(testing::Message() << "-m" << c.mode << " " << c.width << "x" << c.height << " -o" << c.left_offset
                                     << " -c" << c.clear_mode);
     EXPECT_EQ(run.settings.left_offset, c.left_after);
-    EXPECT_EQ(run.center_offset, c.center_after);
+    EXPECT_EQ(run.pair_display.center_offset, c.center_after);
     EXPECT_EQ(test::plane_byte(1, 3, 12345) == 0, c.cleared);
-    EXPECT_TRUE(run.display.graphics_visible);
-    EXPECT_TRUE(run.display.graphics_mode_16);
-    EXPECT_TRUE(run.display.flip_installed.load());
+    EXPECT_TRUE(run.pair_display.display.graphics_visible);
+    EXPECT_TRUE(run.pair_display.display.graphics_mode_16);
+    EXPECT_TRUE(run.pair_display.display.flip_installed.load());
   }
 }
 
@@ -86,24 +86,24 @@ TEST(PictureSetupTest, ProgramsThePaletteInModesZeroAndTwoAndTheGreyRampOtherwis
     test::start_picture(mode, 64, 48, 1);
     run.settings.detail_level = 4;
     for (int k = 0; k < 16; ++k)
-      run.palette[static_cast<size_t>(k)] =
+      run.pair_display.palette[static_cast<size_t>(k)] =
           Rgb8{static_cast<uint8_t>(16 * k + 15), static_cast<uint8_t>(255 - 16 * k), static_cast<uint8_t>(40)};
-    const Palette before = run.palette;
+    const Palette before = run.pair_display.palette;
     Recorded recorded;
     const DisplayObserver observer{&recorded, record};
-    run.display.observer = &observer;
+    run.pair_display.display.observer = &observer;
     run.console.charset = Charset::sjis;
     testing::internal::CaptureStdout();
-    setup_picture_display(run.screen_run);
+    setup_picture_display(run.pair_display, test::picture_strip());
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
-    run.display.observer = nullptr;
+    run.pair_display.display.observer = nullptr;
 
     SCOPED_TRACE(testing::Message() << "-m" << mode);
     const bool grey = mode == 1 || mode == 8;
     for (int k = 0; k < 16; ++k) {
-      const Rgb8& p = run.palette[static_cast<size_t>(k)];
-      const auto& hw = run.display.palette[static_cast<size_t>(k)];
+      const Rgb8& p = run.pair_display.palette[static_cast<size_t>(k)];
+      const auto& hw = run.pair_display.display.palette[static_cast<size_t>(k)];
       if (grey) {
         EXPECT_EQ(p.red, 17 * k);
         EXPECT_EQ(p.blue, 17 * k);
@@ -118,14 +118,14 @@ TEST(PictureSetupTest, ProgramsThePaletteInModesZeroAndTwoAndTheGreyRampOtherwis
     }
     // The tables come from the palette as it was, also in mode 8, and are not
     // made at all in mode 1.
-    const Rgb8& pure_three = run.mixed_colors[0x33];
+    const Rgb8& pure_three = run.pair_display.mixed_colors[0x33];
     if (mode == 1) {
       EXPECT_EQ(pure_three.red, 0);
       EXPECT_EQ(printed, "");
     } else {
       EXPECT_EQ(pure_three.red, 63);
       EXPECT_EQ(pure_three.green, 207);
-      const std::string count = std::to_string(run.pseudo_colors.count);
+      const std::string count = std::to_string(run.pair_display.pseudo_colors.count);
       EXPECT_EQ(printed, test::sjis("疑似" + count + "パレットを使用します。\n"));
     }
 

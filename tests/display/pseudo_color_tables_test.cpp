@@ -24,8 +24,8 @@ class PseudoColorTablesTest : public ::testing::Test {
     driver::init_settings(run);
     run.settings.detail_level = 0;
   }
-  const PseudoColorTable& table = run.pseudo_colors;
-  int16_t cell(RunState& run, int r4, int g4, int b4) const { return run.pair_lookup[static_cast<size_t>(r4 * 256 + g4 * 16 + b4)]; }
+  const PseudoColorTable& table = run.pair_display.pseudo_colors;
+  int16_t cell(RunState& run, int r4, int g4, int b4) const { return run.pair_display.pair_lookup[static_cast<size_t>(r4 * 256 + g4 * 16 + b4)]; }
 };
 
 // Entry 0 is `a`, every other entry `b`: the usable pairs are then at most
@@ -55,10 +55,10 @@ TEST_F(PseudoColorTablesTest, FlickerDecidesWhetherAMixtureIsUsable) {
   };
   for (const TwoColourCase& c : cases) {
     SetUp();
-    run.palette.fill(c.b);
-    run.palette[0] = c.a;
+    run.pair_display.palette.fill(c.b);
+    run.pair_display.palette[0] = c.a;
     run.settings.flicker_limit = c.flicker_limit;
-    build_pseudo_color_tables(run.screen_run);
+    build_pseudo_color_tables(run.pair_display);
     SCOPED_TRACE(testing::Message() << "b = " << int(c.b.red) << "," << int(c.b.green) << "," << int(c.b.blue)
                                     << " -w" << c.flicker_limit);
     ASSERT_EQ(table.count, c.count);
@@ -72,13 +72,13 @@ TEST_F(PseudoColorTablesTest, WithoutFlickerAPaletteOfFourBitColoursGivesPureCol
   // Distinct colours in steps of 17: every mixture differs by 17 or more in
   // some component, which flickers.
   for (int k = 0; k < 16; ++k)
-    run.palette[static_cast<size_t>(k)] = Rgb8{static_cast<uint8_t>(85 * (k % 4)), static_cast<uint8_t>(17 * (k / 4)),
+    run.pair_display.palette[static_cast<size_t>(k)] = Rgb8{static_cast<uint8_t>(85 * (k % 4)), static_cast<uint8_t>(17 * (k / 4)),
                                              static_cast<uint8_t>(17 * (k * 7 % 16))};
   run.settings.flicker_limit = 0;
-  build_pseudo_color_tables(run.screen_run);
+  build_pseudo_color_tables(run.pair_display);
   EXPECT_EQ(table.count, 16);
   for (int i = 0; i < table.count; ++i) EXPECT_EQ(table.entries[static_cast<size_t>(i)].pair_code, 17 * i);
-  for (int16_t code : run.pair_lookup) EXPECT_EQ(code >> 4, code & 15);
+  for (int16_t code : run.pair_display.pair_lookup) EXPECT_EQ(code >> 4, code & 15);
 }
 
 TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestOne) {
@@ -87,13 +87,13 @@ TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestO
   // and (3, 2) both show 25; the later one flickers less (17 >> 4 = 1
   // against -17 >> 4 = -2) and wins. Entry 3 equals entry 1: (1, 1) and
   // (3, 3) tie at flicker 0, and the earlier pair stays.
-  run.palette.fill(Rgb8{200, 100, 50});
-  run.palette[0] = Rgb8{0, 0, 0};
-  run.palette[1] = Rgb8{34, 34, 34};
-  run.palette[2] = Rgb8{17, 17, 17};
-  run.palette[3] = Rgb8{34, 34, 34};
+  run.pair_display.palette.fill(Rgb8{200, 100, 50});
+  run.pair_display.palette[0] = Rgb8{0, 0, 0};
+  run.pair_display.palette[1] = Rgb8{34, 34, 34};
+  run.pair_display.palette[2] = Rgb8{17, 17, 17};
+  run.pair_display.palette[3] = Rgb8{34, 34, 34};
   run.settings.flicker_limit = 40;  // (1, 0): 10 * (34 >> 4)^2 = 40
-  build_pseudo_color_tables(run.screen_run);
+  build_pseudo_color_tables(run.pair_display);
 
   auto find = [&](int level) -> const PseudoColorEntry* {
     for (int i = 0; i < table.count; ++i) {
@@ -125,26 +125,26 @@ TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestO
 }
 
 TEST_F(PseudoColorTablesTest, MixedColourIsTheMeanOfEveryOrderedPair) {
-  run.palette[5] = Rgb8{255, 0, 7};
-  run.palette[9] = Rgb8{254, 255, 8};
-  build_pseudo_color_tables(run.screen_run);
+  run.pair_display.palette[5] = Rgb8{255, 0, 7};
+  run.pair_display.palette[9] = Rgb8{254, 255, 8};
+  build_pseudo_color_tables(run.pair_display);
   for (int code : {0x95, 0x59}) {
-    const Rgb8& m = run.mixed_colors[static_cast<size_t>(code)];
+    const Rgb8& m = run.pair_display.mixed_colors[static_cast<size_t>(code)];
     EXPECT_EQ(m.red, 254);
     EXPECT_EQ(m.green, 127);
     EXPECT_EQ(m.blue, 7);
   }
-  EXPECT_EQ(run.mixed_colors[0x99].green, 255);
+  EXPECT_EQ(run.pair_display.mixed_colors[0x99].green, 255);
 }
 
 TEST_F(PseudoColorTablesTest, CellsTakeTheNearestPairAtTheirLowestCornerAndTheLowestEntryOnTies) {
   // Entries: black, (32, 0, 0), (0, 0, 255), all pure with -w0. Cell r4 = 1
   // sits at red 16, at distance 3 * 2^2 = 12 from both black and red 32.
-  run.palette.fill(Rgb8{0, 0, 0});
-  run.palette[1] = Rgb8{32, 0, 0};
-  run.palette[2] = Rgb8{0, 0, 255};
+  run.pair_display.palette.fill(Rgb8{0, 0, 0});
+  run.pair_display.palette[1] = Rgb8{32, 0, 0};
+  run.pair_display.palette[2] = Rgb8{0, 0, 255};
   run.settings.flicker_limit = 0;
-  build_pseudo_color_tables(run.screen_run);
+  build_pseudo_color_tables(run.pair_display);
   ASSERT_EQ(table.count, 3);
   EXPECT_EQ(cell(run, 0, 0, 0), 0x00);
   EXPECT_EQ(cell(run, 1, 0, 0), 0x00);   // tie: the earlier entry
@@ -160,18 +160,18 @@ TEST_F(PseudoColorTablesTest, AnEmptyPaletteGivesOnePairAndReportsIt) {
   run.console.charset = Charset::sjis;
   run.settings.detail_level = 4;
   testing::internal::CaptureStdout();
-  build_pseudo_color_tables(run.screen_run);
+  build_pseudo_color_tables(run.pair_display);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis("疑似1パレットを使用します。\n"));
   EXPECT_EQ(table.count, 1);
-  for (int16_t code : run.pair_lookup) ASSERT_EQ(code, 0);
+  for (int16_t code : run.pair_display.pair_lookup) ASSERT_EQ(code, 0);
 
   // Below level 4 nothing is printed.
   SetUp();
   run.settings.detail_level = 3;
   set_grey_ramp(run);
   testing::internal::CaptureStdout();
-  build_pseudo_color_tables(run.screen_run);
+  build_pseudo_color_tables(run.pair_display);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(table.count, 31);  // 17k and 17k + 8 with the default -w250

@@ -24,6 +24,15 @@ using Picture = std::function<int(int c, int x, int y)>;
 
 enum class Layout { full, eighth };
 
+// The strip output routines, as a scan driver calls them.
+using StripOutput = void (*)(display::PairDisplay&, const display::StripInput&, int32_t);
+
+// The run's picture and its strip rows, as a scan driver hands them over.
+inline display::StripInput picture_strip() {
+  return display::StripInput{run.decoder.image_width, run.decoder.image_height, run.decoder.max_v_sampling,
+                             run.decoder.exif_orientation, &run.strip.row_pointers};
+}
+
 // Fresh state for a picture W x H with the given largest vertical sampling.
 inline void start_picture(int16_t mode, int16_t width, int16_t height, int16_t vmax) {
   driver::init_settings(run);
@@ -38,7 +47,7 @@ inline void start_picture(int16_t mode, int16_t width, int16_t height, int16_t v
 inline void set_grey_ramp(RunState& run) {
   for (int k = 0; k < 16; ++k) {
     const auto level = static_cast<uint8_t>(17 * k);
-    run.palette[static_cast<size_t>(k)] = Rgb8{level, level, level};
+    run.pair_display.palette[static_cast<size_t>(k)] = Rgb8{level, level, level};
   }
 }
 
@@ -51,7 +60,7 @@ inline void fill_pattern() {
   for (int page = 0; page < 2; ++page)
     for (int plane = 0; plane < 4; ++plane)
       for (int offset = 0; offset < kPlaneBytes; ++offset)
-        run.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)] =
+        run.pair_display.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)] =
             pattern_byte(page, plane, offset);
 }
 
@@ -62,7 +71,7 @@ struct StripRows {
 // Feeds the whole picture to `output`, strip by strip, in picture order.
 // Full layout: strips of 8 * Vmax rows of W samples. Eighth layout: Vmax
 // rows of (W + 7) / 8 samples (one per block).
-inline void draw_picture(void (*output)(display::ScreenRun&, int32_t), const Picture& picture, int components,
+inline void draw_picture(StripOutput output, const Picture& picture, int components,
                          Layout layout = Layout::full) {
   const int w = run.decoder.image_width;
   const int h = run.decoder.image_height;
@@ -82,13 +91,13 @@ inline void draw_picture(void (*output)(display::ScreenRun&, int32_t), const Pic
         for (int x = 0; x < row_width; ++x)
           strip.rows[c][static_cast<size_t>(r)][static_cast<size_t>(x)] =
               static_cast<uint8_t>(picture(c, x, first_line + r));
-    output(run.screen_run, y0);
+    output(run.pair_display, picture_strip(), y0);
   }
   for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
 }
 
 inline uint8_t plane_byte(int page, int plane, int offset) {
-  return run.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)];
+  return run.pair_display.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)];
 }
 
 // Palette index of video pixel (x, y) of a page, without the scroll.

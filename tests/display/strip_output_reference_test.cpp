@@ -50,7 +50,7 @@ int16_t mode_of(Routine r) {
   }
 }
 
-void (*output_of(Routine r))(display::ScreenRun&, int32_t) {
+test::StripOutput output_of(Routine r) {
   switch (r) {
     case Routine::color: return output_strip_color;
     case Routine::color_half: return output_strip_color_half;
@@ -130,8 +130,8 @@ Expected reference_codes(const ReferenceCase& c, int o) {
                           std::abs(e[2]) <= c.error_limit;
         std::array<int, 3> v{};
         for (int k = 0; k < 3; ++k) v[k] = take ? level(s[k][y][x] + floor_div8(e[k])) : s[k][y][x];
-        const int code = run.pair_lookup[static_cast<size_t>((v[0] / 16) * 256 + (v[1] / 16) * 16 + v[2] / 16)];
-        const Rgb8& m = run.mixed_colors[static_cast<size_t>(code)];
+        const int code = run.pair_display.pair_lookup[static_cast<size_t>((v[0] / 16) * 256 + (v[1] / 16) * 16 + v[2] / 16)];
+        const Rgb8& m = run.pair_display.mixed_colors[static_cast<size_t>(code)];
         const int shown[3] = {m.red, m.green, m.blue};
         for (int k = 0; k < 3; ++k) d[k] = (c.algorithm != 0 ? s[k][y][x] : v[k]) - shown[k];
         out.codes[y][x] = code;
@@ -191,9 +191,9 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
       run.settings.reduction_algorithm = c.algorithm;
       run.settings.flicker_limit = c.flicker_limit;
       run.settings.clear_mode = 0;
-      run.palette = kColorPalette;
+      run.pair_display.palette = kColorPalette;
       if (!is_color(c.routine)) test::set_grey_ramp(run);
-      setup_picture_display(run.screen_run);
+      setup_picture_display(run.pair_display, test::picture_strip());
       test::fill_pattern();
 
       const int components = is_color(c.routine) ? 3 : 1;
@@ -208,7 +208,7 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
           for (int offset = 0; offset < kPlaneBytes; ++offset)
             planes[static_cast<size_t>(page)][static_cast<size_t>(k)][static_cast<size_t>(offset)] =
                 test::pattern_byte(page, k, offset);
-      const int left = 8 * run.center_offset;
+      const int left = 8 * run.pair_display.center_offset;
       for (size_t y = 0; y < expected.codes.size(); ++y) {
         const auto& row = expected.codes[y];
         const int cols = static_cast<int>(row.size());
@@ -231,8 +231,8 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
                             << ": " << int(got) << ", expected " << int(want);
           }
       EXPECT_EQ(differing, 0);
-      EXPECT_EQ(run.display.drawing_page, 0);
-      EXPECT_EQ(run.display.display_start, 0);
+      EXPECT_EQ(run.pair_display.display.drawing_page, 0);
+      EXPECT_EQ(run.pair_display.display.display_start, 0);
     }
   });
 }

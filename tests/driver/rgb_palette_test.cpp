@@ -108,7 +108,7 @@ TEST(RgbFile, ReadTimesSeventeenKeptToEightBits) {
     set_file_name(jpeg);
     EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }), -1);
     EXPECT_EQ(run.decoder.palette_known, -1);
-    const Palette& p = run.palette;
+    const Palette& p = run.pair_display.palette;
     EXPECT_EQ((std::array<int, 3>{p[0].red, p[0].green, p[0].blue}), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ((std::array<int, 3>{p[1].red, p[1].green, p[1].blue}), (std::array<int, 3>{255, 255, 255}));
     EXPECT_EQ((std::array<int, 3>{p[2].red, p[2].green, p[2].blue}), (std::array<int, 3>{16, 17, 238}));
@@ -139,7 +139,7 @@ TEST(RgbFile, RefusedFilesLeaveThePaletteUnknown) {
 }
 
 void set_palette(const Bytes& bytes) {
-  auto* p = reinterpret_cast<uint8_t*>(run.palette.data());
+  auto* p = reinterpret_cast<uint8_t*>(run.pair_display.palette.data());
   for (size_t i = 0; i < 48; ++i) p[i] = i < bytes.size() ? bytes[i] : 0;
 }
 

@@ -19,7 +19,7 @@ namespace {
 TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
   driver::init_settings(run);
   for (int16_t i = 0; i < 16; ++i)
-    display::set_palette_entry(run.screen_run, i, static_cast<int16_t>(17 * i), static_cast<int16_t>(255 - 16 * i),
+    display::set_palette_entry(run.pair_display, i, static_cast<int16_t>(17 * i), static_cast<int16_t>(255 - 16 * i),
                                static_cast<int16_t>((i * 85) % 256));
   // Different bytes on every plane, offset and page.
   uint32_t seed = 12345;
@@ -28,8 +28,8 @@ TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
     return static_cast<uint8_t>(seed >> 16);
   };
   for (int16_t page = 0; page < 2; ++page) {
-    display::select_drawing_page(run.screen_run, page);
-    for (int16_t offset = 0; offset < kPlaneBytes; ++offset) display::write_plane_bytes(run.screen_run, offset, next(), next(), next(), next());
+    display::select_drawing_page(run.pair_display, page);
+    for (int16_t offset = 0; offset < kPlaneBytes; ++offset) display::write_plane_bytes(run.pair_display, offset, next(), next(), next(), next());
   }
 
   host::ScreenState state;
@@ -39,15 +39,15 @@ TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
   // lines swapped round (0), and one in between.
   for (const int n : {-1, 399, 0, 123}) {
     SCOPED_TRACE(n);
-    if (n >= 0) display::gdc_scroll(run.screen_run, static_cast<int16_t>(n));
-    host::copy_screen_state(run.display, state);
-    host::build_screen_frames(run.display, state, *frames);
-    perceived_screen(run.display, perceived.data());
+    if (n >= 0) display::gdc_scroll(run.pair_display, static_cast<int16_t>(n));
+    host::copy_screen_state(run.pair_display.display, state);
+    host::build_screen_frames(run.pair_display.display, state, *frames);
+    perceived_screen(run.pair_display.display, perceived.data());
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) {
         const size_t i = static_cast<size_t>(y * kScreenWidth + x);
         for (int page = 0; page < 2; ++page) {
-          const auto& rgb4 = run.display.palette[static_cast<size_t>(screen_pixel(run.display, page, x, y))];
+          const auto& rgb4 = run.pair_display.display.palette[static_cast<size_t>(screen_pixel(run.pair_display.display, page, x, y))];
           ASSERT_EQ(frames->page[static_cast<size_t>(page)][i], host::palette_argb(rgb4)) << x << "," << y;
         }
         const uint32_t m = frames->mean[i];

@@ -312,7 +312,7 @@ HintState parse_hint(const Bytes& segment_bytes, int16_t pass = 0, int16_t outpu
   EXPECT_TRUE(jpeg::parse_app9(run.header_run).ok());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(run.input.bytes_left, 0) << "the segment is consumed whole";
-  return {run.palette, run.decoder.palette_known, run.settings.output_mode};
+  return {run.pair_display.palette, run.decoder.palette_known, run.settings.output_mode};
 }
 
 bool same(const Palette& a, const std::array<Rgb8, 16>& b) {

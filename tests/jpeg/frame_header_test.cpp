@@ -127,7 +127,7 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
     const test::FedInput input(headers(c.frame, c.scan));
     const std::string out = test::printed([] { EXPECT_EQ(test::exit_code_of([] { return driver::decode_pass(run); }), 3); });
     EXPECT_EQ(out, sjis("画像サイズ = 64 X 48\nＪＰＥＧファイルが途中で終りました。\n"));
-    EXPECT_TRUE(run.display.picture_set_up);
+    EXPECT_TRUE(run.pair_display.display.picture_set_up);
   }
   // The scan entries point at the frame components they name.
   const DecoderState& d = run.decoder;

@@ -39,7 +39,7 @@ std::vector<std::pair<uint16_t, int16_t>> listed() {
 std::vector<uint16_t> fixed_codes() {
   std::vector<uint16_t> out;
   for (int i = 0; i < run.candidates.fixed_count; ++i) {
-    const Rgb8& e = run.palette[static_cast<size_t>(i)];
+    const Rgb8& e = run.pair_display.palette[static_cast<size_t>(i)];
     out.push_back(static_cast<uint16_t>(e.red * 256 + e.green * 16 + e.blue));
   }
   return out;

@@ -35,7 +35,7 @@ void offer(const std::vector<Rgb4>& candidates, const std::vector<Rgb4>& fixed =
   for (size_t i = 0; i < candidates.size(); ++i) run.candidates.entries[i] = {code(candidates[i]), 0};
   run.candidates.count = static_cast<int16_t>(candidates.size());
   for (size_t i = 0; i < fixed.size(); ++i)
-    run.palette[i] = {static_cast<uint8_t>(fixed[i].r), static_cast<uint8_t>(fixed[i].g),
+    run.pair_display.palette[i] = {static_cast<uint8_t>(fixed[i].r), static_cast<uint8_t>(fixed[i].g),
                     static_cast<uint8_t>(fixed[i].b)};
   run.candidates.fixed_count = static_cast<int16_t>(fixed.size());
 }
@@ -43,7 +43,7 @@ void offer(const std::vector<Rgb4>& candidates, const std::vector<Rgb4>& fixed =
 // The final palette, back in 4-bit steps; every value must be a multiple of 17.
 std::vector<Rgb4> chosen() {
   std::vector<Rgb4> out;
-  for (const Rgb8& e : run.palette) {
+  for (const Rgb8& e : run.pair_display.palette) {
     EXPECT_EQ(e.red % 17 + e.green % 17 + e.blue % 17, 0);
     out.push_back({e.red / 17, e.green / 17, e.blue / 17});
   }

@@ -111,7 +111,7 @@ TEST(ScanDrivers, GreyscaleSettlesTheGreyPalette) {
   EXPECT_EQ(got.content, StripContent::grey);
   EXPECT_EQ(run.decoder.palette_known, -1);
   for (int i = 0; i < 16; ++i) {
-    const Rgb8 e = run.palette[static_cast<size_t>(i)];
+    const Rgb8 e = run.pair_display.palette[static_cast<size_t>(i)];
     EXPECT_EQ((std::vector<int>{e.red, e.green, e.blue}), std::vector<int>(3, 17 * i)) << "entry " << i;
   }
 }

@@ -89,7 +89,7 @@ Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const s
     });
   }
   o.rows_on_map = watcher.rows_on_map;
-  for (const auto& page : run.display.planes)
+  for (const auto& page : run.pair_display.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   return o;
 }

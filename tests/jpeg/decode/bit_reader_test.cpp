@@ -78,15 +78,15 @@ TEST(BitReader, MarkerInsideTheData) {
     driver::init_settings(run);
     test::FedInput input(c.bytes);
     get_bits(run.decode_run, c.first);
-    run.display.vector_saved = true;
-    run.display.flip_installed = true;
-    run.display.drawing_page = 1;
+    run.pair_display.display.vector_saved = true;
+    run.pair_display.display.flip_installed = true;
+    run.pair_display.display.drawing_page = 1;
     int code = -1;
     const std::string out = test::printed([&] { code = test::noted_exit_code_of([&] { get_bits(run.decode_run, c.second); }); });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(out, test::sjis(c.message));
-    EXPECT_FALSE(run.display.flip_installed);  // restore_display, not only text_on
-    EXPECT_EQ(run.display.drawing_page, 0);
+    EXPECT_FALSE(run.pair_display.display.flip_installed);  // restore_display, not only text_on
+    EXPECT_EQ(run.pair_display.display.drawing_page, 0);
   }
 }
 
@@ -216,8 +216,8 @@ TEST(Restart, OtherMarkerWhereARestartIsDue) {
   driver::init_settings(run);
   test::FedInput input(dri(1) + Bytes{0x00, 0xFF, 0xFF, 0xD9});
   start_with_interval(1);
-  run.display.vector_saved = true;
-  run.display.flip_installed = true;
+  run.pair_display.display.vector_saved = true;
+  run.pair_display.display.flip_installed = true;
   int code = -1;
   const std::string out = test::printed([&] {
     code = test::noted_exit_code_of([] {
@@ -227,7 +227,7 @@ TEST(Restart, OtherMarkerWhereARestartIsDue) {
   });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(out, test::sjis("データ中に予期しないマーカー(D9)が現れました。\n"));
-  EXPECT_FALSE(run.display.flip_installed);
+  EXPECT_FALSE(run.pair_display.display.flip_installed);
 }
 
 }  // namespace

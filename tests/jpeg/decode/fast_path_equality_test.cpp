@@ -117,9 +117,9 @@ Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
     o.states.push_back(reader_state());
   }
   run.strip_observer = nullptr;
-  for (const auto& page : run.display.planes)
+  for (const auto& page : run.pair_display.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
-  for (const Rgb8& c : run.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
+  for (const Rgb8& c : run.pair_display.palette) o.palette.insert(o.palette.end(), {c.red, c.green, c.blue});
   return o;
 }
 
