@@ -127,14 +127,14 @@ void open_scan(int fd, const Case& c) {
   driver::init_settings(run);
   run.settings.detail_level = 0;
   lseek(fd, 0, SEEK_SET);
-  run.input.handle = fd;
-  run.input.bytes_left = 0;
-  decode::next_byte(run.input, run.end);  // FF
-  decode::next_byte(run.input, run.end);  // D8
+  run.entropy.input.handle = fd;
+  run.entropy.input.bytes_left = 0;
+  decode::next_byte(run.entropy.input, run.entropy.end);  // FF
+  decode::next_byte(run.entropy.input, run.entropy.end);  // D8
   uint16_t marker = 0;
   if (!jpeg::next_marker(run.header_run, marker).ok() || marker != 0xC0) throw std::runtime_error("no SOF0");
   if (!jpeg::skip_segment(run.header_run).ok()) throw std::runtime_error("no SOF0");
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.image_width = static_cast<int16_t>(c.width);
   d.image_height = static_cast<int16_t>(c.height);
   d.component_count = 3;
@@ -160,7 +160,7 @@ void decode_with_taviren(int fd, const Case& c) {
   const int mcu_width = 8 * c.h_sampling, mcu_height = 8 * c.v_sampling;
   for (int y = 0; y < c.height; y += mcu_height) {
     for (int x = 0; x < c.width; x += mcu_width) {
-      decode::decode_mcu(run.decode_run);
+      decode::decode_mcu(run.entropy);
       convert(run.scan_run, x);
     }
     benchmark::DoNotOptimize(run.strip.planes[0].get());
@@ -230,10 +230,10 @@ void whole_pass(int fd) {
   for (int i = 0; i < 16; ++i)
     run.pair_display.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(17 * (i & 3) * 5), static_cast<uint8_t>(17 * (i >> 2) * 5),
                                          static_cast<uint8_t>(17 * ((i * 7) % 16))};
-  run.decoder.palette_known = -1;
+  run.entropy.decoder.palette_known = -1;
   lseek(fd, 0, SEEK_SET);
-  run.input.handle = fd;
-  run.input.bytes_left = 0;
+  run.entropy.input.handle = fd;
+  run.entropy.input.bytes_left = 0;
   fflush(stdout);
   const int saved = dup(1);
   const int null = open("/dev/null", O_WRONLY);

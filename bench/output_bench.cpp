@@ -51,7 +51,7 @@ void fill_strip(Strips& s, int y0, int width) {
 
 // The run's picture and its strip rows, as a scan driver hands them over.
 display::StripInput strip_of_run() {
-  return display::StripInput{run.decoder.image_width, run.decoder.image_height, run.decoder.max_v_sampling, 0,
+  return display::StripInput{run.entropy.decoder.image_width, run.entropy.decoder.image_height, run.entropy.decoder.max_v_sampling, 0,
                              &run.strip.row_pointers};
 }
 
@@ -59,10 +59,10 @@ void start(const OutputCase& c, int width, int height) {
   driver::init_settings(run);
   run.settings.detail_level = 0;
   run.settings.output_mode = c.mode;
-  run.decoder.image_width = static_cast<int16_t>(width);
-  run.decoder.image_height = static_cast<int16_t>(height);
-  run.decoder.max_v_sampling = 2;
-  run.decoder.max_h_sampling = 2;
+  run.entropy.decoder.image_width = static_cast<int16_t>(width);
+  run.entropy.decoder.image_height = static_cast<int16_t>(height);
+  run.entropy.decoder.max_v_sampling = 2;
+  run.entropy.decoder.max_h_sampling = 2;
   for (int i = 0; i < 16; ++i)
     run.pair_display.palette[static_cast<size_t>(i)] =
         c.grey_palette ? Rgb8{static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i)}

@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   driver::init_settings(run);
   run.settings.detail_level = static_cast<int16_t>(data[1] % 6);
   run.settings.output_mode = static_cast<int16_t>((data[1] / 6) % 4 == 3 ? 8 : (data[1] / 6) % 4);
-  run.decoder.pass = static_cast<int16_t>(data[1] >= 128 ? 2 : 1);
-  run.input.handle = input;
-  run.input.bytes_left = 0;
-  run.input.next = 0;
+  run.entropy.decoder.pass = static_cast<int16_t>(data[1] >= 128 ? 2 : 1);
+  run.entropy.input.handle = input;
+  run.entropy.input.bytes_left = 0;
+  run.entropy.input.next = 0;
   // The scan header is reached through the frame header only, and its
   // scan run by the driver the pass would choose, as in a run.
   const auto frame = [](jpeg::FrameKind kind) -> Status {
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int code = driver::end_with_failure(run, s.failure());
     if (code != 0 && code != 3 && code != 4) std::abort();
   }
-  run.end.noted.reset();
-  run.input.handle = -1;
+  run.entropy.end.noted.reset();
+  run.entropy.input.handle = -1;
   return 0;
 }

@@ -16,11 +16,11 @@ namespace taviren::driver {
 
 bool needs_prescan(const RunState& run) {
   const int16_t mode = run.settings.output_mode;
-  return mode != 1 && mode != 8 && run.decoder.palette_known == 0;
+  return mode != 1 && mode != 8 && run.entropy.decoder.palette_known == 0;
 }
 
 palette::Optimizer optimizer_of(RunState& run) {
-  return {run.histogram, run.decoder.image_width, run.decoder.image_height, run.settings, run.candidates, run.pair_display.palette,
+  return {run.histogram, run.entropy.decoder.image_width, run.entropy.decoder.image_height, run.settings, run.candidates, run.pair_display.palette,
           run.console};
 }
 

@@ -29,9 +29,9 @@ std::string printed(const char* format, ...) {
 std::string what_the_file_is(const RunState& run) {
   unsigned char head[16] = {};
   size_t got = 0;
-  if (run.input.memory != nullptr) {
-    got = run.input.memory_size < 16 ? static_cast<size_t>(run.input.memory_size) : 16;
-    std::memcpy(head, run.input.memory, got);
+  if (run.entropy.input.memory != nullptr) {
+    got = run.entropy.input.memory_size < 16 ? static_cast<size_t>(run.entropy.input.memory_size) : 16;
+    std::memcpy(head, run.entropy.input.memory, got);
   } else {
     const int fd = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -86,7 +86,7 @@ std::string explain_failure(const RunState& run, const Failure& failure) {
   const char* format = failure.message;
   if (format == nullptr) return "";  // Ctrl-C
   // Where the reader that failed stood: the run's own, or a worker's.
-  const int64_t position = failure.position >= 0 ? failure.position : decode::input_position(run.input);
+  const int64_t position = failure.position >= 0 ? failure.position : decode::input_position(run.entropy.input);
   const int os_error = failure.os_error;
   if (run.explanation) return *run.explanation;
   const std::string file = run.file_name[0] != '\0' ? run.file_name.data() : "the file";
@@ -100,7 +100,7 @@ std::string explain_failure(const RunState& run, const Failure& failure) {
   if (format == m::cannot_open_jpeg) return printed("cannot open %s: %s", file.c_str(), reason);
   if (format == m::jpeg_read_error) return printed("cannot read %s: %s", file.c_str(), reason);
   if (format == m::jpeg_ended_early) {
-    if (!run.decoder.soi_seen) {
+    if (!run.entropy.decoder.soi_seen) {
       const std::string kind = what_the_file_is(run);
       if (kind == "empty") return printed("%s is empty, not a JPEG file", file.c_str());
       if (!kind.empty()) return printed("%s is not a JPEG file (it looks like %s)", file.c_str(), kind.c_str());
@@ -125,7 +125,7 @@ std::string explain_failure(const RunState& run, const Failure& failure) {
     return printed("%s declares a picture of %d x %d pixels, which cannot be shown", file.c_str(), w, h);
   }
   if (format == m::out_of_memory)
-    return printed("not enough memory for the %d x %d picture of %s", run.decoder.image_width, run.decoder.image_height,
+    return printed("not enough memory for the %d x %d picture of %s", run.entropy.decoder.image_width, run.entropy.decoder.image_height,
                    file.c_str());
   if (format == m::unknown_color_space || format == m::too_many_components)
     return printed("%s has a colour space the viewer cannot show (it shows grey and YCbCr pictures)", file.c_str());

@@ -35,9 +35,9 @@ PairScreen::~PairScreen() = default;
 bool PairScreen::draw(const uint8_t* rgb, int width, int height, const std::array<std::array<uint8_t, 3>, 16>& palette) {
   if (width < 1 || height < 1 || width > kScreenWidth || height > kScreenHeight) return false;
   RunState& run = *state_;
-  run.decoder.image_width = static_cast<int16_t>(width);
-  run.decoder.image_height = static_cast<int16_t>(height);
-  run.decoder.max_v_sampling = 1;
+  run.entropy.decoder.image_width = static_cast<int16_t>(width);
+  run.entropy.decoder.image_height = static_cast<int16_t>(height);
+  run.entropy.decoder.max_v_sampling = 1;
   run.settings.left_offset = 0;
   run.settings.clear_mode = 2;
   for (size_t i = 0; i < 16; ++i) run.pair_display.palette[i] = {palette[i][0], palette[i][1], palette[i][2]};
@@ -52,7 +52,7 @@ bool PairScreen::draw(const uint8_t* rgb, int width, int height, const std::arra
     run.strip.stride = stride;
     run.strip.rows = kStripRows;
   }
-  const display::StripInput strip{run.decoder.image_width, run.decoder.image_height, run.decoder.max_v_sampling, 0,
+  const display::StripInput strip{run.entropy.decoder.image_width, run.entropy.decoder.image_height, run.entropy.decoder.max_v_sampling, 0,
                                   &run.strip.row_pointers};
   display::setup_picture_display(run.pair_display, strip);
   for (int y0 = 0; y0 < height; y0 += kStripRows) {

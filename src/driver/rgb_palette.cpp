@@ -69,7 +69,7 @@ Status read_rgb_palette(RunState& run) {
       if (static_cast<size_t>(i) >= given.size()) return failure(kExitData, DisplayStep::text_on, msg::rgb_too_short);
       store(i, given[static_cast<size_t>(i)]);
     }
-    run.decoder.palette_known = -1;
+    run.entropy.decoder.palette_known = -1;
     return {};
   }
   // A folder of that name opens on Linux but is no palette file.
@@ -84,7 +84,7 @@ Status read_rgb_palette(RunState& run) {
     }
     store(i, v);
   }
-  run.decoder.palette_known = -1;
+  run.entropy.decoder.palette_known = -1;
   std::fclose(file);
   return {};
 }

@@ -26,26 +26,26 @@ constexpr char kNotice[] = " - Linux port";
 
 Status open_jpeg_file(RunState& run) {
   if (run.input_bytes != nullptr) {
-    run.input.memory = run.input_bytes->data();
-    run.input.memory_size = static_cast<int64_t>(run.input_bytes->size());
-    run.input.memory_at = 0;
+    run.entropy.input.memory = run.input_bytes->data();
+    run.entropy.input.memory_size = static_cast<int64_t>(run.input_bytes->size());
+    run.entropy.input.memory_at = 0;
     return {};
   }
-  run.input.handle = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
-  if (run.input.handle < 0) return failure(kExitArguments, DisplayStep::none, msg::cannot_open_jpeg);
+  run.entropy.input.handle = open(run.file_name.data(), O_RDONLY | O_CLOEXEC);
+  if (run.entropy.input.handle < 0) return failure(kExitArguments, DisplayStep::none, msg::cannot_open_jpeg);
   struct stat st {};
-  const bool known = fstat(run.input.handle, &st) == 0;
-  run.input.may_wait = known && !S_ISREG(st.st_mode);
+  const bool known = fstat(run.entropy.input.handle, &st) == 0;
+  run.entropy.input.may_wait = known && !S_ISREG(st.st_mode);
   // A regular file is read at positions the buffer keeps, so that asking
   // where the reader stands costs no system call.
-  run.input.read_at = known && S_ISREG(st.st_mode) ? 0 : -1;
+  run.entropy.input.read_at = known && S_ISREG(st.st_mode) ? 0 : -1;
   return {};
 }
 
 void close_jpeg_file(RunState& run) {
-  if (run.input.handle >= 0) close(run.input.handle);
-  run.input.handle = -1;
-  run.input.memory = nullptr;
+  if (run.entropy.input.handle >= 0) close(run.entropy.input.handle);
+  run.entropy.input.handle = -1;
+  run.entropy.input.memory = nullptr;
 }
 
 // Closes the JPEG file however the run ends, so that a run inside another
@@ -99,13 +99,13 @@ Status wait_at_end(RunState& run) {
 }
 
 void prepare_second_pass(RunState& run) {
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.palette_known = -1;
   d.pass = 2;
   for (int j = 0; j < d.component_count && j < 4; ++j) d.components[static_cast<size_t>(j)].dc_predictor = 0;
   d.bit_buffer = 0;
   d.bits_left = 0;
-  run.input.bytes_left = 0;
+  run.entropy.input.bytes_left = 0;
 }
 
 namespace {

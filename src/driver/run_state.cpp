@@ -6,12 +6,12 @@ namespace taviren {
 
 void reset_run_state(RunState& run) {
   run.settings = Settings{};
-  run.decoder = DecoderState{};
-  run.input = InputBuffer{};
-  run.input.handle = -1;
+  run.entropy.decoder = DecoderState{};
+  run.entropy.input = InputBuffer{};
+  run.entropy.input.handle = -1;
   run.scratch.fill(0);
   run.file_name.fill(0);
-  run.mcu = McuBlocks{};
+  run.entropy.mcu = McuBlocks{};
   run.scan_map = scan::ScanMap{};
   run.strip.stride = 0;
   run.strip.rows = 0;
@@ -24,7 +24,7 @@ void reset_run_state(RunState& run) {
   display::reset_pair_display(run.pair_display);
 
   run.in_eoi_step = false;
-  run.end.noted.reset();
+  run.entropy.end.noted.reset();
   run.explanation.reset();
 }
 

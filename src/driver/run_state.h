@@ -24,7 +24,7 @@
 #include "display/pair_display.h"
 #include "driver/failure_lines.h"
 #include "driver/kernel_tables.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 #include "jpeg/decode/decoder_state.h"
 #include "jpeg/decode/input_buffer.h"
 #include "jpeg/decode/mcu_blocks.h"
@@ -51,13 +51,10 @@ struct RunState {
   RunState& operator=(const RunState&) = delete;
 
   Settings settings;
-  DecoderState decoder;
-  InputBuffer input;
   Scratch scratch;  // payloads, name forming
   // The original held 127 characters (all MS-DOS allowed); Linux paths are
   // longer, so the name may fill what scratch holds.
   std::array<char, kMaxFileName + 1> file_name;
-  McuBlocks mcu;
   StripBuffer strip;
   ColorHistogram histogram;
   CandidateList candidates;
@@ -81,9 +78,6 @@ struct RunState {
   // Told after each MCU row of a displaying pass was converted into the
   // strip, before the output routine reads it; null when nobody asked.
   Observer* strip_observer;
-  // The fast decoder's look-ups, built from the tables and kept from MCU to
-  // MCU (made on first use; their type is the fast path's own).
-  std::shared_ptr<decode::CodeCaches> code_caches;
   // The kernels the run runs, chosen when it starts; kept by reset_run_state.
   KernelTable kernels = best_kernel_table();
   // Counts the Huffman tables loaded in this run's life, for their stamps;
@@ -94,18 +88,19 @@ struct RunState {
   // Threads for the displaying pass (the caller's, kept by reset_run_state).
   int threads = 1;
   // The parts of the run each stage works on.
-  decode::DecodeRun decode_run{decoder, input, mcu, kernels.decode, code_caches, settings, console, end};
+  // The run's own entropy decoder: the decoder's state, the input and the
+  // MCU's blocks, and where its reads note a failure.
+  decode::EntropyDecoder entropy{kernels.decode, settings, console};
   // The pair display owns the screen, the palette and its tables; the fit
   // request it keeps is the caller's (kept by reset_run_state).
   display::PairDisplay pair_display{settings, kernels.display, console};
-  jpeg::HeaderRun header_run{decoder, input, scratch, pair_display.palette, settings, table_stamps, in_eoi_step, console, end};
-  scan::ScanRun scan_run{decode_run, pair_display, decoder, input,  mcu,         strip,           scan_map,
-                         pair_display.palette, settings, kernels.convert, strip_observer, console, end, threads};
+  jpeg::HeaderRun header_run{entropy.decoder, entropy.input, scratch,  pair_display.palette, settings,
+                             table_stamps,    in_eoi_step,   console, entropy.end};
+  scan::ScanRun scan_run{entropy, pair_display, entropy.decoder, entropy.input, entropy.mcu, strip, scan_map,
+                         pair_display.palette, settings, kernels.convert, strip_observer, console, entropy.end, threads};
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).
   std::optional<std::string> explanation;
-  // Where the run's own reader notes a failed read.
-  RunEnd end{&console, {}};
 };
 
 // Zeroes every field; observers are kept, since they belong to the port.

@@ -52,11 +52,11 @@ class ChunkedPrescan {
       chunks_[k].end = (k + 1) * rows_ / count;
     }
     for (size_t w = 0; w < workers_; ++w) {
-      readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
-      if (!readers_.back()) return false;
-      start_reader(*readers_.back(), run_);
       voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
       if (!voices_.back()) return false;
+      readers_.push_back(make_reader(run_, voices_.back()->console));
+      if (!readers_.back()) return false;
+      start_reader(*readers_.back(), run_);
     }
     start_ = reader_landmark(run_);
     for (int64_t offset : restart_starts(run_.input, start_.offset, markers_per_row, rows_ - 1))
@@ -103,9 +103,7 @@ class ChunkedPrescan {
 
  private:
   void count_chunks(Voice& voice, RowReader& reader) {
-    const decode::DecodeRun& d = run_.decode_run;
-    decode::DecodeRun decoding{reader.decoder, reader.input, reader.mcu, d.kernels, reader.code_caches, d.settings,
-                               voice.console,  voice.end};
+    decode::EntropyDecoder& decoding = reader;
     Observer* no_observer = nullptr;
     const int one_thread = 1;
     for (;;) {
@@ -117,7 +115,7 @@ class ChunkedPrescan {
       map.span = run_.scan_map.span;
       ScanRun view{decoding,    run_.pair_display, reader.decoder, reader.input,  reader.mcu,
                    run_.strip,  map,             run_.palette,   run_.settings, run_.kernels,
-                   no_observer, voice.console,   voice.end,      one_thread};
+                   no_observer, voice.console,   reader.end,     one_thread};
       if (k > 0 && chunk.first - 1 >= row_starts_.size()) {
         chunk.started = false;
       } else {

@@ -75,7 +75,7 @@ Status prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& his
       if (x == span.first && (note_first || row > first || x > 0)) note_enter(run);
       if (x == span.end) note_leave(run);
       if (x >= d.image_width) break;
-      decode::decode_mcu_dc(run.decode_run);
+      decode::decode_mcu_dc(run.entropy);
       TAVIREN_TRY(take_noted(run.end));
       count_mcu_colors(run.mcu, samples, histogram);
     }

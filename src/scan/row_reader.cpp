@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 
 #include "common/end_run.h"
 #include "common/fixed16.h"
@@ -21,6 +22,10 @@ bool rows_begin_intervals(ScanRun& run, int32_t mcus_per_row) {
   const DecoderState& d = run.decoder;
   if (d.restart_interval <= 0 || run.settings.detail_level >= 5 || mcus_per_row <= 0) return false;
   return mcus_per_row % d.restart_interval == 0 && reads_anywhere(run) && reader_landmark(run).offset >= 0;
+}
+
+std::unique_ptr<RowReader> make_reader(const ScanRun& run, Console& console) {
+  return std::unique_ptr<RowReader>(new (std::nothrow) RowReader(run.entropy.kernels, run.entropy.settings, console));
 }
 
 void start_reader(RowReader& reader, const ScanRun& run) {
@@ -54,7 +59,7 @@ ReaderLandmark after_marker(const ScanRun& run, int64_t offset, const ReaderLand
   return m;
 }
 
-std::optional<ReaderLandmark> after_next_restart(decode::DecodeRun& reading, ScanRun& view) {
+std::optional<ReaderLandmark> after_next_restart(decode::EntropyDecoder& reading, ScanRun& view) {
   const DecoderState& d = view.decoder;
   if (d.restart_interval == 0 || fixed16::sub(d.restart_countdown, 1) > 0) return std::nullopt;
   decode::check_restart(reading);

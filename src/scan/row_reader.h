@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 #include "jpeg/decode/decoder_state.h"
 #include "jpeg/decode/input_buffer.h"
 #include "jpeg/decode/mcu_blocks.h"
@@ -16,12 +16,10 @@
 
 namespace taviren::scan {
 
-struct RowReader {
-  DecoderState decoder;
-  InputBuffer input;
-  McuBlocks mcu;
-  std::shared_ptr<decode::CodeCaches> code_caches;
-};
+// A worker's entropy decoder, with the run's kernels and options and the
+// worker's console.
+using RowReader = decode::EntropyDecoder;
+std::unique_ptr<RowReader> make_reader(const ScanRun& run, Console& console);
 
 // Whether the run's input can be read from any position: a regular file or
 // the bytes in memory, not a pipe.
@@ -47,6 +45,6 @@ ReaderLandmark after_marker(const ScanRun& run, int64_t offset, const ReaderLand
 // decoder of that MCU would leave it before its blocks; none when no
 // restart falls there or its marker is not one (the run's own reader then
 // meets whatever the file holds there).
-std::optional<ReaderLandmark> after_next_restart(decode::DecodeRun& reading, ScanRun& view);
+std::optional<ReaderLandmark> after_next_restart(decode::EntropyDecoder& reading, ScanRun& view);
 
 }  // namespace taviren::scan

@@ -60,11 +60,11 @@ Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
 void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, int32_t x) {
   for (; x < run.decoder.image_width; x += plan.mcu_width) {
     if (x < span.first || x >= span.end) {
-      plan.hidden_decoder(run.decode_run);
+      plan.hidden_decoder(run.entropy);
       if (failed(run.end)) return;
       continue;
     }
-    plan.decoder(run.decode_run);
+    plan.decoder(run.entropy);
     if (failed(run.end)) return;
     plan.converter(run, x);
   }
@@ -73,7 +73,7 @@ void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, in
 void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
   const int32_t end = span.end < run.decoder.image_width ? span.end : run.decoder.image_width;
   for (int32_t x = span.first; x < end; x += plan.mcu_width) {
-    plan.decoder(run.decode_run);
+    plan.decoder(run.entropy);
     if (failed(run.end)) return;
     plan.converter(run, x);
   }

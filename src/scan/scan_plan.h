@@ -11,7 +11,7 @@
 namespace taviren::scan {
 
 struct ScanPlan {
-  void (*decoder)(decode::DecodeRun& run);
+  void (*decoder)(decode::EntropyDecoder& run);
   void (*converter)(ScanRun& run, int32_t x0);
   int16_t mcu_width;   // pixels
   int16_t mcu_height;  // pixels
@@ -20,7 +20,7 @@ struct ScanPlan {
   // For the fast paths: an MCU with no column on the screen is read by this
   // instead (the same bits and predictor moves, no transform, no conversion).
   // Null where every MCU is converted.
-  void (*hidden_decoder)(decode::DecodeRun& run) = nullptr;
+  void (*hidden_decoder)(decode::EntropyDecoder& run) = nullptr;
 };
 
 // The plan for a picture fitted into the screen: its strips go to the

@@ -12,7 +12,7 @@
 #include "common/settings.h"
 #include "display/color_tables.h"
 #include "display/pair_display.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 #include "scan/scan_map.h"
 #include "scan/strip_buffer.h"
 #include "taviren/viewer.h"
@@ -20,7 +20,7 @@
 namespace taviren::scan {
 
 struct ScanRun {
-  decode::DecodeRun& decode_run;
+  decode::EntropyDecoder& entropy;
   display::PairDisplay& pair_display;
   DecoderState& decoder;
   InputBuffer& input;

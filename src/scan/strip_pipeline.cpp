@@ -123,13 +123,13 @@ class Pipeline {
     }
     tail_.results.resize(1);
     for (size_t w = 0; w < workers_; ++w) {
+      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
+      if (!voices_.back()) return false;
       if (starts_ != RowStarts::in_order) {
-        readers_.push_back(std::unique_ptr<RowReader>(new (std::nothrow) RowReader));
+        readers_.push_back(make_reader(run_, voices_.back()->console));
         if (!readers_.back()) return false;
         start_reader(*readers_.back(), run_);
       }
-      voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
-      if (!voices_.back()) return false;
     }
     if (starts_ == RowStarts::after_restarts) {
       scan_start_ = reader_landmark(run_);
@@ -194,16 +194,23 @@ class Pipeline {
  private:
   // The view of the run that a worker's row is decoded in: the worker's
   // strip, reader and voice, never the strip observer.
-  ScanRun view(decode::DecodeRun& decoding, StripBuffer& strip, ScanMap& map, Voice& voice) {
-    return ScanRun{decoding,      run_.pair_display, decoding.decoder, decoding.input,   decoding.mcu,
-                   strip,         map,             run_.palette,     run_.settings,    run_.kernels,
-                   no_observer_,  voice.console,   voice.end,        one_thread_};
+  ScanRun view(decode::EntropyDecoder& decoding, StripBuffer& strip, ScanMap& map, Voice& voice) {
+    return ScanRun{decoding,     run_.pair_display, decoding.decoder, decoding.input, decoding.mcu,
+                   strip,        map,               run_.palette,     run_.settings,  run_.kernels,
+                   no_observer_, voice.console,     decoding.end,     one_thread_};
   }
 
-  // One worker, the run's own reader, row after row.
+  // One worker, the run's own reader, row after row: the run's entropy
+  // decoder, lent to the worker with the worker's console while the run's
+  // thread only draws.
   void decode_in_order(Voice& voice) {
-    const decode::DecodeRun& d = run_.decode_run;
-    decode::DecodeRun decoding{d.decoder, d.input, d.mcu, d.kernels, d.code_caches, d.settings, voice.console, voice.end};
+    decode::EntropyDecoder& decoding = run_.entropy;
+    struct Lent {
+      RunEnd& end;
+      Console* const own;
+      ~Lent() { end.console = own; }
+    } lent{decoding.end, decoding.end.console};
+    decoding.end.console = &voice.console;
     size_t row = 0;
     for (size_t group = 0; group < groups_; ++group) {
       Slot* slot = take_slot(group);
@@ -219,9 +226,7 @@ class Pipeline {
 
   // Any of several workers: the next group not taken, from its start.
   void decode_groups(Voice& voice, RowReader& reader) {
-    const decode::DecodeRun& d = run_.decode_run;
-    decode::DecodeRun decoding{reader.decoder, reader.input, reader.mcu, d.kernels, reader.code_caches, d.settings,
-                               voice.console,  voice.end};
+    decode::EntropyDecoder& decoding = reader;
     // The rows decoded here never use the map: each starts where it is
     // told and reads on to its end.
     ScanMap unused_map{};

@@ -29,15 +29,14 @@ class KeptWords final : public Observer {
   const std::atomic<bool>& stop_;
 };
 
-// A worker's way to report and to note a failed read.
+// A worker's console: what its decoder says is kept.
 struct Voice {
   Voice(const std::atomic<bool>& stop, const ScanRun& run)
-      : words(stop), console{&words, run.console.charset, run.console.escape_file_text, {}, {}, {}}, end{&console, {}} {}
+      : words(stop), console{&words, run.console.charset, run.console.escape_file_text, {}, {}, {}} {}
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
   KeptWords words;
   Console console;
-  RunEnd end;
 };
 
 // Says on the run's console what a worker said, and forgets it.

@@ -29,8 +29,8 @@ using StripOutput = void (*)(display::PairDisplay&, const display::StripInput&, 
 
 // The run's picture and its strip rows, as a scan driver hands them over.
 inline display::StripInput picture_strip() {
-  return display::StripInput{run.decoder.image_width, run.decoder.image_height, run.decoder.max_v_sampling,
-                             run.decoder.exif_orientation, &run.strip.row_pointers};
+  return display::StripInput{run.entropy.decoder.image_width, run.entropy.decoder.image_height, run.entropy.decoder.max_v_sampling,
+                             run.entropy.decoder.exif_orientation, &run.strip.row_pointers};
 }
 
 // Fresh state for a picture W x H with the given largest vertical sampling.
@@ -38,10 +38,10 @@ inline void start_picture(int16_t mode, int16_t width, int16_t height, int16_t v
   driver::init_settings(run);
   run.settings.output_mode = mode;
   run.settings.detail_level = 0;
-  run.decoder.image_width = width;
-  run.decoder.image_height = height;
-  run.decoder.max_v_sampling = vmax;
-  run.decoder.max_h_sampling = 1;
+  run.entropy.decoder.image_width = width;
+  run.entropy.decoder.image_height = height;
+  run.entropy.decoder.max_v_sampling = vmax;
+  run.entropy.decoder.max_h_sampling = 1;
 }
 
 inline void set_grey_ramp(RunState& run) {
@@ -73,9 +73,9 @@ struct StripRows {
 // rows of (W + 7) / 8 samples (one per block).
 inline void draw_picture(StripOutput output, const Picture& picture, int components,
                          Layout layout = Layout::full) {
-  const int w = run.decoder.image_width;
-  const int h = run.decoder.image_height;
-  const int vmax = run.decoder.max_v_sampling;
+  const int w = run.entropy.decoder.image_width;
+  const int h = run.entropy.decoder.image_height;
+  const int vmax = run.entropy.decoder.max_v_sampling;
   const int strip_rows = layout == Layout::full ? 8 * vmax : vmax;
   const int row_width = layout == Layout::full ? w : (w + 7) / 8;
   StripRows strip;

@@ -107,7 +107,7 @@ TEST(RgbFile, ReadTimesSeventeenKeptToEightBits) {
     dir.write("pic.rgb", file);
     set_file_name(jpeg);
     EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }), -1);
-    EXPECT_EQ(run.decoder.palette_known, -1);
+    EXPECT_EQ(run.entropy.decoder.palette_known, -1);
     const Palette& p = run.pair_display.palette;
     EXPECT_EQ((std::array<int, 3>{p[0].red, p[0].green, p[0].blue}), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ((std::array<int, 3>{p[1].red, p[1].green, p[1].blue}), (std::array<int, 3>{255, 255, 255}));
@@ -134,7 +134,7 @@ TEST(RgbFile, RefusedFilesLeaveThePaletteUnknown) {
     std::string out;
     EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }, &out), kExitData);
     EXPECT_EQ(out, c.message);
-    EXPECT_EQ(run.decoder.palette_known, 0);
+    EXPECT_EQ(run.entropy.decoder.palette_known, 0);
   }
 }
 

@@ -302,17 +302,17 @@ HintState parse_hint(const Bytes& segment_bytes, int16_t pass = 0, int16_t outpu
   driver::init_settings(run);
   run.settings.detail_level = 0;
   run.settings.output_mode = output_mode;
-  run.decoder.pass = pass;
+  run.entropy.decoder.pass = pass;
   // Skip the marker; the input buffer holds the length field and payload.
   const Bytes after_marker(segment_bytes.begin() + 2, segment_bytes.end());
-  std::copy(after_marker.begin(), after_marker.end(), run.input.data.begin());
-  run.input.bytes_left = static_cast<int16_t>(after_marker.size());
-  run.input.next = 0;
+  std::copy(after_marker.begin(), after_marker.end(), run.entropy.input.data.begin());
+  run.entropy.input.bytes_left = static_cast<int16_t>(after_marker.size());
+  run.entropy.input.next = 0;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(jpeg::parse_app9(run.header_run).ok());
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(run.input.bytes_left, 0) << "the segment is consumed whole";
-  return {run.pair_display.palette, run.decoder.palette_known, run.settings.output_mode};
+  EXPECT_EQ(run.entropy.input.bytes_left, 0) << "the segment is consumed whole";
+  return {run.pair_display.palette, run.entropy.decoder.palette_known, run.settings.output_mode};
 }
 
 bool same(const Palette& a, const std::array<Rgb8, 16>& b) {

@@ -130,7 +130,7 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
     EXPECT_TRUE(run.pair_display.display.picture_set_up);
   }
   // The scan entries point at the frame components they name.
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   EXPECT_EQ(d.scan_components[0].component, 2);
   EXPECT_EQ(d.scan_components[1].component, 0);
   EXPECT_EQ(d.scan_components[2].dc_table, 1);
@@ -140,7 +140,7 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
 
 TEST(FrameHeader, FindComponentTakesTheFirstMatch) {
   driver::init_settings(run);
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
   d.components[0].id = 7;
   d.components[1].id = 0;
@@ -236,7 +236,7 @@ TEST(FrameHeader, SecondPassPrintsNothing) {
     const test::FedInput input(file);
     EXPECT_NE(test::printed([] { EXPECT_TRUE(driver::decode_pass(run).ok()); }).find("SOF0"), std::string::npos);
   }
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.pass = 2;
   d.palette_known = -1;
   for (ComponentInfo& c : d.components) c.dc_predictor = 0;

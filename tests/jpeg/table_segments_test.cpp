@@ -148,7 +148,7 @@ void parse(Status (*parser)(jpeg::HeaderRun&), const Bytes& payload) {
 TEST(HuffmanTableLayout, WorkedExample) {
   driver::init_settings(run);
   parse(jpeg::parse_dht, kSmallDc + Bytes{0});  // one byte more: the loop runs while more than 17 remain
-  const HuffmanTable& t = run.decoder.dc_tables[0];
+  const HuffmanTable& t = run.entropy.decoder.dc_tables[0];
   EXPECT_EQ(t.defined, -1);
   EXPECT_EQ(t.min_length, 2);
   EXPECT_EQ(t.min_length_index, 1);
@@ -180,7 +180,7 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
 
   driver::init_settings(run);
   parse(jpeg::parse_dht, dc0 + dc1 + ac0 + ac1);
-  const DecoderState one_segment = run.decoder;
+  const DecoderState one_segment = run.entropy.decoder;
   EXPECT_EQ(one_segment.dc_tables[0].symbols[0], 3);
   EXPECT_EQ(one_segment.dc_tables[1].direct_symbol[0], 4);
   EXPECT_EQ(one_segment.ac_tables[0].direct_symbol[1], 0x02);
@@ -190,16 +190,16 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
   driver::init_settings(run);
   for (const Bytes* table : {&dc0, &dc1, &ac0, &ac1}) parse(jpeg::parse_dht, *table + Bytes{0});
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(run.decoder.dc_tables[i].defined, -1);
-    EXPECT_EQ(run.decoder.ac_tables[i].defined, -1);
-    EXPECT_EQ(run.decoder.dc_tables[i].direct_symbol, one_segment.dc_tables[i].direct_symbol);
-    EXPECT_EQ(run.decoder.ac_tables[i].direct_symbol, one_segment.ac_tables[i].direct_symbol);
-    EXPECT_EQ(run.decoder.ac_tables[i].code_end, one_segment.ac_tables[i].code_end);
+    EXPECT_EQ(run.entropy.decoder.dc_tables[i].defined, -1);
+    EXPECT_EQ(run.entropy.decoder.ac_tables[i].defined, -1);
+    EXPECT_EQ(run.entropy.decoder.dc_tables[i].direct_symbol, one_segment.dc_tables[i].direct_symbol);
+    EXPECT_EQ(run.entropy.decoder.ac_tables[i].direct_symbol, one_segment.ac_tables[i].direct_symbol);
+    EXPECT_EQ(run.entropy.decoder.ac_tables[i].code_end, one_segment.ac_tables[i].code_end);
   }
 
   // A redefinition replaces the whole table.
   parse(jpeg::parse_dht, test::huffman_table(0x11, {1}, {0x33}) + Bytes{0});
-  const HuffmanTable& ac = run.decoder.ac_tables[1];
+  const HuffmanTable& ac = run.entropy.decoder.ac_tables[1];
   EXPECT_EQ(ac.direct_symbol[0], 0x33);
   EXPECT_EQ(ac.direct_symbol[1], 0);
   EXPECT_EQ(ac.symbols[1], 0);
@@ -212,20 +212,20 @@ TEST(HuffmanTableLayout, EmptyAndLongCodes) {
     SCOPED_TRACE("17 bytes: no definition");
     driver::init_settings(run);
     parse(jpeg::parse_dht, empty);
-    EXPECT_EQ(run.decoder.dc_tables[1].defined, 0);
+    EXPECT_EQ(run.entropy.decoder.dc_tables[1].defined, 0);
   }
   {
     SCOPED_TRACE("18 bytes: a table without codes");
     driver::init_settings(run);
     parse(jpeg::parse_dht, empty + Bytes{0});
-    EXPECT_EQ(run.decoder.dc_tables[1].defined, -1);
-    EXPECT_EQ(run.decoder.dc_tables[1].min_length, 16);
+    EXPECT_EQ(run.entropy.decoder.dc_tables[1].defined, -1);
+    EXPECT_EQ(run.entropy.decoder.dc_tables[1].min_length, 16);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
     driver::init_settings(run);
     parse(jpeg::parse_dht, test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {9}));
-    const HuffmanTable& t = run.decoder.ac_tables[0];
+    const HuffmanTable& t = run.entropy.decoder.ac_tables[0];
     EXPECT_EQ(t.min_length, 16);
     EXPECT_EQ(t.min_length_index, 15);
     EXPECT_EQ(t.direct_symbol[0], 9);  // the code 0000000000000000
@@ -244,20 +244,20 @@ TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
     // 20 codes of 5 bits: 00000 .. 10011
     parse(jpeg::parse_dht, test::huffman_table(0x00, {0, 0, 0, 0, 20}, symbols) +
                                test::huffman_table(0x10, {1}, {0x42}) + Bytes{0});
-    const HuffmanTable& dc = run.decoder.dc_tables[0];
+    const HuffmanTable& dc = run.entropy.decoder.dc_tables[0];
     EXPECT_EQ(dc.direct_symbol[15], 16);
     EXPECT_EQ(dc.direct_symbol[16], 0);
     EXPECT_EQ(dc.direct_symbol[19], 0);
     EXPECT_EQ(dc.symbols[15], 16);
     EXPECT_EQ(dc.symbols[16], 0);
-    EXPECT_EQ(run.decoder.ac_tables[0].direct_symbol[0], 0x42);  // found after all 20
+    EXPECT_EQ(run.entropy.decoder.ac_tables[0].direct_symbol[0], 0x42);  // found after all 20
   }
   {
     SCOPED_TRACE("symbols past the segment");
     driver::init_settings(run);
     run.scratch.fill(static_cast<char>(0xAA));
     parse(jpeg::parse_dht, test::huffman_table(0x11, {0, 0, 8}, {1, 2, 3, 4}));
-    const HuffmanTable& ac = run.decoder.ac_tables[1];
+    const HuffmanTable& ac = run.entropy.decoder.ac_tables[1];
     EXPECT_EQ(ac.defined, -1);
     EXPECT_EQ(ac.direct_symbol[3], 4);
     EXPECT_EQ(ac.direct_symbol[4], 0);
@@ -272,19 +272,19 @@ TEST(QuantTableLayout, Tables) {
     SCOPED_TRACE("two 8-bit tables in 130 bytes");
     driver::init_settings(run);
     parse(jpeg::parse_dqt, dqt8(0x00, 1) + dqt8(0x03, 100));
-    EXPECT_EQ(run.decoder.quant_tables[0].defined, -1);
-    EXPECT_EQ(run.decoder.quant_tables[3].defined, -1);
-    EXPECT_EQ(run.decoder.quant_tables[1].defined, 0);
-    EXPECT_EQ(run.decoder.quant_tables[0].entries[0], 16);
-    EXPECT_EQ(run.decoder.quant_tables[0].entries[63], 64 * 16);
-    EXPECT_EQ(run.decoder.quant_tables[3].entries[5], 105 * 16);
+    EXPECT_EQ(run.entropy.decoder.quant_tables[0].defined, -1);
+    EXPECT_EQ(run.entropy.decoder.quant_tables[3].defined, -1);
+    EXPECT_EQ(run.entropy.decoder.quant_tables[1].defined, 0);
+    EXPECT_EQ(run.entropy.decoder.quant_tables[0].entries[0], 16);
+    EXPECT_EQ(run.entropy.decoder.quant_tables[0].entries[63], 64 * 16);
+    EXPECT_EQ(run.entropy.decoder.quant_tables[3].entries[5], 105 * 16);
   }
   {
     SCOPED_TRACE("a 16-bit table of 129 bytes, kept to 16 bits after times 16");
     driver::init_settings(run);
     parse(jpeg::parse_dqt, dqt16(1, {300, 2047, 2048, 4095, 4096, 4097, 65535}));
-    const auto& e = run.decoder.quant_tables[1].entries;
-    EXPECT_EQ(run.decoder.quant_tables[1].defined, -1);
+    const auto& e = run.entropy.decoder.quant_tables[1].entries;
+    EXPECT_EQ(run.entropy.decoder.quant_tables[1].defined, -1);
     const std::vector<int16_t> expected = {4800, 32752, -32768, -16, 0, 16, -16, 16};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(e[i], expected[i]) << i;
   }
@@ -298,7 +298,7 @@ TEST(QuantTableLayout, Tables) {
     Bytes cut = dqt16(2, head);
     cut.resize(1 + 2 * 40 + 1);  // 40 values and the high byte of the 41st
     parse(jpeg::parse_dqt, cut);
-    const auto& e = run.decoder.quant_tables[2].entries;
+    const auto& e = run.entropy.decoder.quant_tables[2].entries;
     EXPECT_EQ(e[0], 7 * 16);
     EXPECT_EQ(e[39], 16);
     EXPECT_EQ(e[40], 0x0100 * 16);  // the low byte lies past the segment
@@ -309,30 +309,30 @@ TEST(QuantTableLayout, Tables) {
 
 TEST(TableSegments, LinesAndRestartInterval) {
   driver::init_settings(run);
-  run.decoder.image_height = 100;
+  run.entropy.decoder.image_height = 100;
   parse(jpeg::parse_dnl, {0x01, 0xE0});
-  EXPECT_EQ(run.decoder.image_height, 480);
+  EXPECT_EQ(run.entropy.decoder.image_height, 480);
 
   for (int16_t interval : {0, 1, 300}) {
     parse(jpeg::parse_dri, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
-    EXPECT_EQ(run.decoder.restart_interval, interval);
-    EXPECT_EQ(run.decoder.restart_countdown, interval + 1);
+    EXPECT_EQ(run.entropy.decoder.restart_interval, interval);
+    EXPECT_EQ(run.entropy.decoder.restart_countdown, interval + 1);
   }
 
   // A payload too short for its word reads the missing bytes as 0.
   parse(jpeg::parse_dri, {});
-  EXPECT_EQ(run.decoder.restart_interval, 0);
+  EXPECT_EQ(run.entropy.decoder.restart_interval, 0);
   parse(jpeg::parse_dnl, {0x02});
-  EXPECT_EQ(run.decoder.image_height, 512);
+  EXPECT_EQ(run.entropy.decoder.image_height, 512);
 }
 
 // The second pass only moves through DHT, DQT and DNL, but still tests the
 // length; DRI re-arms the restart count.
 TEST(TableSegments, SecondPass) {
   driver::init_settings(run);
-  run.decoder.pass = 2;
+  run.entropy.decoder.pass = 2;
   run.settings.detail_level = 3;
-  run.decoder.image_height = 100;
+  run.entropy.decoder.image_height = 100;
   const std::string out = test::printed([] {
     parse(jpeg::parse_dht, kSmallDc + Bytes{0});
     parse(jpeg::parse_dqt, dqt8(0x00, 1));
@@ -340,11 +340,11 @@ TEST(TableSegments, SecondPass) {
     parse(jpeg::parse_dri, {0, 4});
   });
   EXPECT_EQ(out, "");
-  EXPECT_EQ(run.decoder.dc_tables[0].defined, 0);
-  EXPECT_EQ(run.decoder.quant_tables[0].defined, 0);
-  EXPECT_EQ(run.decoder.image_height, 100);
-  EXPECT_EQ(run.decoder.restart_interval, 4);
-  EXPECT_EQ(run.decoder.restart_countdown, 5);
+  EXPECT_EQ(run.entropy.decoder.dc_tables[0].defined, 0);
+  EXPECT_EQ(run.entropy.decoder.quant_tables[0].defined, 0);
+  EXPECT_EQ(run.entropy.decoder.image_height, 100);
+  EXPECT_EQ(run.entropy.decoder.restart_interval, 4);
+  EXPECT_EQ(run.entropy.decoder.restart_countdown, 5);
 
   int code = -1;
   const std::string refused = test::printed([&] {

@@ -24,8 +24,8 @@ using palette::classify_colors;
 
 void start(int16_t width, int16_t height) {
   driver::init_settings(run);
-  run.decoder.image_width = width;
-  run.decoder.image_height = height;
+  run.entropy.decoder.image_width = width;
+  run.entropy.decoder.image_height = height;
 }
 
 std::vector<std::pair<uint16_t, int16_t>> listed() {

@@ -100,8 +100,8 @@ TEST(SpacedSelection, OneColorFillsTheWholePalette) {
   for (int16_t routine = 1; routine <= 6; ++routine) {
     SCOPED_TRACE(routine);
     driver::init_settings(run);
-    run.decoder.image_width = 640;
-    run.decoder.image_height = 400;
+    run.entropy.decoder.image_width = 640;
+    run.entropy.decoder.image_height = 400;
     run.settings.palette_source = routine;
     run.histogram[0x492] = 4000;
     palette::optimize_palette(driver::optimizer_of(run));
@@ -185,8 +185,8 @@ TEST(SpacedSelection, FixedPairsAreNotMeasured) {
 // order) are only sorted; no candidate replaces one.
 TEST(SpacedSelection, SixteenFixedColorsStay) {
   driver::init_settings(run);
-  run.decoder.image_width = 640;
-  run.decoder.image_height = 400;
+  run.entropy.decoder.image_width = 640;
+  run.entropy.decoder.image_height = 400;
   run.settings.palette_source = 5;
   for (int i = 0; i < 20; ++i) run.histogram[static_cast<size_t>(0xFFF - 200 * i)] = 300;
   run.histogram[0x00F] = 10;  // a main colour, never used

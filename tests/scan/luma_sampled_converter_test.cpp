@@ -21,7 +21,7 @@ namespace {
 // A frame sampled h x v, 1 x 1, 1 x 1 and a strip three MCUs wide.
 void set_up_frame(int16_t h, int16_t v) {
   driver::init_settings(run);
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
   for (int16_t c = 0; c < 3; ++c) {
     d.components[static_cast<size_t>(c)] = {static_cast<int16_t>(c + 1), c == 0 ? h : int16_t{1},
@@ -38,7 +38,7 @@ void set_up_frame(int16_t h, int16_t v) {
 void fill_blocks(uint32_t seed, int low, int high) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(low, high);
-  for (auto& component : run.mcu.blocks)
+  for (auto& component : run.entropy.mcu.blocks)
     for (Block& block : component)
       for (int16_t& x : block) x = static_cast<int16_t>(value(random));
 }

@@ -26,7 +26,7 @@ constexpr int16_t value_of(int sample) { return static_cast<int16_t>(16 * (sampl
 // A colour frame with these sampling factors (H * 16 + V) and zeroed blocks.
 void start_frame(std::array<int, 3> sampling) {
   driver::init_settings(run);
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
   for (size_t c = 0; c < 3; ++c) {
     d.components[c].h_sampling = static_cast<int16_t>(sampling[c] >> 4);
@@ -37,7 +37,7 @@ void start_frame(std::array<int, 3> sampling) {
 }
 
 void set_dc(int c, int h, int v, int16_t value) {
-  run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(h * 4 + v)][0] = value;
+  run.entropy.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(h * 4 + v)][0] = value;
 }
 
 std::vector<std::pair<int, int>> used_cells() {
@@ -56,8 +56,8 @@ TEST(Prescan, OneSamplePerLuminanceSizedBlock) {
   set_dc(0, 1, 0, value_of(40));
   set_dc(0, 0, 1, value_of(72));
   set_dc(0, 1, 1, value_of(104));
-  scan::count_mcu_colors(run.mcu, scan::mcu_samples(run.decoder), run.histogram);
-  scan::count_mcu_colors(run.mcu, scan::mcu_samples(run.decoder), run.histogram);
+  scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
+  scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{0x000, 2}, {0x222, 2}, {0x444, 2}, {0x666, 2}}));
 
   // 1x1 luminance under 2x2 chrominance: the one luminance block for all
@@ -67,7 +67,7 @@ TEST(Prescan, OneSamplePerLuminanceSizedBlock) {
   set_dc(0, 0, 0, value_of(128));
   set_dc(1, 1, 0, 16 * 64);
   set_dc(1, 0, 1, -16 * 64);
-  scan::count_mcu_colors(run.mcu, scan::mcu_samples(run.decoder), run.histogram);
+  scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{0x86F, 1}, {0x888, 2}, {0x890, 1}}));
 
   // 2x1 luminance, 1x2 chrominance: luminance by column, Cr by row.
@@ -75,7 +75,7 @@ TEST(Prescan, OneSamplePerLuminanceSizedBlock) {
   set_dc(0, 0, 0, value_of(40));
   set_dc(0, 1, 0, value_of(104));
   set_dc(2, 0, 1, 16 * 16);  // second row: red up by 22, green down by 11
-  scan::count_mcu_colors(run.mcu, scan::mcu_samples(run.decoder), run.histogram);
+  scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   // Top row 40 and 104 grey; bottom row (62, 29, 40) and (126, 93, 104).
   EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{0x222, 1}, {0x312, 1}, {0x666, 1}, {0x756, 1}}));
 }
@@ -105,15 +105,15 @@ TEST(Prescan, ConversionClampsAndCountersWrap) {
     set_dc(0, 0, 0, c.y);
     set_dc(1, 0, 0, c.cb);
     set_dc(2, 0, 0, c.cr);
-    scan::count_mcu_colors(run.mcu, scan::mcu_samples(run.decoder), run.histogram);
+    scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
     EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{c.code, 1}}));
   }
 
   start_frame({0x11, 0x11, 0x11});
   run.histogram[0x888] = 65535;
-  scan::count_mcu_colors(run.mcu, scan::mcu_samples(run.decoder), run.histogram);
+  scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   EXPECT_EQ(run.histogram[0x888], 0);
-  scan::count_mcu_colors(run.mcu, scan::mcu_samples(run.decoder), run.histogram);
+  scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   EXPECT_EQ(run.histogram[0x888], 1);
 }
 

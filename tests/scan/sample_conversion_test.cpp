@@ -25,7 +25,7 @@ struct Sampling {
 // strip two MCUs wide, as a scan driver would have set it up.
 void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
   driver::init_settings(run);
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
   const Sampling s[3] = {y, cb, cr};
   for (int16_t c = 0; c < 3; ++c) {
@@ -44,7 +44,7 @@ void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
 void fill_random_blocks(uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(-2300, 2300);
-  for (auto& component : run.mcu.blocks)
+  for (auto& component : run.entropy.mcu.blocks)
     for (Block& block : component)
       for (int16_t& v : block) v = static_cast<int16_t>(value(random));
 }
@@ -107,7 +107,7 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
       const int s = i * c.luma.v / c.max.v;
       for (int m = 0; m < 8 * c.max.h; ++m) {
         const int n = m / repeat;
-        const int16_t v = run.mcu.blocks[0][static_cast<size_t>((n / 8) * 4 + s / 8)][static_cast<size_t>((s % 8) * 8 + n % 8)];
+        const int16_t v = run.entropy.mcu.blocks[0][static_cast<size_t>((n / 8) * 4 + s / 8)][static_cast<size_t>((s % 8) * 8 + n % 8)];
         ASSERT_EQ(run.strip.row_pointers[0][static_cast<size_t>(i)][m], luminance_byte(v)) << "row " << i << " column " << m;
       }
     }
@@ -152,7 +152,7 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
          c.kernel != nullptr ? kernel_levels_here() : std::vector<KernelLevel>{KernelLevel::plain}) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << test::level_name(level) << " kernels");
       set_up_frame(c.luma, c.chroma, c.chroma);
-      const int32_t x0 = 8 * run.decoder.max_h_sampling;
+      const int32_t x0 = 8 * run.entropy.decoder.max_h_sampling;
       fill_random_blocks(11);
       for (auto& plane : run.strip.planes) std::fill_n(plane.get(), run.strip.rows * run.strip.stride, 0x5A);
       if (colour) convert_mcu(run.scan_run, x0);
@@ -171,8 +171,8 @@ TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
   // 2x2 luminance: blocks 0, 4 on top and 1, 5 below, each its DC value.
   set_up_frame({2, 2}, {1, 1}, {1, 1});
   const int16_t dc[16] = {-2048, -1024, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (size_t b = 0; b < 16; ++b) run.mcu.blocks[0][b][0] = dc[b];
-  run.mcu.blocks[1][0][0] = 2000;  // chrominance plays no part
+  for (size_t b = 0; b < 16; ++b) run.entropy.mcu.blocks[0][b][0] = dc[b];
+  run.entropy.mcu.blocks[1][0][0] = 2000;  // chrominance plays no part
   convert_dc_eighth(run.scan_run, 16);
   const uint8_t* top = run.strip.row_pointers[0][0];
   const uint8_t* bottom = run.strip.row_pointers[0][1];
@@ -183,7 +183,7 @@ TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
 
   // Luminance 1x1 below chrominance 2x2: the one block fills the square.
   set_up_frame({1, 1}, {2, 2}, {2, 2});
-  run.mcu.blocks[0][0][0] = 320;
+  run.entropy.mcu.blocks[0][0][0] = 320;
   convert_dc_eighth(run.scan_run, 0);
   const uint8_t expected = luminance_byte(320);
   EXPECT_EQ((std::vector<int>{run.strip.row_pointers[0][0][0], run.strip.row_pointers[0][0][1],

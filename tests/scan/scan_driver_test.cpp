@@ -109,7 +109,7 @@ TEST(ScanDrivers, GreyscaleSettlesTheGreyPalette) {
   const test::StripCapture got = test::decode_in_process(test::make_jpeg(picture(16, 16, 1, {1, 1})), 0);
   ASSERT_EQ(got.exit_code, -1) << got.out;
   EXPECT_EQ(got.content, StripContent::grey);
-  EXPECT_EQ(run.decoder.palette_known, -1);
+  EXPECT_EQ(run.entropy.decoder.palette_known, -1);
   for (int i = 0; i < 16; ++i) {
     const Rgb8 e = run.pair_display.palette[static_cast<size_t>(i)];
     EXPECT_EQ((std::vector<int>{e.red, e.green, e.blue}), std::vector<int>(3, 17 * i)) << "entry " << i;

@@ -80,8 +80,8 @@ Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const s
     o.out = test::printed([&] {
       o.exit_code = test::exit_code_of([&]() -> Status {
         TAVIREN_TRY(driver::decode_pass(run));
-        if (run.decoder.palette_known != 0) return {};
-        lseek(run.input.handle, 0, SEEK_SET);
+        if (run.entropy.decoder.palette_known != 0) return {};
+        lseek(run.entropy.input.handle, 0, SEEK_SET);
         driver::prepare_second_pass(run);
         if (between) between();
         return driver::decode_pass(run);
@@ -176,7 +176,7 @@ TEST(ScanMap, AMapThatNoLongerFitsIsNotFollowed) {
   // Another modification time: the map is for another file.
   const auto touched = [] {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
-    ASSERT_EQ(futimens(run.input.handle, times), 0);
+    ASSERT_EQ(futimens(run.entropy.input.handle, times), 0);
     run.scan_map.enter[1].offset += 3;
   };
   const Outcome after_touch = two_passes(jpeg, options, true, touched);

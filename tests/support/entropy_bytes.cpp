@@ -46,18 +46,18 @@ Bytes segment_body(const Bytes& payload) {
 
 FedInput::FedInput(const Bytes& bytes) {
   const std::string path = dir.write("input.jpg", bytes);
-  run.input.handle = open(path.c_str(), O_RDONLY);
-  if (run.input.handle < 0) throw std::runtime_error("cannot open " + path);
-  run.input.bytes_left = 0;
-  run.input.next = 0;
+  run.entropy.input.handle = open(path.c_str(), O_RDONLY);
+  if (run.entropy.input.handle < 0) throw std::runtime_error("cannot open " + path);
+  run.entropy.input.bytes_left = 0;
+  run.entropy.input.next = 0;
 }
 
 FedInput::~FedInput() {
-  close(run.input.handle);
-  run.input.handle = -1;
+  close(run.entropy.input.handle);
+  run.entropy.input.handle = -1;
 }
 
-int FedInput::taken() const { return run.input.next; }
+int FedInput::taken() const { return run.entropy.input.next; }
 
 std::string printed(const std::function<void()>& call) {
   std::fflush(stdout);
@@ -80,7 +80,7 @@ int exit_code_of(const std::function<Status()>& call) {
 
 int noted_exit_code_of(const std::function<void()>& call) {
   call();
-  return exit_code_of([] { return take_noted(run.end); });
+  return exit_code_of([] { return take_noted(run.entropy.end); });
 }
 
 }  // namespace taviren::test

@@ -26,7 +26,7 @@ Bytes entropy_bits(const std::string& bits);
 // field and the payload.
 Bytes segment_body(const Bytes& payload);
 
-// Opens the bytes as the JPEG file of run.input, with an empty buffer, as a
+// Opens the bytes as the JPEG file of run.entropy.input, with an empty buffer, as a
 // pass starts. Closes the file when it goes.
 struct FedInput {
   explicit FedInput(const Bytes& bytes);

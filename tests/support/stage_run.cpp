@@ -23,7 +23,7 @@ RunState& stage_run() {
   static const std::unique_ptr<RunState> state = [] {
     auto s = std::make_unique<RunState>();
     s->console.observer = &observer;
-    s->input.handle = -1;
+    s->entropy.input.handle = -1;
     return s;
   }();
   return *state;

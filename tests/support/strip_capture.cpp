@@ -17,7 +17,7 @@ namespace taviren::test {
 namespace {
 
 void collect_strip(StripCapture& capture, StripContent content, int y0) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const StripBuffer& s = run.strip;
   capture.strip_lines.push_back(y0);
   capture.stride = s.stride;
@@ -55,7 +55,7 @@ StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_
   driver::init_settings(run);
   run.settings.output_mode = output_mode;
   run.settings.detail_level = 0;
-  run.decoder.palette_known = -1;
+  run.entropy.decoder.palette_known = -1;
   StripCapture capture;
   Collector collector(capture);
   run.strip_observer = &collector;

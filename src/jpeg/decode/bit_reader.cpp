@@ -1,7 +1,7 @@
 // Refilling the bit reservoir from the input buffer, with the removal of
 // stuffed zero bytes, and the restart markers between restart intervals.
 #include "jpeg/decode/bit_reader.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 
 #include <algorithm>
 
@@ -18,19 +18,19 @@ constexpr uint8_t kRst0 = 0xD0, kRst7 = 0xD7;
 // A 0xFF data byte enters the reservoir; the byte after it must be the
 // stuffed zero, which is dropped. Anything else is a marker where data was
 // expected (an early EOI, a restart marker without DRI, ...).
-void drop_stuffed_zero(DecodeRun& run) {
+void drop_stuffed_zero(EntropyDecoder& run) {
   const uint8_t c = next_byte(run.input, run.end);
   if (c != 0x00) note_read_failure(run, failure(kExitData, DisplayStep::restore_display, msg::marker_in_data, c));
 }
 
 }  // namespace
 
-void note_read_failure(DecodeRun& run, Failure f) {
+void note_read_failure(EntropyDecoder& run, Failure f) {
   f.position = input_position(run.input);
   note_failure(run.end, std::move(f));
 }
 
-uint16_t refill_bits(DecodeRun& run, int16_t n) {
+uint16_t refill_bits(EntropyDecoder& run, int16_t n) {
   DecoderState& d = run.decoder;
   const auto mask = bit_masks[static_cast<size_t>(n)];
   if (n <= d.bits_left + 8) {
@@ -56,7 +56,7 @@ uint16_t refill_bits(DecodeRun& run, int16_t n) {
   return static_cast<uint16_t>((accumulator >> d.bits_left) & mask);
 }
 
-void check_restart(DecodeRun& run) {
+void check_restart(EntropyDecoder& run) {
   DecoderState& d = run.decoder;
   if (d.restart_interval == 0) return;
   // DRI leaves the countdown at interval + 1, so with an interval of 4 the
@@ -65,7 +65,7 @@ void check_restart(DecodeRun& run) {
   if (d.restart_countdown <= 0) process_restart(run);
 }
 
-void process_restart(DecodeRun& run) {
+void process_restart(EntropyDecoder& run) {
   // Whatever lies between the last data byte and the marker is skipped, and
   // so are fill bytes before the marker code.
   while (next_byte(run.input, run.end) != 0xFF)
@@ -78,7 +78,7 @@ void process_restart(DecodeRun& run) {
     return;
   }
   // The number of the marker is not checked against any sequence.
-  if (run.settings.detail_level >= 5) console::print(run.console, msg::report_restart, m - kRst0);
+  if (run.settings.detail_level >= 5) console::print(*run.end.console, msg::report_restart, m - kRst0);
 
   DecoderState& d = run.decoder;
   d.restart_countdown = d.restart_interval;

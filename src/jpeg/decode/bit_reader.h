@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "common/fixed16.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 #include "jpeg/decode/decoder_state.h"
 
 namespace taviren::decode {
@@ -35,11 +35,11 @@ inline constexpr int16_t kMaxSizeCategory = 15;
 
 // get_bits for the case bits_left < n; reads one or two bytes from the input
 // buffer. A marker among them is noted as the run's failure.
-uint16_t refill_bits(DecodeRun& run, int16_t n);
+uint16_t refill_bits(EntropyDecoder& run, int16_t n);
 
 // The next n bits (n = 0..16) as an unsigned number. The common case is a
 // shift and a mask of the reservoir, in line; n = 0 gives 0 and reads nothing.
-inline uint16_t get_bits(DecodeRun& run, int16_t n) {
+inline uint16_t get_bits(EntropyDecoder& run, int16_t n) {
   DecoderState& d = run.decoder;
   if (static_cast<uint16_t>(d.bits_left) >= static_cast<uint16_t>(n)) {
     d.bits_left = static_cast<int16_t>(d.bits_left - n);
@@ -57,13 +57,13 @@ inline int16_t extend(uint16_t v, int16_t s) {
 }
 
 // Notes a failure of the entropy-coded data where the reader stands.
-void note_read_failure(DecodeRun& run, Failure f);
+void note_read_failure(EntropyDecoder& run, Failure f);
 
 // Restart bookkeeping at the start of every MCU: counts the interval down and
 // consumes the restart marker when it is due.
-void check_restart(DecodeRun& run);
+void check_restart(EntropyDecoder& run);
 // Consumes one restart marker and resets the decoding state: bit reservoir
 // emptied, DC predictors 0, countdown re-armed.
-void process_restart(DecodeRun& run);
+void process_restart(EntropyDecoder& run);
 
 }  // namespace taviren::decode

@@ -14,7 +14,7 @@
 #include "common/fixed16.h"
 #include "jpeg/decode/bit_reader.h"
 #include "jpeg/decode/huffman_decode.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "jpeg/decode/scan_positions.h"
 
@@ -22,21 +22,21 @@ namespace taviren::decode {
 namespace {
 
 // The next DC difference of a block.
-int16_t decode_dc_difference(DecodeRun& run, const HuffmanTable& table) {
+int16_t decode_dc_difference(EntropyDecoder& run, const HuffmanTable& table) {
   int16_t s = decode_huffman(run, table);
   if (s > kMaxSizeCategory) s = 0;
   return extend(get_bits(run, s), s);
 }
 
 // The DC term of a block, dequantised: the predictor moves by the difference.
-int16_t decode_dc(DecodeRun& run, const ScanPosition& pos) {
+int16_t decode_dc(EntropyDecoder& run, const ScanPosition& pos) {
   ComponentInfo& comp = *pos.component;
   comp.dc_predictor = fixed16::add(comp.dc_predictor, decode_dc_difference(run, *pos.dc_table));
   return fixed16::wrap(int32_t{comp.dc_predictor} * pos.quant[0]);
 }
 
 // Reads a block's AC data without storing it.
-void skip_ac(DecodeRun& run, const HuffmanTable& table) {
+void skip_ac(EntropyDecoder& run, const HuffmanTable& table) {
   for (int k = 1; k < 64;) {
     const int16_t t = decode_huffman(run, table);
     const auto s = static_cast<int16_t>(t & 15);
@@ -53,7 +53,7 @@ void skip_ac(DecodeRun& run, const HuffmanTable& table) {
 }
 
 // Skips a whole block: its DC bits too, without touching the predictor.
-void skip_block(DecodeRun& run, const ScanPosition& pos) {
+void skip_block(EntropyDecoder& run, const ScanPosition& pos) {
   int16_t s = decode_huffman(run, *pos.dc_table);
   if (s > kMaxSizeCategory) s = 0;
   get_bits(run, s);
@@ -66,7 +66,7 @@ void zero_from(Block& block, int k) {
 
 // One block decoded, dequantised and transformed. Every position is written
 // exactly once, so nothing of the previous MCU remains.
-void decode_block(DecodeRun& run, Block& block, const ScanPosition& pos) {
+void decode_block(EntropyDecoder& run, Block& block, const ScanPosition& pos) {
   const int16_t* q = pos.quant;
   block[0] = decode_dc(run, pos);
   int k = 1;
@@ -101,7 +101,7 @@ void decode_block(DecodeRun& run, Block& block, const ScanPosition& pos) {
   run.kernels.inverse_dct(block.data());
 }
 
-void decode_position(DecodeRun& run, int c, const ScanPosition& pos) {
+void decode_position(EntropyDecoder& run, int c, const ScanPosition& pos) {
   auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
   for (int v = 0; v < pos.v_blocks; ++v)
     for (int h = 0; h < pos.h_blocks; ++h) decode_block(run, blocks[static_cast<size_t>(h * 4 + v)], pos);
@@ -111,11 +111,11 @@ using Positions = std::array<ScanPosition, 3>;
 
 }  // namespace
 
-void decode_mcu_plain(DecodeRun& run, const Positions& positions, int count) {
+void decode_mcu_plain(EntropyDecoder& run, const Positions& positions, int count) {
   for (int c = 0; c < count; ++c) decode_position(run, c, positions[static_cast<size_t>(c)]);
 }
 
-void decode_mcu_luma_plain(DecodeRun& run, const Positions& positions, int count) {
+void decode_mcu_luma_plain(EntropyDecoder& run, const Positions& positions, int count) {
   if (count == 0) return;
   decode_position(run, 0, positions[0]);
   for (int c = 1; c < count; ++c) {
@@ -124,7 +124,7 @@ void decode_mcu_luma_plain(DecodeRun& run, const Positions& positions, int count
   }
 }
 
-void decode_mcu_luma_dc_plain(DecodeRun& run, const Positions& positions, int count) {
+void decode_mcu_luma_dc_plain(EntropyDecoder& run, const Positions& positions, int count) {
   if (count == 0) return;
   const ScanPosition& luma = positions[0];
   auto& blocks = run.mcu.blocks[0];
@@ -140,7 +140,7 @@ void decode_mcu_luma_dc_plain(DecodeRun& run, const Positions& positions, int co
   }
 }
 
-void decode_mcu_dc_plain(DecodeRun& run, const Positions& positions, int count) {
+void decode_mcu_dc_plain(EntropyDecoder& run, const Positions& positions, int count) {
   for (int c = 0; c < count; ++c) {
     const ScanPosition& pos = positions[static_cast<size_t>(c)];
     auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
@@ -160,7 +160,7 @@ namespace {
 
 // Each of the four: the restart check, then the table's kernel on the scan
 // positions.
-void decode_with(DecodeRun& run, DecodeKernels::McuDecoder kernel) {
+void decode_with(EntropyDecoder& run, DecodeKernels::McuDecoder kernel) {
   check_restart(run);
   Positions positions;
   const int count = scan_positions(run, positions);
@@ -169,9 +169,9 @@ void decode_with(DecodeRun& run, DecodeKernels::McuDecoder kernel) {
 
 }  // namespace
 
-void decode_mcu(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu); }
-void decode_mcu_luma(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu_luma); }
-void decode_mcu_luma_dc(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu_luma_dc); }
-void decode_mcu_dc(DecodeRun& run) { decode_with(run, run.kernels.decode_mcu_dc); }
+void decode_mcu(EntropyDecoder& run) { decode_with(run, run.kernels.decode_mcu); }
+void decode_mcu_luma(EntropyDecoder& run) { decode_with(run, run.kernels.decode_mcu_luma); }
+void decode_mcu_luma_dc(EntropyDecoder& run) { decode_with(run, run.kernels.decode_mcu_luma_dc); }
+void decode_mcu_dc(EntropyDecoder& run) { decode_with(run, run.kernels.decode_mcu_dc); }
 
 }  // namespace taviren::decode

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 namespace taviren::decode {
-struct DecodeRun;
+struct EntropyDecoder;
 }
 
 namespace taviren::decode {
@@ -29,24 +29,24 @@ inline constexpr std::array<uint8_t, 64> zigzag_order = {
 // Every block of every component, dequantised and transformed to samples
 // (16 * (sample - 128)). A block without AC coefficients is filled with its
 // DC term directly, without the transform.
-void decode_mcu(DecodeRun& run);
+void decode_mcu(EntropyDecoder& run);
 // The blocks of scan position 0 transformed; the others decoded only to stay
 // in step, their blocks and DC predictors left alone.
-void decode_mcu_luma(DecodeRun& run);
+void decode_mcu_luma(EntropyDecoder& run);
 // Value 0 of every block: the block's mean on the scale of decode_mcu (the
 // dequantised DC divided by 8); AC data decoded only to stay in step.
-void decode_mcu_dc(DecodeRun& run);
+void decode_mcu_dc(EntropyDecoder& run);
 // For an MCU of the monochrome mode whose samples nobody sees: the bits and
 // the predictor moves of decode_mcu_luma, with only value 0 of each luminance
 // block stored as decode_mcu_dc does, and no transform. (decode_mcu_dc is
 // the same for decode_mcu.)
-void decode_mcu_luma_dc(DecodeRun& run);
+void decode_mcu_luma_dc(EntropyDecoder& run);
 
 // The plain kernels of the four on the MCU's scan positions (without the
 // restart check); the wide ones are in wide_block_decoder.h.
-void decode_mcu_plain(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_luma_plain(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_dc_plain(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_luma_dc_plain(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_plain(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_plain(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_dc_plain(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_dc_plain(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
 
 }  // namespace taviren::decode

@@ -7,13 +7,13 @@
 
 namespace taviren::decode {
 
-struct DecodeRun;
+struct EntropyDecoder;
 struct ScanPosition;
 
 struct DecodeKernels {
   // One MCU of the scan, after its restart check: the four block decoders
   // of block_decoder.h on the scan positions.
-  using McuDecoder = void (*)(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
+  using McuDecoder = void (*)(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
   McuDecoder decode_mcu;
   McuDecoder decode_mcu_luma;
   McuDecoder decode_mcu_dc;

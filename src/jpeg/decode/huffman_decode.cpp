@@ -5,14 +5,14 @@
 #include "jpeg/decode/huffman_decode.h"
 
 #include "jpeg/decode/bit_reader.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 
 namespace taviren::decode {
 namespace {
 
 // One bit more: from the reservoir while it has any, else from a new byte
 // (which leaves 7 bits).
-uint16_t next_bit(DecodeRun& run) {
+uint16_t next_bit(EntropyDecoder& run) {
   DecoderState& d = run.decoder;
   if (d.bits_left > 0) {
     d.bits_left = static_cast<int16_t>(d.bits_left - 1);
@@ -23,7 +23,7 @@ uint16_t next_bit(DecodeRun& run) {
 
 }  // namespace
 
-int16_t decode_huffman(DecodeRun& run, const HuffmanTable& table) {
+int16_t decode_huffman(EntropyDecoder& run, const HuffmanTable& table) {
   // Example, with the codes 00 -> 5, 01 -> 6, 100 -> 7 (min_length 2,
   // code_end {0, 2, 5}): the bits 1 0 0 give code 10 = 2, not below
   // code_end of length 2, so one bit more makes 100 = 4 < 5, a code of

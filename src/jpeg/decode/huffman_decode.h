@@ -8,13 +8,13 @@
 
 namespace taviren::decode {
 
-struct DecodeRun;
+struct EntropyDecoder;
 
 // The next Huffman symbol of a loaded table (min_length 1..16, which the scan
 // header guarantees by accepting only defined tables). A bit string that is
 // no code of the table within 16 bits gives symbol 0 after those 16 bits:
 // size 0 for a DC table, end of block for an AC table, so a corrupt spot
 // decodes on as a flat block.
-int16_t decode_huffman(DecodeRun& run, const HuffmanTable& table);
+int16_t decode_huffman(EntropyDecoder& run, const HuffmanTable& table);
 
 }  // namespace taviren::decode

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 
 namespace taviren::decode {
 
@@ -23,7 +23,7 @@ struct ScanPosition {
   int v_blocks;
 };
 
-inline int scan_positions(DecodeRun& run, std::array<ScanPosition, 3>& out) {
+inline int scan_positions(EntropyDecoder& run, std::array<ScanPosition, 3>& out) {
   DecoderState& d = run.decoder;
   const int count = std::clamp<int>(d.component_count, 0, static_cast<int>(out.size()));
   for (int c = 0; c < count; ++c) {

@@ -22,7 +22,7 @@
 
 #include "common/fixed16.h"
 #include "jpeg/decode/block_decoder.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "jpeg/decode/wide_reader.h"
 
@@ -31,7 +31,7 @@ namespace {
 
 using Tables = McuTables;
 
-[[gnu::noinline]] const std::array<Tables, 3>& look_up_again(DecodeRun& run, const std::array<ScanPosition, 3>& positions,
+[[gnu::noinline]] const std::array<Tables, 3>& look_up_again(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions,
                                                               int count) {
   CodeCaches& cache = code_caches(run);
   cache.count = count;
@@ -48,7 +48,7 @@ using Tables = McuTables;
   return cache.t;
 }
 
-inline const std::array<Tables, 3>& lookups_of(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count) {
+inline const std::array<Tables, 3>& lookups_of(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count) {
   const CodeCaches& cache = code_caches(run);
   if (count != cache.count) return look_up_again(run, positions, count);
   for (int c = 0; c < count; ++c) {
@@ -73,7 +73,7 @@ inline int16_t extend_nonzero(uint16_t v, int s) {
 // The rarer routes, symbol by symbol on the WideReader: near a 0xFF that
 // is left for the 16-bit reader, at the end of the input block, and for
 // codes longer than the one-step look-ups cover.
-[[gnu::noinline]] int16_t dc_difference_slowly(DecodeRun& run, WideReader& r, const ScanPosition& pos, const Tables& t) {
+[[gnu::noinline]] int16_t dc_difference_slowly(EntropyDecoder& run, WideReader& r, const ScanPosition& pos, const Tables& t) {
   int16_t s = wide_huffman(run, r, *pos.dc_table, *t.dc);
   if (s > kMaxSizeCategory) s = 0;  // only a corrupt DC table holds one
   return extend(wide_bits(run, r, s), s);
@@ -84,13 +84,13 @@ struct AcCode {
   uint16_t extra;  // its s extra bits (none for s = 0)
 };
 
-[[gnu::noinline]] AcCode ac_code_slowly(DecodeRun& run, WideReader& r, const ScanPosition& pos, const Tables& t) {
+[[gnu::noinline]] AcCode ac_code_slowly(EntropyDecoder& run, WideReader& r, const ScanPosition& pos, const Tables& t) {
   const int16_t symbol = wide_huffman(run, r, *pos.ac_table, *t.ac);
   return {symbol, wide_bits(run, r, static_cast<int16_t>(symbol & 15))};
 }
 
 // The next DC difference.
-[[gnu::always_inline]] inline int16_t dc_difference(DecodeRun& run, WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline int16_t dc_difference(EntropyDecoder& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                                     const Tables& t) {
   if (ensure(r, h, kFastBits)) {
     const uint32_t e = t.dc_short->dc[peek_short(h)];
@@ -108,7 +108,7 @@ struct AcCode {
 }
 
 // The DC term of a block, dequantised: the predictor moves by the difference.
-[[gnu::always_inline]] inline int16_t dc_value(DecodeRun& run, WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline int16_t dc_value(EntropyDecoder& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                                const Tables& t) {
   ComponentInfo& comp = *pos.component;
   comp.dc_predictor = fixed16::add(comp.dc_predictor, dc_difference(run, r, h, pos, t));
@@ -117,7 +117,7 @@ struct AcCode {
 
 // Reads a block's AC data without storing it: several short codes at once
 // where they fit in the eleven bits, else one code with its extra bits.
-[[gnu::always_inline]] inline void skip_ac(DecodeRun& run, WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline void skip_ac(EntropyDecoder& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                            const Tables& t) {
   const ShortCodes& sc = *t.ac_short;
   for (int k = 1; k < 64;) {
@@ -159,7 +159,7 @@ struct AcCode {
 }
 
 // Reads a block's DC bits and drops them (the predictor is left alone).
-[[gnu::always_inline]] inline void skip_dc(DecodeRun& run, WideReader& r, HotReader& h, const ScanPosition& pos,
+[[gnu::always_inline]] inline void skip_dc(EntropyDecoder& run, WideReader& r, HotReader& h, const ScanPosition& pos,
                                            const Tables& t) {
   if (ensure(r, h, kFastBits)) {
     const uint32_t e = t.dc_short->dc[peek_short(h)];
@@ -175,7 +175,7 @@ struct AcCode {
 
 // One block decoded and dequantised; whether it still needs the inverse DCT
 // (not a block without AC coefficients, which gets its DC term everywhere).
-[[gnu::always_inline]] inline bool decode_block(DecodeRun& run, WideReader& r, HotReader& h, Block& block, const ScanPosition& pos,
+[[gnu::always_inline]] inline bool decode_block(EntropyDecoder& run, WideReader& r, HotReader& h, Block& block, const ScanPosition& pos,
                                                 const Tables& t) {
   const int16_t* q = pos.quant;
   const int16_t dc = dc_value(run, r, h, pos, t);
@@ -242,7 +242,7 @@ struct Pending {
   int count = 0;
 };
 
-inline void add_pending(DecodeRun& run, Pending& pending, int16_t* block) {
+inline void add_pending(EntropyDecoder& run, Pending& pending, int16_t* block) {
   pending.blocks[static_cast<size_t>(pending.count++)] = block;
   if (pending.count == 2) {
     inverse_dct_blocks(run.kernels, pending.blocks.data(), 2);
@@ -250,7 +250,7 @@ inline void add_pending(DecodeRun& run, Pending& pending, int16_t* block) {
   }
 }
 
-[[gnu::always_inline]] inline void decode_position(DecodeRun& run, WideReader& r, HotReader& h, int c, const ScanPosition& pos,
+[[gnu::always_inline]] inline void decode_position(EntropyDecoder& run, WideReader& r, HotReader& h, int c, const ScanPosition& pos,
                                                    const Tables& t, Pending& pending) {
   auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
   for (int v = 0; v < pos.v_blocks; ++v) {
@@ -263,7 +263,7 @@ inline void add_pending(DecodeRun& run, Pending& pending, int16_t* block) {
 
 // Reads and drops every block of scan positions 1 and on, so that the reader
 // stays in step with what only the luminance needs.
-[[gnu::always_inline]] inline void skip_chroma_positions(DecodeRun& run, WideReader& r, HotReader& h,
+[[gnu::always_inline]] inline void skip_chroma_positions(EntropyDecoder& run, WideReader& r, HotReader& h,
                                                          const std::array<ScanPosition, 3>& positions,
                                                          const std::array<Tables, 3>& t, int count) {
   for (int c = 1; c < count; ++c) {
@@ -278,7 +278,7 @@ inline void add_pending(DecodeRun& run, Pending& pending, int16_t* block) {
 
 // Value 0 of each block of a position, the block's mean as decode_mcu_dc
 // stores it; the AC data skipped.
-[[gnu::always_inline]] inline void decode_position_dc(DecodeRun& run, WideReader& r, HotReader& h, int c, const ScanPosition& pos,
+[[gnu::always_inline]] inline void decode_position_dc(EntropyDecoder& run, WideReader& r, HotReader& h, int c, const ScanPosition& pos,
                                                       const Tables& t) {
   auto& blocks = run.mcu.blocks[static_cast<size_t>(c)];
   for (int v = 0; v < pos.v_blocks; ++v) {
@@ -291,7 +291,7 @@ inline void add_pending(DecodeRun& run, Pending& pending, int16_t* block) {
 
 }  // namespace
 
-void decode_mcu_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count) {
+void decode_mcu_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count) {
   if (!wide_tables_usable(positions, count)) return decode_mcu_plain(run, positions, count);
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;
@@ -305,7 +305,7 @@ void decode_mcu_wide(DecodeRun& run, const std::array<ScanPosition, 3>& position
   inverse_dct_blocks(run.kernels, pending.blocks.data(), pending.count);
 }
 
-void decode_mcu_luma_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count) {
+void decode_mcu_luma_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count) {
   if (!wide_tables_usable(positions, count)) return decode_mcu_luma_plain(run, positions, count);
   if (count == 0) return;
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
@@ -320,7 +320,7 @@ void decode_mcu_luma_wide(DecodeRun& run, const std::array<ScanPosition, 3>& pos
   inverse_dct_blocks(run.kernels, pending.blocks.data(), pending.count);
 }
 
-void decode_mcu_luma_dc_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count) {
+void decode_mcu_luma_dc_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count) {
   if (!wide_tables_usable(positions, count)) return decode_mcu_luma_dc_plain(run, positions, count);
   if (count == 0) return;
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
@@ -333,7 +333,7 @@ void decode_mcu_luma_dc_wide(DecodeRun& run, const std::array<ScanPosition, 3>& 
   sync(run, r);
 }
 
-void decode_mcu_dc_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count) {
+void decode_mcu_dc_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count) {
   if (!wide_tables_usable(positions, count)) return decode_mcu_dc_plain(run, positions, count);
   const std::array<Tables, 3>& t = lookups_of(run, positions, count);
   WideReader r;

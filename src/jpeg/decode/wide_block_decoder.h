@@ -9,7 +9,7 @@
 #include "jpeg/decode/scan_positions.h"
 
 namespace taviren::decode {
-struct DecodeRun;
+struct EntropyDecoder;
 }
 
 namespace taviren::decode {
@@ -26,9 +26,9 @@ inline bool wide_tables_usable(const std::array<ScanPosition, 3>& positions, int
   return true;
 }
 
-void decode_mcu_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_luma_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_dc_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
-void decode_mcu_luma_dc_wide(DecodeRun& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_dc_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
+void decode_mcu_luma_dc_wide(EntropyDecoder& run, const std::array<ScanPosition, 3>& positions, int count);
 
 }  // namespace taviren::decode

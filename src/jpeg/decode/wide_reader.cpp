@@ -39,7 +39,7 @@ void refill_slow(WideReader& r) {
   }
 }
 
-void sync(DecodeRun& run, WideReader& r) {
+void sync(EntropyDecoder& run, WideReader& r) {
   const int give_back = r.bits >> 3;
   const uint8_t* p = r.p;
   // Back over the data bytes not used. Within this stretch every 0xFF was
@@ -61,14 +61,14 @@ void sync(DecodeRun& run, WideReader& r) {
   in.bytes_left = static_cast<int16_t>(r.bytes_left - taken);
 }
 
-int16_t huffman_via_byte_reader(DecodeRun& run, WideReader& r, const HuffmanTable& table) {
+int16_t huffman_via_byte_reader(EntropyDecoder& run, WideReader& r, const HuffmanTable& table) {
   sync(run, r);
   const int16_t symbol = decode_huffman(run, table);
   resume(run, r);
   return symbol;
 }
 
-uint16_t bits_via_byte_reader(DecodeRun& run, WideReader& r, int16_t n) {
+uint16_t bits_via_byte_reader(EntropyDecoder& run, WideReader& r, int16_t n) {
   sync(run, r);
   const uint16_t v = get_bits(run, n);
   resume(run, r);
@@ -120,7 +120,7 @@ void build(LengthLookup& lookup, const HuffmanTable& table) {
   }
 }
 
-size_t slot_of(DecodeRun& run, const HuffmanTable& table) {
+size_t slot_of(EntropyDecoder& run, const HuffmanTable& table) {
   const DecoderState& d = run.decoder;
   if (&table == &d.dc_tables[1]) return 1;
   if (&table == &d.ac_tables[0]) return 2;
@@ -243,12 +243,12 @@ bool same(const T& a, const T& b) {
 
 }  // namespace
 
-CodeCaches& code_caches(DecodeRun& run) {
+CodeCaches& code_caches(EntropyDecoder& run) {
   if (run.code_caches == nullptr) run.code_caches = std::make_shared<CodeCaches>();
   return *run.code_caches;
 }
 
-const ShortCodes& short_codes(DecodeRun& run, const HuffmanTable& table, bool ac) {
+const ShortCodes& short_codes(EntropyDecoder& run, const HuffmanTable& table, bool ac) {
   const size_t i = slot_of(run, table);
   auto& shorts_built = code_caches(run).shorts_built;
   ShortCodes& sc = code_caches(run).shorts[i];
@@ -264,7 +264,7 @@ const ShortCodes& short_codes(DecodeRun& run, const HuffmanTable& table, bool ac
   return sc;
 }
 
-const LengthLookup& length_lookup(DecodeRun& run, const HuffmanTable& table) {
+const LengthLookup& length_lookup(EntropyDecoder& run, const HuffmanTable& table) {
   const size_t i = slot_of(run, table);
   auto& built = code_caches(run).built;
   LengthLookup& lookup = code_caches(run).lookups[i];

@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "jpeg/decode/bit_reader.h"
-#include "jpeg/decode/decode_run.h"
+#include "jpeg/decode/entropy_decoder.h"
 
 namespace taviren::decode {
 
@@ -49,7 +49,7 @@ struct LengthLookup {
 
 // The look-up for a table, rebuilt when the table's code lengths changed
 // since it was last built (a new DHT segment, another test).
-const LengthLookup& length_lookup(DecodeRun& run, const HuffmanTable& table);
+const LengthLookup& length_lookup(EntropyDecoder& run, const HuffmanTable& table);
 
 // The one-step look-ups of a table's short codes, by the next kShortBits
 // bits of the stream. A function of the code lengths and symbols (kept beside
@@ -125,7 +125,7 @@ struct ShortCodes {
 
 // The look-ups of a table as a DC table (`dc`) or as an AC table (the
 // others): only those of its use are built.
-const ShortCodes& short_codes(DecodeRun& run, const HuffmanTable& table, bool ac);
+const ShortCodes& short_codes(EntropyDecoder& run, const HuffmanTable& table, bool ac);
 
 // The look-ups of the run's four tables (two DC, two AC), and the tables
 // the block decoders last used.
@@ -150,7 +150,7 @@ struct CodeCaches {
   std::array<uint64_t, 6> stamps{};
   std::array<McuTables, 3> t{};
 };
-CodeCaches& code_caches(DecodeRun& run);
+CodeCaches& code_caches(EntropyDecoder& run);
 
 // The symbol of the code of `length` bits, as decode_huffman picks it.
 int16_t symbol_of(const HuffmanTable& table, uint16_t code, int length);
@@ -174,7 +174,7 @@ struct WideReader {
 };
 
 // Takes over from the 16-bit reader's state.
-inline void resume(DecodeRun& run, WideReader& r) {
+inline void resume(EntropyDecoder& run, WideReader& r) {
   const DecoderState& d = run.decoder;
   InputBuffer& in = run.input;
   r.acc = d.bit_buffer;
@@ -187,7 +187,7 @@ inline void resume(DecodeRun& run, WideReader& r) {
 
 // Hands the state back to the 16-bit reader, giving back the whole bytes
 // not yet used.
-void sync(DecodeRun& run, WideReader& r);
+void sync(EntropyDecoder& run, WideReader& r);
 
 // Loads bytes while fewer than 48 bits are unread and the block has bytes
 // that may be taken.
@@ -292,12 +292,12 @@ inline void refill(WideReader& r) {
 }
 
 // The rarer routes, kept out of line.
-int16_t huffman_via_byte_reader(DecodeRun& run, WideReader& r, const HuffmanTable& table);
-uint16_t bits_via_byte_reader(DecodeRun& run, WideReader& r, int16_t n);
+int16_t huffman_via_byte_reader(EntropyDecoder& run, WideReader& r, const HuffmanTable& table);
+uint16_t bits_via_byte_reader(EntropyDecoder& run, WideReader& r, int16_t n);
 int16_t long_code_symbol(WideReader& r, const HuffmanTable& table, uint32_t peek);
 
 // decode_huffman on the wide register.
-inline int16_t wide_huffman(DecodeRun& run, WideReader& r, const HuffmanTable& table, const LengthLookup& lookup) {
+inline int16_t wide_huffman(EntropyDecoder& run, WideReader& r, const HuffmanTable& table, const LengthLookup& lookup) {
   if (r.bits < 31) {
     refill(r);
     if (r.bits < 16) return huffman_via_byte_reader(run, r, table);
@@ -310,7 +310,7 @@ inline int16_t wide_huffman(DecodeRun& run, WideReader& r, const HuffmanTable& t
 }
 
 // get_bits on the wide register, n = 0..16.
-inline uint16_t wide_bits(DecodeRun& run, WideReader& r, int16_t n) {
+inline uint16_t wide_bits(EntropyDecoder& run, WideReader& r, int16_t n) {
   if (r.bits < n) {
     refill(r);
     if (r.bits < n) return bits_via_byte_reader(run, r, n);

@@ -52,8 +52,8 @@ TEST(BitReader, GetBits) {
     test::FedInput input(c.bytes);
     for (const Request& r : c.requests) {
       SCOPED_TRACE(r.n);
-      EXPECT_EQ(get_bits(run.decode_run, r.n), r.value);
-      EXPECT_EQ(run.decoder.bits_left, r.bits_left);
+      EXPECT_EQ(get_bits(run.entropy, r.n), r.value);
+      EXPECT_EQ(run.entropy.decoder.bits_left, r.bits_left);
       EXPECT_EQ(input.taken(), r.taken);
     }
   }
@@ -77,12 +77,12 @@ TEST(BitReader, MarkerInsideTheData) {
     SCOPED_TRACE(c.what);
     driver::init_settings(run);
     test::FedInput input(c.bytes);
-    get_bits(run.decode_run, c.first);
+    get_bits(run.entropy, c.first);
     run.pair_display.display.vector_saved = true;
     run.pair_display.display.flip_installed = true;
     run.pair_display.display.drawing_page = 1;
     int code = -1;
-    const std::string out = test::printed([&] { code = test::noted_exit_code_of([&] { get_bits(run.decode_run, c.second); }); });
+    const std::string out = test::printed([&] { code = test::noted_exit_code_of([&] { get_bits(run.entropy, c.second); }); });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(out, test::sjis(c.message));
     EXPECT_FALSE(run.pair_display.display.flip_installed);  // restore_display, not only text_on
@@ -126,8 +126,8 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
     driver::init_settings(run);
     TableAndData t(table, test::entropy_bits("0 0"));
     const int before = t.input.taken();
-    EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.dc_tables[0]), 0x0A);
-    EXPECT_EQ(run.decoder.bits_left, 7);
+    EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.dc_tables[0]), 0x0A);
+    EXPECT_EQ(run.entropy.decoder.bits_left, 7);
     EXPECT_EQ(t.input.taken(), before + 1);
   }
   {
@@ -135,7 +135,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
     driver::init_settings(run);
     TableAndData t(table, test::entropy_bits("0 10 110000000000 1100000000010000 1111111111111111 10 0"));
     const std::vector<int16_t> expected = {0x0A, 0x0B, 0x0C, 0x0D, 0, 0x0B, 0x0A};
-    for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.dc_tables[0]), symbol);
+    for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.dc_tables[0]), symbol);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
@@ -143,8 +143,8 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
     // 0000000000000000 -> 0x21, 0000000000000001 -> 0x22
     const Bytes only16 = test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {0x21, 0x22});
     TableAndData t(only16, test::entropy_bits("0000000000000001 0000000000000000"));
-    EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.ac_tables[0]), 0x22);
-    EXPECT_EQ(decode_huffman(run.decode_run, run.decoder.ac_tables[0]), 0x21);
+    EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.ac_tables[0]), 0x22);
+    EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.ac_tables[0]), 0x21);
   }
 }
 
@@ -152,7 +152,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
 // are the "entropy-coded data" of the test.
 void start_with_interval(uint16_t interval) {
   EXPECT_TRUE(jpeg::parse_dri(run.header_run).ok());
-  EXPECT_EQ(run.decoder.restart_interval, static_cast<int16_t>(interval));
+  EXPECT_EQ(run.entropy.decoder.restart_interval, static_cast<int16_t>(interval));
 }
 
 Bytes dri(uint16_t interval) {
@@ -178,21 +178,21 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
     driver::init_settings(run);
     test::FedInput input(dri(c.interval) + markers);
     start_with_interval(c.interval);
-    run.decoder.component_count = 3;
+    run.entropy.decoder.component_count = 3;
     std::vector<int> seen;
     for (int mcu = 0; mcu < 12; ++mcu) {
       const int before = input.taken();
-      run.decoder.bits_left = 5;
-      for (ComponentInfo& comp : run.decoder.components) comp.dc_predictor = 9;
-      check_restart(run.decode_run);
+      run.entropy.decoder.bits_left = 5;
+      for (ComponentInfo& comp : run.entropy.decoder.components) comp.dc_predictor = 9;
+      check_restart(run.entropy);
       if (input.taken() == before) continue;
       seen.push_back(mcu);
       EXPECT_EQ(input.taken(), before + 4);
-      EXPECT_EQ(run.decoder.bits_left, 0);
-      EXPECT_EQ(run.decoder.restart_countdown, static_cast<int16_t>(c.interval));
-      EXPECT_EQ(run.decoder.components[0].dc_predictor, 0);
-      EXPECT_EQ(run.decoder.components[2].dc_predictor, 0);
-      EXPECT_EQ(run.decoder.components[3].dc_predictor, 9);  // not a frame component
+      EXPECT_EQ(run.entropy.decoder.bits_left, 0);
+      EXPECT_EQ(run.entropy.decoder.restart_countdown, static_cast<int16_t>(c.interval));
+      EXPECT_EQ(run.entropy.decoder.components[0].dc_predictor, 0);
+      EXPECT_EQ(run.entropy.decoder.components[2].dc_predictor, 0);
+      EXPECT_EQ(run.entropy.decoder.components[3].dc_predictor, 9);  // not a frame component
     }
     EXPECT_EQ(seen, c.marker_before);
   }
@@ -206,7 +206,7 @@ TEST(Restart, ReportAtDetailLevelFive) {
     start_with_interval(1);
     run.settings.detail_level = level;
     const std::string out = test::printed([] {
-      for (int mcu = 0; mcu < 4; ++mcu) check_restart(run.decode_run);
+      for (int mcu = 0; mcu < 4; ++mcu) check_restart(run.entropy);
     });
     EXPECT_EQ(out, level == 5 ? "RST0: RST7: RST0: " : "");
   }
@@ -221,8 +221,8 @@ TEST(Restart, OtherMarkerWhereARestartIsDue) {
   int code = -1;
   const std::string out = test::printed([&] {
     code = test::noted_exit_code_of([] {
-      check_restart(run.decode_run);
-      check_restart(run.decode_run);
+      check_restart(run.entropy);
+      check_restart(run.entropy);
     });
   });
   EXPECT_EQ(code, 3);

@@ -58,14 +58,14 @@ struct Scan {
     run.kernels.decode.inverse_dct_pair = keep_pair;
     EXPECT_TRUE(jpeg::parse_dht(run.header_run).ok());
     EXPECT_TRUE(jpeg::parse_dqt(run.header_run).ok());
-    DecoderState& d = run.decoder;
+    DecoderState& d = run.entropy.decoder;
     d.component_count = static_cast<int16_t>(sampling.size());
     for (size_t c = 0; c < sampling.size(); ++c) {
       d.components[c] = ComponentInfo{static_cast<int16_t>(c + 1), sampling[c].h, sampling[c].v, 0, 0};
       d.scan_components[c] = ScanComponent{static_cast<int16_t>(c + 1), 0, 0, static_cast<int16_t>(c)};
     }
     // A value no decoder writes, to see what is left alone.
-    for (auto& component : run.mcu.blocks)
+    for (auto& component : run.entropy.mcu.blocks)
       for (Block& block : component) block.fill(kUntouched);
   }
   static constexpr int16_t kUntouched = 0x5555;
@@ -102,15 +102,15 @@ TEST(BlockDecoder, BlockWithoutAcCoefficients) {
     const char* bits = "01 100 00";
     {
       Scan scan(level, {{1, 1}}, bits);
-      decode_mcu(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[0][0], filled(128));
-      EXPECT_EQ(run.decoder.components[0].dc_predictor, 4);
+      decode_mcu(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0], filled(128));
+      EXPECT_EQ(run.entropy.decoder.components[0].dc_predictor, 4);
     }
     {
       Scan scan(level, {{1, 1}}, bits);
-      decode_mcu_dc(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[0][0][0], 128);
-      EXPECT_EQ(run.mcu.blocks[0][0][1], Scan::kUntouched);
+      decode_mcu_dc(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0][0], 128);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0][1], Scan::kUntouched);
     }
   });
 }
@@ -148,10 +148,10 @@ TEST(BlockDecoder, CoefficientsRunsAndEnds) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Scan scan(level, {{2, 1}}, c.bits);
-      decode_mcu(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[0][0], c.block0);
-      EXPECT_EQ(run.mcu.blocks[0][4], c.block4);
-      EXPECT_EQ(run.mcu.blocks[0][1], filled(Scan::kUntouched));
+      decode_mcu(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0], c.block0);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][4], c.block4);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][1], filled(Scan::kUntouched));
     }
   });
 }
@@ -160,10 +160,10 @@ TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
   test::on_every_table([&](KernelLevel level) {
     // +4, then the size 16 of a corrupt table (no bits, difference 0), then +7.
     Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, "01 100 00   110 00   01 111 00");
-    decode_mcu(run.decode_run);
-    EXPECT_EQ(run.mcu.blocks[0][0], filled(128));
-    EXPECT_EQ(run.mcu.blocks[1][0], filled(0));
-    EXPECT_EQ(run.mcu.blocks[2][0], filled(224));
+    decode_mcu(run.entropy);
+    EXPECT_EQ(run.entropy.mcu.blocks[0][0], filled(128));
+    EXPECT_EQ(run.entropy.mcu.blocks[1][0], filled(0));
+    EXPECT_EQ(run.entropy.mcu.blocks[2][0], filled(224));
   });
 }
 
@@ -177,14 +177,14 @@ TEST(BlockDecoder, BlockOrderOfAnMcu) {
     for (bool dc_only : {false, true}) {
       SCOPED_TRACE(dc_only ? "decode_mcu_dc" : "decode_mcu");
       Scan scan(level, {{2, 2}, {1, 1}, {1, 1}}, bits);
-      dc_only ? decode_mcu_dc(run.decode_run) : decode_mcu(run.decode_run);
+      dc_only ? decode_mcu_dc(run.entropy) : decode_mcu(run.entropy);
       const struct {
         int component, block;
         int16_t value;
       } expected[] = {{0, 0, 128}, {0, 4, 288}, {0, 1, 480}, {0, 5, 704}, {1, 0, 224}, {2, 0, 128},
                       {0, 2, Scan::kUntouched}, {0, 8, Scan::kUntouched}, {1, 4, Scan::kUntouched}};
       for (const auto& e : expected) {
-        const Block& b = run.mcu.blocks[static_cast<size_t>(e.component)][static_cast<size_t>(e.block)];
+        const Block& b = run.entropy.mcu.blocks[static_cast<size_t>(e.component)][static_cast<size_t>(e.block)];
         EXPECT_EQ(b[0], e.value) << e.component << "/" << e.block;
         if (!dc_only) {
           EXPECT_EQ(b, filled(e.value)) << e.component << "/" << e.block;
@@ -207,34 +207,34 @@ TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
     {
       SCOPED_TRACE("decode_mcu_luma");
       Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
-      decode_mcu_luma(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[0][0], filled(128));
-      decode_mcu_luma(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[0][0], dequantised(9, {{1, 1, 1}}));
-      EXPECT_EQ(run.mcu.blocks[1][0], filled(Scan::kUntouched));
-      EXPECT_EQ(run.mcu.blocks[2][0], filled(Scan::kUntouched));
-      EXPECT_EQ(run.decoder.components[1].dc_predictor, 0);
-      EXPECT_EQ(run.decoder.components[2].dc_predictor, 0);
+      decode_mcu_luma(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0], filled(128));
+      decode_mcu_luma(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0], dequantised(9, {{1, 1, 1}}));
+      EXPECT_EQ(run.entropy.mcu.blocks[1][0], filled(Scan::kUntouched));
+      EXPECT_EQ(run.entropy.mcu.blocks[2][0], filled(Scan::kUntouched));
+      EXPECT_EQ(run.entropy.decoder.components[1].dc_predictor, 0);
+      EXPECT_EQ(run.entropy.decoder.components[2].dc_predictor, 0);
     }
     {
       SCOPED_TRACE("decode_mcu_dc");
       Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
-      decode_mcu_dc(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[0][0][0], 128);
-      EXPECT_EQ(run.mcu.blocks[1][0][0], 224);
-      EXPECT_EQ(run.mcu.blocks[2][0][0], 160);
-      decode_mcu_dc(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[0][0][0], 288);
-      EXPECT_EQ(run.mcu.blocks[1][0][0], 224);
-      EXPECT_EQ(run.mcu.blocks[2][0][0], 160);
-      EXPECT_EQ(run.mcu.blocks[0][0][1], Scan::kUntouched);
+      decode_mcu_dc(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0][0], 128);
+      EXPECT_EQ(run.entropy.mcu.blocks[1][0][0], 224);
+      EXPECT_EQ(run.entropy.mcu.blocks[2][0][0], 160);
+      decode_mcu_dc(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0][0], 288);
+      EXPECT_EQ(run.entropy.mcu.blocks[1][0][0], 224);
+      EXPECT_EQ(run.entropy.mcu.blocks[2][0][0], 160);
+      EXPECT_EQ(run.entropy.mcu.blocks[0][0][1], Scan::kUntouched);
     }
     {
       SCOPED_TRACE("decode_mcu");
       Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
-      decode_mcu(run.decode_run);
-      EXPECT_EQ(run.mcu.blocks[1][0], dequantised(7, {{1, 1, 1}, {2, 5, -1}}));
-      EXPECT_EQ(run.mcu.blocks[2][0], dequantised(5, {{19, 17, -1}, {42, 33, 1}, {59, 49, 1}}));
+      decode_mcu(run.entropy);
+      EXPECT_EQ(run.entropy.mcu.blocks[1][0], dequantised(7, {{1, 1, 1}, {2, 5, -1}}));
+      EXPECT_EQ(run.entropy.mcu.blocks[2][0], dequantised(5, {{19, 17, -1}, {42, 33, 1}, {59, 49, 1}}));
     }
   });
 }

@@ -54,11 +54,11 @@ struct ReaderState {
 };
 
 ReaderState reader_state() {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   return {d.bit_buffer,
           d.bits_left,
-          run.input.next,
-          run.input.bytes_left,
+          run.entropy.input.next,
+          run.entropy.input.bytes_left,
           {d.components[0].dc_predictor, d.components[1].dc_predictor, d.components[2].dc_predictor}};
 }
 
@@ -107,7 +107,7 @@ Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
   run.settings.output_mode = pass.mode;
   run.settings.left_offset = pass.offset;
   run.settings.detail_level = 5;
-  run.decoder.palette_known = pass.prescan ? 0 : -1;
+  run.entropy.decoder.palette_known = pass.prescan ? 0 : -1;
   Outcome o;
   StripRecorder recorder(o);
   run.strip_observer = pass.strips ? &recorder : nullptr;
