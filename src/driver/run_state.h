@@ -96,8 +96,7 @@ struct RunState {
   display::PairDisplay pair_display{settings, kernels.display, console};
   jpeg::HeaderRun header_run{entropy.decoder, entropy.input, scratch,  pair_display.palette, settings,
                              table_stamps,    in_eoi_step,   console, entropy.end};
-  scan::ScanRun scan_run{entropy, pair_display, entropy.decoder, entropy.input, entropy.mcu, strip, scan_map,
-                         pair_display.palette, settings, kernels.convert, strip_observer, console, entropy.end, threads};
+  scan::ScanRun scan_run{entropy, pair_display, strip, scan_map, settings, kernels.convert, strip_observer, console, threads};
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).
   std::optional<std::string> explanation;

@@ -49,7 +49,7 @@ inline uint8_t* row_at(ScanRun& run, int plane, int i, int32_t x0) {
 }
 
 inline const int16_t* block_of(ScanRun& run, int c, int b) {
-  return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
+  return run.entropy.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data();
 }
 
 inline Terms doubled_low(const Terms& t) {

@@ -18,7 +18,7 @@ namespace taviren::scan {
 namespace {
 
 const ComponentInfo& scan_entry(ScanRun& run, size_t k) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   return d.components[static_cast<size_t>(d.scan_components[k].component)];
 }
 
@@ -27,7 +27,7 @@ bool sampled(const ComponentInfo& c, int16_t h, int16_t v) { return c.h_sampling
 }  // namespace
 
 ScanPlan interleaved_plan(ScanRun& run) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const ComponentInfo& luma = scan_entry(run, 0);
   // Every MCU is 8 Hmax x 8 Vmax pixels. With both chrominance components at
   // 1x1 the luminance factors are the maxima, so the three special converters
@@ -67,7 +67,7 @@ ScanPlan interleaved_plan(ScanRun& run) {
 }
 
 Status run_interleaved_scan(ScanRun& run) {
-  if (run.decoder.component_count != 3) return failure(kExitPicture, DisplayStep::text_on, msg::unknown_color_space);
+  if (run.entropy.decoder.component_count != 3) return failure(kExitPicture, DisplayStep::text_on, msg::unknown_color_space);
   const PlanesReleased release{run};
   for (int p = 0; p < 3; ++p)
     if (!allocate_plane(run, p)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);

@@ -59,7 +59,7 @@ class ChunkedPrescan {
       start_reader(*readers_.back(), run_);
     }
     start_ = reader_landmark(run_);
-    for (int64_t offset : restart_starts(run_.input, start_.offset, markers_per_row, rows_ - 1))
+    for (int64_t offset : restart_starts(run_.entropy.input, start_.offset, markers_per_row, rows_ - 1))
       row_starts_.push_back(after_marker(run_, offset, start_, false));
     return true;
   }
@@ -113,9 +113,8 @@ class ChunkedPrescan {
       ScanMap map{};
       map.recording = run_.scan_map.recording;
       map.span = run_.scan_map.span;
-      ScanRun view{decoding,    run_.pair_display, reader.decoder, reader.input,  reader.mcu,
-                   run_.strip,  map,             run_.palette,   run_.settings, run_.kernels,
-                   no_observer, voice.console,   reader.end,     one_thread};
+      ScanRun view{reader, run_.pair_display, run_.strip, map, run_.settings, run_.kernels, no_observer, voice.console,
+                   one_thread};
       if (k > 0 && chunk.first - 1 >= row_starts_.size()) {
         chunk.started = false;
       } else {
@@ -183,7 +182,7 @@ class ChunkedPrescan {
 Status run_parallel_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows,
                             bool& counted) {
   counted = false;
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
   const int32_t mcus_per_row = (d.image_width + mcu_width - 1) / mcu_width;
   if (run.threads <= 1 || rows < kPipelinedRows || !rows_begin_intervals(run, mcus_per_row)) return {};

@@ -37,7 +37,7 @@ int block_index(int i, int16_t factor, int16_t max_factor) {
 }  // namespace
 
 Status run_prescan(ScanRun& run, ColorHistogram& histogram) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   if (d.component_count != 3) return failure(kExitPicture, DisplayStep::text_on, msg::unknown_color_space);
   console::put(run.console, msg::prescan_start);
 
@@ -65,7 +65,7 @@ Status run_prescan(ScanRun& run, ColorHistogram& histogram) {
 
 Status prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t first, size_t end,
                   bool polls, bool note_first) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const McuSpan span = run.scan_map.span;
   const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
   // 32-bit positions: the last MCU may start near 32767 and end past it.
@@ -76,8 +76,8 @@ Status prescan_rows(ScanRun& run, const McuSamples& samples, ColorHistogram& his
       if (x == span.end) note_leave(run);
       if (x >= d.image_width) break;
       decode::decode_mcu_dc(run.entropy);
-      TAVIREN_TRY(take_noted(run.end));
-      count_mcu_colors(run.mcu, samples, histogram);
+      TAVIREN_TRY(take_noted(run.entropy.end));
+      count_mcu_colors(run.entropy.mcu, samples, histogram);
     }
   }
   return {};

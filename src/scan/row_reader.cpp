@@ -13,13 +13,13 @@
 namespace taviren::scan {
 
 bool reads_anywhere(ScanRun& run) {
-  if (run.input.memory != nullptr) return true;
+  if (run.entropy.input.memory != nullptr) return true;
   struct stat st {};
-  return !run.input.may_wait && fstat(run.input.handle, &st) == 0 && S_ISREG(st.st_mode);
+  return !run.entropy.input.may_wait && fstat(run.entropy.input.handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool rows_begin_intervals(ScanRun& run, int32_t mcus_per_row) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   if (d.restart_interval <= 0 || run.settings.detail_level >= 5 || mcus_per_row <= 0) return false;
   return mcus_per_row % d.restart_interval == 0 && reads_anywhere(run) && reader_landmark(run).offset >= 0;
 }
@@ -29,26 +29,26 @@ std::unique_ptr<RowReader> make_reader(const ScanRun& run, Console& console) {
 }
 
 void start_reader(RowReader& reader, const ScanRun& run) {
-  reader.decoder = run.decoder;
-  reader.mcu = run.mcu;
+  reader.decoder = run.entropy.decoder;
+  reader.mcu = run.entropy.mcu;
   reader.input = InputBuffer{};
-  reader.input.handle = run.input.handle;
+  reader.input.handle = run.entropy.input.handle;
   reader.input.may_wait = false;
-  reader.input.memory = run.input.memory;
-  reader.input.memory_size = run.input.memory_size;
+  reader.input.memory = run.entropy.input.memory;
+  reader.input.memory_size = run.entropy.input.memory_size;
 }
 
 void place_reader(RowReader& reader, const ScanRun& run, const ReaderLandmark& mark) {
   set_reader_bits(reader.decoder, mark);
   InputBuffer& in = reader.input;
-  if (run.input.memory != nullptr) in.memory_at = mark.offset;
+  if (run.entropy.input.memory != nullptr) in.memory_at = mark.offset;
   else in.read_at = mark.offset;
   in.bytes_left = 0;
   in.next = 0;
 }
 
 ReaderLandmark after_marker(const ScanRun& run, int64_t offset, const ReaderLandmark& scan_start, bool before_blocks) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   ReaderLandmark m = scan_start;
   m.offset = offset;
   m.bit_buffer = 0;
@@ -60,7 +60,7 @@ ReaderLandmark after_marker(const ScanRun& run, int64_t offset, const ReaderLand
 }
 
 std::optional<ReaderLandmark> after_next_restart(decode::EntropyDecoder& reading, ScanRun& view) {
-  const DecoderState& d = view.decoder;
+  const DecoderState& d = view.entropy.decoder;
   if (d.restart_interval == 0 || fixed16::sub(d.restart_countdown, 1) > 0) return std::nullopt;
   decode::check_restart(reading);
   // A marker that is not one ends nothing here: the run's own reader meets

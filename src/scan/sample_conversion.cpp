@@ -27,7 +27,7 @@ using fixed16::mul_hi;
 using fixed16::sub;
 
 const ComponentInfo& scan_component_info(ScanRun& run, int c) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   return d.components[static_cast<size_t>(d.scan_components[static_cast<size_t>(c)].component)];
 }
 
@@ -35,7 +35,7 @@ uint8_t* strip_row(ScanRun& run, int plane, int i) {
   return run.strip.row_pointers[static_cast<size_t>(plane)][static_cast<size_t>(i)];
 }
 
-const int16_t* block_of(ScanRun& run, int c, int b) { return run.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data(); }
+const int16_t* block_of(ScanRun& run, int c, int b) { return run.entropy.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(b)].data(); }
 
 // The sample stepping of one component along one output row.
 //
@@ -60,7 +60,7 @@ struct SampleWalk {
 };
 
 SampleWalk start_walk(ScanRun& run, int c, int i) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const ComponentInfo& info = scan_component_info(run, c);
   const int s = i * info.v_sampling / d.max_v_sampling;
   SampleWalk w{};
@@ -173,7 +173,7 @@ uint8_t luminance_byte(int16_t v) {
 }
 
 void convert_mcu(ScanRun& run, int32_t x0) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const int rows = 8 * d.max_v_sampling;
   const int width = 8 * d.max_h_sampling;
   for (int i = 0; i < rows; ++i) {
@@ -230,7 +230,7 @@ void convert_mcu_h2v2(ScanRun& run, int32_t x0) {
 }
 
 void convert_luma(ScanRun& run, int32_t x0) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const int rows = 8 * d.max_v_sampling;
   const int width = 8 * d.max_h_sampling;
   for (int i = 0; i < rows; ++i) {
@@ -241,7 +241,7 @@ void convert_luma(ScanRun& run, int32_t x0) {
 }
 
 void convert_luma_direct(ScanRun& run, int32_t x0) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const int rows = 8 * d.max_v_sampling;
   for (int i = 0; i < rows; ++i) {
     uint8_t* out = strip_row(run, 0, i) + x0;
@@ -256,7 +256,7 @@ void convert_luma_direct(ScanRun& run, int32_t x0) {
 // MCU becomes a 2 x 2 square from blocks 0, 4 (top) and 1, 5 (bottom); with
 // luminance below the maximum a block's DC value is repeated.
 void convert_dc_eighth(ScanRun& run, int32_t x0) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const ComponentInfo& yi = scan_component_info(run, 0);
   for (int i = 0; i < d.max_v_sampling; ++i) {
     const int r = i * yi.v_sampling / d.max_v_sampling;

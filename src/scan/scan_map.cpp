@@ -12,20 +12,20 @@ namespace taviren::scan {
 namespace {
 
 bool identify_file(ScanRun& run, FileIdentity& id) {
-  if (run.input.memory != nullptr) {
+  if (run.entropy.input.memory != nullptr) {
     // The same bytes for both passes, so their address names them.
-    id = {0, reinterpret_cast<uintptr_t>(run.input.memory), run.input.memory_size, 0, 0};
+    id = {0, reinterpret_cast<uintptr_t>(run.entropy.input.memory), run.entropy.input.memory_size, 0, 0};
     return true;
   }
   struct stat st {};
-  if (fstat(run.input.handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstat(run.entropy.input.handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
         static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
   return true;
 }
 
 bool geometry_matches(ScanRun& run, const ScanMap& map, const ScanPlan& plan) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   return map.mcu_width == plan.mcu_width && map.mcu_height == plan.mcu_height && map.image_width == d.image_width &&
          map.image_height == d.image_height;
 }
@@ -41,8 +41,8 @@ void note(ScanRun& run, std::vector<ReaderLandmark>& marks) {
 }  // namespace
 
 ReaderLandmark reader_landmark(ScanRun& run) {
-  const DecoderState& d = run.decoder;
-  ReaderLandmark m{decode::input_position(run.input), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
+  const DecoderState& d = run.entropy.decoder;
+  ReaderLandmark m{decode::input_position(run.entropy.input), d.bit_buffer, d.bits_left, d.restart_countdown, {}};
   for (size_t j = 0; j < m.dc_predictors.size(); ++j) m.dc_predictors[j] = d.components[j].dc_predictor;
   return m;
 }
@@ -57,7 +57,7 @@ void set_reader_bits(DecoderState& d, const ReaderLandmark& mark) {
 McuSpan shown_mcus(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
   const Columns cols = columns_read(run, plan, left_offset);
   const int32_t w = plan.mcu_width;
-  const int32_t row_end = (run.decoder.image_width + w - 1) / w * w;
+  const int32_t row_end = (run.entropy.decoder.image_width + w - 1) / w * w;
   const int32_t first = cols.first > 0 ? cols.first / w * w : 0;
   const int32_t end = (cols.end + w - 1) / w * w;
   return {first < row_end ? first : row_end, end < row_end ? end : row_end, row_end};
@@ -73,7 +73,7 @@ void begin_map(ScanRun& run, const ScanPlan& plan) {
   map.enter.clear();
   map.leave.clear();
   if (map.spoiled) return;
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   // Restart markers reported one by one must all be read again.
   if (d.restart_interval != 0 && run.settings.detail_level >= 5) return;
   if (plan.mcu_width <= 0 || plan.mcu_height <= 0) return;
@@ -115,15 +115,15 @@ void take_map(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
   FileIdentity now{};
   if (!identify_file(run, now) || !(now == map.file)) return;
   if (!(reader_landmark(run) == map.start)) return;
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   if (rows != static_cast<size_t>((d.image_height + plan.mcu_height - 1) / plan.mcu_height)) return;
   map.active = true;
 }
 
 Status go_to(ScanRun& run, const ReaderLandmark& mark) {
-  decode::advance_input(run.input, run.end, mark.offset);
-  TAVIREN_TRY(take_noted(run.end));
-  set_reader_bits(run.decoder, mark);
+  decode::advance_input(run.entropy.input, run.entropy.end, mark.offset);
+  TAVIREN_TRY(take_noted(run.entropy.end));
+  set_reader_bits(run.entropy.decoder, mark);
   return {};
 }
 

@@ -16,7 +16,7 @@ namespace taviren::scan {
 namespace {
 
 void tell_strip(ScanRun& run, const StripBuffer& strip, StripContent content, int32_t y0) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   StripView view{content,
                  y0,
                  d.image_width,
@@ -46,7 +46,7 @@ Status poll_break(ScanRun& run) {
 }
 
 Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
-  const int32_t w = run.decoder.image_width;
+  const int32_t w = run.entropy.decoder.image_width;
   if (plan.hidden_decoder == nullptr || !run.kernels.skips_hidden_columns || run.strip_observer != nullptr) return {0, w};
   const bool half = plan.output == display::output_strip_color_half || plan.output == display::output_strip_mono_half;
   const bool full = plan.output == display::output_strip_color || plan.output == display::output_strip_mono;
@@ -58,23 +58,23 @@ Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset) {
 }
 
 void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, int32_t x) {
-  for (; x < run.decoder.image_width; x += plan.mcu_width) {
+  for (; x < run.entropy.decoder.image_width; x += plan.mcu_width) {
     if (x < span.first || x >= span.end) {
       plan.hidden_decoder(run.entropy);
-      if (failed(run.end)) return;
+      if (failed(run.entropy.end)) return;
       continue;
     }
     plan.decoder(run.entropy);
-    if (failed(run.end)) return;
+    if (failed(run.entropy.end)) return;
     plan.converter(run, x);
   }
 }
 
 void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span) {
-  const int32_t end = span.end < run.decoder.image_width ? span.end : run.decoder.image_width;
+  const int32_t end = span.end < run.entropy.decoder.image_width ? span.end : run.entropy.decoder.image_width;
   for (int32_t x = span.first; x < end; x += plan.mcu_width) {
     plan.decoder(run.entropy);
-    if (failed(run.end)) return;
+    if (failed(run.entropy.end)) return;
     plan.converter(run, x);
   }
 }
@@ -83,18 +83,18 @@ Status decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, siz
   ScanMap& map = run.scan_map;
   if (!map.active) {
     decode_row_mcus(run, plan, span, 0);
-    return take_noted(run.end);
+    return take_noted(run.entropy.end);
   }
   TAVIREN_TRY(go_to(run, map.enter[row]));
   decode_shown_mcus(run, plan, span);
-  TAVIREN_TRY(take_noted(run.end));
+  TAVIREN_TRY(take_noted(run.entropy.end));
   // Off the map (it no longer fits the file): the rest of the row is read.
   if (!still_on_map(run, map.leave[row])) decode_row_mcus(run, plan, span, span.end);
-  return take_noted(run.end);
+  return take_noted(run.entropy.end);
 }
 
 display::StripInput strip_input(const ScanRun& run, const StripBuffer& strip) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   return display::StripInput{d.image_width, d.image_height, d.max_v_sampling, d.exif_orientation, &strip.row_pointers};
 }
 
@@ -112,7 +112,7 @@ Status leave_map(ScanRun& run, size_t rows) {
 }
 
 size_t strip_count(const ScanRun& run, const ScanPlan& plan) {
-  const int32_t h = run.decoder.image_height;
+  const int32_t h = run.entropy.decoder.image_height;
   return h > 0 && plan.mcu_height > 0 ? static_cast<size_t>((h + plan.mcu_height - 1) / plan.mcu_height) : 0;
 }
 
@@ -126,7 +126,7 @@ Status run_scan_plan(ScanRun& run, const ScanPlan& plan) {
     if (pipelined) return {};
   }
   size_t row = 0;
-  for (int32_t y = 0; y < run.decoder.image_height; y += plan.mcu_height, ++row) {
+  for (int32_t y = 0; y < run.entropy.decoder.image_height; y += plan.mcu_height, ++row) {
     TAVIREN_TRY(poll_break(run));
     TAVIREN_TRY(decode_strip(run, plan, span, row));
     draw_strip(run, plan, run.strip, y);

@@ -64,7 +64,7 @@ inline constexpr size_t kPipelinedRows = 64;
 Status decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row);
 // The MCUs of a row from position x on to its end (those off the screen
 // through the hidden decoder), and those of the shown span alone; both stop
-// after an MCU whose reading failed (noted in run.end).
+// after an MCU whose reading failed (noted in run.entropy.end).
 void decode_row_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span, int32_t x);
 void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span);
 void draw_strip(ScanRun& run, const ScanPlan& plan, const StripBuffer& strip, int32_t y);

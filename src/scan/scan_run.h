@@ -20,22 +20,20 @@
 namespace taviren::scan {
 
 struct ScanRun {
+  // The stages it drives: the entropy decoder it reads the MCUs with (the
+  // decoder's state, the input, the blocks), and the pair display it hands
+  // the strips to (which holds the palette a grey picture sets).
   decode::EntropyDecoder& entropy;
   display::PairDisplay& pair_display;
-  DecoderState& decoder;
-  InputBuffer& input;
-  McuBlocks& mcu;
   StripBuffer& strip;
   ScanMap& scan_map;
-  Palette& palette;
   Settings& settings;
   const ConvertKernels& kernels;
   // Told after each MCU row of a displaying pass was converted into the
   // strip, before the output routine reads it; null when nobody asked.
   Observer*& strip_observer;
+  // The run's console (a worker's view has the worker's own).
   Console& console;
-  // Where a failed read is noted (see common/end_run.h).
-  RunEnd& end;
   // Threads a displaying pass may use: 1 decodes and draws on the run's
   // own thread; more decode the next strips while this one is drawn.
   const int& threads;

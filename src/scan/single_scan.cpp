@@ -21,7 +21,7 @@ namespace {
 // block. A greyscale file written with 2x2 factors therefore decodes as if
 // they were 1x1, and the strip is one block row high.
 void use_one_block_mcus(ScanRun& run) {
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.components[0].h_sampling = 1;
   d.components[0].v_sampling = 1;
   d.max_h_sampling = 1;
@@ -31,14 +31,14 @@ void use_one_block_mcus(ScanRun& run) {
 void set_grey_ramp(ScanRun& run) {
   for (int i = 0; i < 16; ++i) {
     const auto level = static_cast<uint8_t>(17 * i);
-    run.palette[static_cast<size_t>(i)] = {level, level, level};
+    run.pair_display.palette[static_cast<size_t>(i)] = {level, level, level};
   }
 }
 
 }  // namespace
 
 ScanPlan single_plan(ScanRun& run) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const ComponentInfo& c = d.components[0];
   const auto width = static_cast<int16_t>(8 * d.max_h_sampling);
   const auto height = static_cast<int16_t>(8 * d.max_v_sampling);
@@ -56,7 +56,7 @@ ScanPlan single_plan(ScanRun& run) {
 }
 
 Status run_single_scan(ScanRun& run) {
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   // The scan must hold the frame's one component; an empty scan of a
   // one-component frame holds nothing to show.
   if (d.component_count != 1 || d.scan_components[0].component != 0)

@@ -14,7 +14,7 @@
 namespace taviren::scan {
 
 bool allocate_plane(ScanRun& run, int plane) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   // Both factors are 1..4 once a frame with components was parsed; the
   // drivers never get here without one.
   const int32_t w = 8 * static_cast<int32_t>(d.max_h_sampling);

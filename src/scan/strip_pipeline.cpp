@@ -133,10 +133,10 @@ class Pipeline {
     }
     if (starts_ == RowStarts::after_restarts) {
       scan_start_ = reader_landmark(run_);
-      const DecoderState& d = run_.decoder;
+      const DecoderState& d = run_.entropy.decoder;
       const auto mcus_per_row = static_cast<size_t>(span_.row_end / plan_.mcu_width);
       const size_t every = mcus_per_row / static_cast<size_t>(d.restart_interval) * group_rows_;
-      for (int64_t offset : restart_starts(run_.input, scan_start_.offset, every, groups_ - 1))
+      for (int64_t offset : restart_starts(run_.entropy.input, scan_start_.offset, every, groups_ - 1))
         group_starts_.push_back(after_marker(run_, offset, scan_start_, false));
     }
     return true;
@@ -195,9 +195,8 @@ class Pipeline {
   // The view of the run that a worker's row is decoded in: the worker's
   // strip, reader and voice, never the strip observer.
   ScanRun view(decode::EntropyDecoder& decoding, StripBuffer& strip, ScanMap& map, Voice& voice) {
-    return ScanRun{decoding,     run_.pair_display, decoding.decoder, decoding.input, decoding.mcu,
-                   strip,        map,               run_.palette,     run_.settings,  run_.kernels,
-                   no_observer_, voice.console,     decoding.end,     one_thread_};
+    return ScanRun{decoding, run_.pair_display, strip, map, run_.settings, run_.kernels, no_observer_, voice.console,
+                   one_thread_};
   }
 
   // One worker, the run's own reader, row after row: the run's entropy
@@ -258,12 +257,12 @@ class Pipeline {
             // before left the reader.
             if (row == first || !(reader_landmark(worker) == map.enter[row])) place_reader(reader, run_, map.enter[row]);
             decode_shown_mcus(worker, plan_, span_);
-            TAVIREN_TRY(take_noted(worker.end));
+            TAVIREN_TRY(take_noted(worker.entropy.end));
             holds = reader_landmark(worker) == map.leave[row];
             return {};
           }
           decode_row_mcus(worker, plan_, span_, 0);
-          TAVIREN_TRY(take_noted(worker.end));
+          TAVIREN_TRY(take_noted(worker.entropy.end));
           end = reader_landmark(worker);
           // What the restart check of the next group's first MCU does, tried
           // on the reader: its words are not the run's, and the group is done.
@@ -341,7 +340,7 @@ class Pipeline {
   // The rest of the pass on the run's thread, as one thread runs it.
   Status finish_here(size_t row, int32_t y) {
     // This row's poll has been taken.
-    for (bool polled = true; y < run_.decoder.image_height; y += plan_.mcu_height, ++row, polled = false) {
+    for (bool polled = true; y < run_.entropy.decoder.image_height; y += plan_.mcu_height, ++row, polled = false) {
       if (!polled) TAVIREN_TRY(poll_break(run_));
       TAVIREN_TRY(decode_strip(run_, plan_, span_, row));
       draw_strip(run_, plan_, run_.strip, y);
