@@ -23,7 +23,7 @@ void reset_run_state(RunState& run) {
 
   display::reset_pair_display(run.pair_display);
 
-  run.in_eoi_step = false;
+  run.header_run.in_eoi_step = false;
   run.entropy.end.noted.reset();
   run.explanation.reset();
 }

@@ -58,9 +58,6 @@ struct RunState {
   StripBuffer strip;
   ColorHistogram histogram;
   CandidateList candidates;
-  // Set while decode_pass runs its EOI step: a refused segment there comes
-  // after a picture may have been drawn, so it restores the whole display.
-  bool in_eoi_step;
   // Passes begun over the picture, for the caller (Run::passes).
   int passes = 0;
   Console console;
@@ -80,9 +77,6 @@ struct RunState {
   Observer* strip_observer;
   // The kernels the run runs, chosen when it starts; kept by reset_run_state.
   KernelTable kernels = best_kernel_table();
-  // Counts the Huffman tables loaded in this run's life, for their stamps;
-  // kept by reset_run_state, as the look-ups above are.
-  uint64_t table_stamps;
   // Noted by the prescan for the displaying pass that follows it.
   scan::ScanMap scan_map;
   // Threads for the displaying pass (the caller's, kept by reset_run_state).
@@ -94,8 +88,9 @@ struct RunState {
   // The pair display owns the screen, the palette and its tables; the fit
   // request it keeps is the caller's (kept by reset_run_state).
   display::PairDisplay pair_display{settings, kernels.display, console};
-  jpeg::HeaderRun header_run{entropy.decoder, entropy.input, scratch,  pair_display.palette, settings,
-                             table_stamps,    in_eoi_step,   console, entropy.end};
+  // The headers' stage: it keeps the count of tables loaded in the run's
+  // life, which reset_run_state keeps too (the look-ups go by it).
+  jpeg::HeaderRun header_run{entropy, scratch, pair_display.palette, settings, console};
   scan::ScanRun scan_run{entropy, pair_display, strip, scan_map, settings, kernels.convert, strip_observer, console, threads};
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).

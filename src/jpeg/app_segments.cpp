@@ -43,7 +43,7 @@ constexpr int kPairTolerance = 16;
 
 uint8_t* payload(HeaderRun& run) { return reinterpret_cast<uint8_t*>(run.scratch.data()); }
 
-bool first_pass(HeaderRun& run) { return run.decoder.pass <= 1; }
+bool first_pass(HeaderRun& run) { return run.entropy.decoder.pass <= 1; }
 
 // The note of a palette-hint code: the report form from detail level 2 on,
 // the "ＫＯＲＶＡ = " form below, so that one note prints at every level.
@@ -54,7 +54,7 @@ void hint_note(HeaderRun& run, const char* detail, const char* short_form) {
 void take_palette(HeaderRun& run, const uint8_t* table) {
   auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   std::memcpy(bytes, table, kPaletteBytes);
-  run.decoder.palette_known = -1;
+  run.entropy.decoder.palette_known = -1;
 }
 
 // Page switching shows a pair of colours i, j as their mean, so a pair table
@@ -80,7 +80,7 @@ bool pair_table_usable(const uint8_t* table) {
 void take_pair_table_diagonal(HeaderRun& run, const uint8_t* table) {
   auto* bytes = reinterpret_cast<uint8_t*>(run.palette.data());
   for (int i = 0; i < 16; ++i) std::memcpy(bytes + 3 * i, table + 3 * (17 * i), 3);
-  run.decoder.palette_known = -1;
+  run.entropy.decoder.palette_known = -1;
 }
 
 void report_hint_palette(HeaderRun& run) {
@@ -155,7 +155,7 @@ void take_app9(HeaderRun& run, uint16_t length) {
       hint_note(run, msg::korva_no_16_detail, msg::korva_no_16_short);
       run.settings.output_mode = 1;
       // Monochrome needs no palette, so no second pass either.
-      run.decoder.palette_known = -1;
+      run.entropy.decoder.palette_known = -1;
       return;
     case kHintNo256:
       hint_note(run, msg::korva_no_256_detail, msg::korva_no_256_short);
@@ -171,9 +171,9 @@ void take_app9(HeaderRun& run, uint16_t length) {
 // Nothing is reported of an APP1 segment; only an Exif block's orientation
 // is kept, from the first block that gives one.
 void take_app1(HeaderRun& run, uint16_t length) {
-  if (run.decoder.exif_orientation != 0) return;
+  if (run.entropy.decoder.exif_orientation != 0) return;
   const size_t stored = length < kScratchSize ? length : kScratchSize;
-  run.decoder.exif_orientation = exif_orientation(reinterpret_cast<const uint8_t*>(run.scratch.data()), stored);
+  run.entropy.decoder.exif_orientation = exif_orientation(reinterpret_cast<const uint8_t*>(run.scratch.data()), stored);
 }
 
 void report_com(HeaderRun& run, uint16_t length) {

@@ -25,7 +25,7 @@ constexpr uint16_t kEoi = 0xD9, kSos = 0xDA;
 // 2 * 4 (the rest of SOS is not needed by a sequential decoder).
 constexpr size_t kHeaderBytes = 18;
 
-bool first_pass(HeaderRun& run) { return run.decoder.pass <= 1; }
+bool first_pass(HeaderRun& run) { return run.entropy.decoder.pass <= 1; }
 
 const uint8_t* payload(HeaderRun& run) { return reinterpret_cast<const uint8_t*>(run.scratch.data()); }
 
@@ -41,7 +41,7 @@ Status read_header_payload(HeaderRun& run, const char* too_long_message) {
 }
 
 Status check_frame(HeaderRun& run, FrameKind kind) {
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   const uint8_t* p = payload(run);
 
   const int precision = p[0];
@@ -79,7 +79,7 @@ Status check_frame(HeaderRun& run, FrameKind kind) {
 }
 
 void report_frame(HeaderRun& run, FrameKind kind) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const int16_t level = run.settings.detail_level;
   if (level >= 2) {
     console::put(run.console, kind == FrameKind::baseline ? msg::report_sof0 : msg::report_sof1);
@@ -97,7 +97,7 @@ void report_frame(HeaderRun& run, FrameKind kind) {
 }
 
 Status check_scan(HeaderRun& run, int count) {
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   if (count > 4) return failure(kExitData, DisplayStep::text_on, msg::too_many_scan_components, count);
   const uint8_t* p = payload(run);
   for (int k = 0; k < 4; ++k) {
@@ -129,7 +129,7 @@ void report_scan(HeaderRun& run, int count) {
   if (level < 3) return;
   console::print(run.console, msg::report_scan_count, count);
   for (int k = 0; k < count; ++k) {
-    const ScanComponent& s = run.decoder.scan_components[static_cast<size_t>(k)];
+    const ScanComponent& s = run.entropy.decoder.scan_components[static_cast<size_t>(k)];
     console::print(run.console, msg::report_scan_component, s.component_id, s.dc_table, s.ac_table);
   }
 }
@@ -137,7 +137,7 @@ void report_scan(HeaderRun& run, int count) {
 }  // namespace
 
 int16_t find_component(HeaderRun& run, int16_t id) {
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   for (int16_t j = 0; j < d.component_count; ++j)
     if (d.components[static_cast<size_t>(j)].id == id) return j;
   return -1;
@@ -171,7 +171,7 @@ Status parse_sos(HeaderRun& run, ReadyScan& scan) {
     report_scan(run, count);
   }
 
-  const DecoderState& d = run.decoder;
+  const DecoderState& d = run.entropy.decoder;
   const bool report = run.settings.detail_level >= 3 && first_pass(run);
   if (count == d.component_count && d.component_count > 1) {
     if (report) console::put(run.console, msg::report_interleave);

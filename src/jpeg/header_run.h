@@ -1,9 +1,8 @@
-// What the header stage of a run works on: the decoder's state that the
-// headers fill (frame, components, tables, restart interval), the input, the
-// scratch area for segment payloads, the palette a palette hint sets, the
-// options, the count that stamps each loaded table, whether the
-// pass is in its EOI step, and the way to report and to end the run. The
-// run makes one when it starts; every field refers to the run's own.
+// The header stage: the marker walk and the segment parsers, which fill the
+// entropy decoder's state (frame, components, tables, restart interval)
+// from the file. It keeps what is its own (whether the pass is in its EOI
+// step, the count that stamps each loaded table) and reads and writes the
+// stages and areas it is given.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +11,32 @@
 #include "common/end_run.h"
 #include "common/settings.h"
 #include "display/color_tables.h"
-#include "jpeg/decode/decoder_state.h"
+#include "jpeg/decode/entropy_decoder.h"
 #include "jpeg/decode/input_buffer.h"
 
 namespace taviren::jpeg {
 
 struct HeaderRun {
-  DecoderState& decoder;
-  InputBuffer& input;
+  HeaderRun(decode::EntropyDecoder& entropy, Scratch& scratch, Palette& palette, Settings& settings, Console& console)
+      : entropy(entropy), scratch(scratch), palette(palette), settings(settings), console(console) {}
+  HeaderRun(const HeaderRun&) = delete;
+  HeaderRun& operator=(const HeaderRun&) = delete;
+
+  // Set while the pass runs its EOI step: a refused segment there comes
+  // after a picture may have been drawn, so it restores the whole display.
+  bool in_eoi_step = false;
+  // Counts the Huffman tables loaded in the run's life, for their stamps.
+  uint64_t table_stamps = 0;
+
+  // The entropy decoder whose state the headers fill (frame, components,
+  // tables, restart interval) and whose input they read; the work area the
+  // payloads are read into; the palette a palette hint sets; the options (a
+  // palette hint of a grey picture may change the output mode); the console.
+  decode::EntropyDecoder& entropy;
   Scratch& scratch;
   Palette& palette;
-  // A palette hint of a grey picture may change the output mode.
   Settings& settings;
-  uint64_t& table_stamps;
-  bool& in_eoi_step;
   Console& console;
-  // Where a failed read is noted (see common/end_run.h).
-  RunEnd& end;
 };
 
 }  // namespace taviren::jpeg

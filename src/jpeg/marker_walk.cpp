@@ -20,11 +20,11 @@ constexpr uint16_t kSof0 = 0xC0, kSof1 = 0xC1, kDht = 0xC4, kSoi = 0xD8, kEoi = 
 
 // Takes bytes up to a 0xFF, then the fill bytes; the code after them.
 Status next_marker_code(HeaderRun& run, uint8_t& code) {
-  while (decode::next_byte(run.input, run.end) != 0xFF)
-    if (failed(run.end)) return take_noted(run.end);
-  code = decode::next_byte(run.input, run.end);
-  while (code == 0xFF) code = decode::next_byte(run.input, run.end);
-  return take_noted(run.end);
+  while (decode::next_byte(run.entropy.input, run.entropy.end) != 0xFF)
+    if (failed(run.entropy.end)) return take_noted(run.entropy.end);
+  code = decode::next_byte(run.entropy.input, run.entropy.end);
+  while (code == 0xFF) code = decode::next_byte(run.entropy.input, run.entropy.end);
+  return take_noted(run.entropy.end);
 }
 
 bool is_frame_code(uint16_t c) {
@@ -42,24 +42,24 @@ Status read_bytes(HeaderRun& run, int32_t n) {
   // scratch holds 4096 bytes and a terminating zero; callers never ask for
   // more, and anything beyond is taken from the file but not stored.
   for (int32_t i = 0; i < n; ++i) {
-    const uint8_t byte = decode::next_byte(run.input, run.end);
-    if (failed(run.end)) return take_noted(run.end);
+    const uint8_t byte = decode::next_byte(run.entropy.input, run.entropy.end);
+    if (failed(run.entropy.end)) return take_noted(run.entropy.end);
     if (i < kScratchSize) run.scratch[static_cast<size_t>(i)] = static_cast<char>(byte);
   }
   return {};
 }
 
 Status read_length(HeaderRun& run, uint16_t& length) {
-  length = static_cast<uint16_t>(decode::read_u16(run.input, run.end) - 2);
-  return take_noted(run.end);
+  length = static_cast<uint16_t>(decode::read_u16(run.entropy.input, run.entropy.end) - 2);
+  return take_noted(run.entropy.end);
 }
 
 Status read_segment_any_length(HeaderRun& run, uint16_t& length) {
   TAVIREN_TRY(read_length(run, length));
   if (length > kScratchSize) {
     TAVIREN_TRY(read_bytes(run, kScratchSize));
-    decode::skip_bytes(run.input, run.end, length - kScratchSize);
-    return take_noted(run.end);
+    decode::skip_bytes(run.entropy.input, run.entropy.end, length - kScratchSize);
+    return take_noted(run.entropy.end);
   }
   return read_bytes(run, length);
 }
@@ -102,8 +102,8 @@ Status start_pass(HeaderRun& run, ReadyScan& scan) {
   scan = ReadyScan::none;
   // Whatever precedes SOI is ignored.
   for (uint8_t code = 0; code != kSoi;) TAVIREN_TRY(next_marker_code(run, code));
-  run.decoder.soi_seen = true;
-  if (run.settings.detail_level >= 2 && run.decoder.pass <= 1) console::put(run.console, msg::report_soi);
+  run.entropy.decoder.soi_seen = true;
+  if (run.settings.detail_level >= 2 && run.entropy.decoder.pass <= 1) console::put(run.console, msg::report_soi);
 
   uint16_t m = 0;
   TAVIREN_TRY(next_marker(run, m));
@@ -117,10 +117,10 @@ Status start_pass(HeaderRun& run, ReadyScan& scan) {
 }
 
 Status end_pass(HeaderRun& run) {
-  const bool first_pass = run.decoder.pass <= 1;
+  const bool first_pass = run.entropy.decoder.pass <= 1;
   // Only what the buffer still holds is looked at; when it is empty, the
   // file is not read further.
-  if (run.input.bytes_left > 0) {
+  if (run.entropy.input.bytes_left > 0) {
     run.in_eoi_step = true;
     uint16_t end = 0;
     Status s = next_marker(run, end);

@@ -32,7 +32,7 @@ constexpr int32_t kDcSymbolRoom = 16;
 constexpr int32_t kAcSymbolRoom = 256;
 constexpr int32_t kHuffmanHeader = 17;  // identifier byte and 16 counts
 
-bool second_pass(HeaderRun& run) { return run.decoder.pass > 1; }
+bool second_pass(HeaderRun& run) { return run.entropy.decoder.pass > 1; }
 bool reporting(HeaderRun& run, int16_t level) { return run.settings.detail_level >= level && !second_pass(run); }
 
 // The payload of the segment just read into scratch. Bytes at or past its
@@ -120,7 +120,7 @@ Status parse_dht(HeaderRun& run) {
   if (second_pass(run)) return {};  // the tables of the first pass stand
   if (reporting(run, 2)) console::print(run.console, msg::report_dht, static_cast<unsigned>(payload.length));
 
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   int32_t p = 0;
   int32_t remaining = payload.length;
   while (remaining > kHuffmanHeader) {
@@ -159,7 +159,7 @@ Status parse_dqt(HeaderRun& run) {
   if (second_pass(run)) return {};
   if (reporting(run, 2)) console::print(run.console, msg::report_dqt, static_cast<unsigned>(payload.length));
 
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   int32_t p = 0;
   int32_t remaining = payload.length;
   while (remaining > 64) {
@@ -202,7 +202,7 @@ Status parse_dnl(HeaderRun& run) {
   Payload payload{};
   TAVIREN_TRY(read_payload(run, msg::dnl_too_long, payload));
   if (second_pass(run)) return {};
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.image_height = fixed16::wrap(word_at(run, payload, 0));
   if (reporting(run, 2)) console::print(run.console, msg::report_dnl, static_cast<unsigned>(payload.length));
   if (reporting(run, 3)) console::print(run.console, msg::report_dnl_size, d.image_width, d.image_height);
@@ -213,7 +213,7 @@ Status parse_dri(HeaderRun& run) {
   Payload payload{};
   TAVIREN_TRY(read_payload(run, msg::dri_too_long, payload));
   // Both passes: the second pass re-arms the count for its own reading.
-  DecoderState& d = run.decoder;
+  DecoderState& d = run.entropy.decoder;
   d.restart_interval = fixed16::wrap(word_at(run, payload, 0));
   d.restart_countdown = fixed16::add(d.restart_interval, 1);
   if (second_pass(run)) return {};
