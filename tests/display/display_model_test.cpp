@@ -3,17 +3,15 @@
 
 #include "common/end_run.h"
 #include "display/display_model.h"
-#include "driver/run_sequence.h"
-#include "driver/run_state.h"
-#include "driver/settings.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
 
 namespace taviren::display {
 namespace {
 
+// Each test on a display stage of its own.
 class DisplayModelTest : public ::testing::Test {
  protected:
-  void SetUp() override { driver::init_settings(run); }
+  test::DisplayStage run;
   DisplayModel& d = run.pair_display.display;
 };
 
@@ -115,16 +113,16 @@ TEST_F(DisplayModelTest, BreakIsHonouredOnlyWhereAsked) {
     bool pending = true;
     bool take_break() override { return std::exchange(pending, false); }
   } once;
-  struct Swap {
-    Observer* saved;
-    explicit Swap(Observer* o) : saved(std::exchange(run.console.observer, o)) {}
-    ~Swap() { run.console.observer = saved; }
-  } swap(&once);
+  run.console.observer = &once;
   install_vsync_flip(run.pair_display);
   EXPECT_TRUE(d.flip_installed.load());  // nothing happens before it is asked
   Status broken = honour_break(run.console);
   ASSERT_FALSE(broken.ok()) << "a pending break must end the run";
-  EXPECT_EQ(driver::end_with_failure(run, broken.failure()), 0);
+  // It ends with exit code 0 and no message, the whole display put back.
+  EXPECT_EQ(broken.failure().exit_code, 0);
+  EXPECT_EQ(broken.failure().message, nullptr);
+  ASSERT_EQ(broken.failure().step, DisplayStep::restore_display);
+  restore_display(run.pair_display);
   EXPECT_FALSE(d.flip_installed.load());
   EXPECT_TRUE(honour_break(run.console).ok());  // nothing pending
 }

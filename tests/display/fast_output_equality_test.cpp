@@ -22,9 +22,9 @@
 #include "display/fast_color_lines.h"
 #include "display/grey_output.h"
 #include "display/picture_setup.h"
-#include "driver/run_state.h"
 #include "strip_fixture.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
+#include "support/kernel_levels.h"
 
 namespace taviren::display {
 namespace {
@@ -59,19 +59,18 @@ struct Output {
   int components;
 };
 
-void draw(const Picture& p, const Output& out, KernelLevel level, const DisplayObserver* observer) {
+void draw(test::DisplayStage& run, const Picture& p, const Output& out, const DisplayObserver* observer) {
   const int16_t mode = out.mode;
-  const test::KernelsFor kernels(run, level);
   std::mt19937 random(p.seed);
-  test::start_picture(mode, p.width, p.height, p.vmax);
-  test::fill_pattern();
+  test::start_picture(run, mode, p.width, p.height, p.vmax);
+  test::fill_pattern(run);
   for (Rgb8& c : run.pair_display.palette)
     c = Rgb8{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
   run.settings.left_offset = p.left_offset;
   run.settings.error_limit = p.error_limit;
   run.settings.reduction_algorithm = p.algorithm;
   run.settings.flicker_limit = p.flicker_limit;
-  setup_picture_display(run.pair_display, test::picture_strip());
+  setup_picture_display(run.pair_display, run.strip_input());
   // Leftovers of an earlier picture, some near the ends of the 16-bit range.
   for (auto* line : {&run.pair_display.error_lines.a, &run.pair_display.error_lines.b})
     for (ErrorEntry& e : *line)
@@ -81,7 +80,7 @@ void draw(const Picture& p, const Output& out, KernelLevel level, const DisplayO
                                          static_cast<int16_t>(random() % 81 - 40)};
   const uint32_t grain_seed = static_cast<uint32_t>(random());
   run.pair_display.display.observer = observer;  // the set-up's calls are not the output's
-  test::draw_picture(out.routine,
+  test::draw_picture(run, out.routine,
                      [grain_seed](int c, int x, int y) {
                        const uint32_t n = (static_cast<uint32_t>(x) * 2654435761u) ^
                                           (static_cast<uint32_t>(y) * 40503u) ^ (grain_seed + static_cast<uint32_t>(c));
@@ -94,7 +93,10 @@ void draw(const Picture& p, const Output& out, KernelLevel level, const DisplayO
 Outcome draw_all(const std::vector<Picture>& pictures, const Output& out, KernelLevel level, bool watched) {
   Outcome o;
   const DisplayObserver observer{&o.calls, log_call};
-  for (const Picture& p : pictures) draw(p, out, level, watched ? &observer : nullptr);
+  // One display for all the pictures: each starts from what the one before
+  // left in the error lines.
+  test::DisplayStage run(level);
+  for (const Picture& p : pictures) draw(run, p, out, watched ? &observer : nullptr);
   for (const auto& page : run.pair_display.display.planes)
     for (const auto& plane : page) o.pages.insert(o.pages.end(), plane.begin(), plane.end());
   for (const auto* line : {&run.pair_display.error_lines.a, &run.pair_display.error_lines.b})

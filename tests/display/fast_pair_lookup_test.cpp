@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "display/pseudo_color_tables.h"
-#include "driver/run_state.h"
 #include "driver/settings.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
+#include "support/kernel_levels.h"
 
 namespace taviren::display {
 namespace {
@@ -27,14 +27,13 @@ struct Tables {
 };
 
 Tables build(const Palette& palette, int16_t flicker_limit, KernelLevel level) {
-  driver::init_settings(run);
+  test::DisplayStage run(level);
   run.settings.detail_level = 0;
   run.settings.flicker_limit = flicker_limit;
   run.pair_display.palette = palette;
   run.pair_display.pair_lookup.fill(-1);
   // What a negative limit, with no usable pair, leaves in every cell.
   run.pair_display.pseudo_colors.entries[0].pair_code = 0x37;
-  const test::KernelsFor kernels(run, level);
   build_pseudo_color_tables(run.pair_display);
   const auto count = static_cast<size_t>(run.pair_display.pseudo_colors.count);
   return Tables{run.pair_display.mixed_colors, run.pair_display.pseudo_colors.count,

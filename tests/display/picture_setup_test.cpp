@@ -8,10 +8,9 @@
 
 #include "display/display_model.h"
 #include "display/picture_setup.h"
-#include "driver/run_state.h"
 #include "strip_fixture.h"
 #include "support/run_binary.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
 
 namespace taviren::display {
 namespace {
@@ -28,6 +27,7 @@ struct PlacementCase {
 };
 
 TEST(PictureSetupTest, PlacesThePictureAndClearsByTheRule) {
+  test::DisplayStage run;
   const PlacementCase cases[] = {
       // One column too wide: no centring, left_offset forced into 0..1, and
       // -c1 clears only when the picture is not 400 high.
@@ -57,16 +57,16 @@ TEST(PictureSetupTest, PlacesThePictureAndClearsByTheRule) {
       {8, 5121, 3200, 4, 1, 1, 0, false},
   };
   for (const PlacementCase& c : cases) {
-    test::start_picture(c.mode, c.width, c.height, 1);
+    test::start_picture(run, c.mode, c.width, c.height, 1);
     run.settings.left_offset = c.left_offset;
     run.settings.clear_mode = c.clear_mode;
-    test::fill_pattern();
-    setup_picture_display(run.pair_display, test::picture_strip());
+    test::fill_pattern(run);
+    setup_picture_display(run.pair_display, run.strip_input());
     SCOPED_TRACE(testing::Message() << "-m" << c.mode << " " << c.width << "x" << c.height << " -o" << c.left_offset
                                     << " -c" << c.clear_mode);
     EXPECT_EQ(run.settings.left_offset, c.left_after);
     EXPECT_EQ(run.pair_display.center_offset, c.center_after);
-    EXPECT_EQ(test::plane_byte(1, 3, 12345) == 0, c.cleared);
+    EXPECT_EQ(test::plane_byte(run, 1, 3, 12345) == 0, c.cleared);
     EXPECT_TRUE(run.pair_display.display.graphics_visible);
     EXPECT_TRUE(run.pair_display.display.graphics_mode_16);
     EXPECT_TRUE(run.pair_display.display.flip_installed.load());
@@ -82,8 +82,9 @@ void record(void* context, DisplayChange change, int, int) {
 }
 
 TEST(PictureSetupTest, ProgramsThePaletteInModesZeroAndTwoAndTheGreyRampOtherwise) {
+  test::DisplayStage run;
   for (int16_t mode : {0, 1, 2, 8}) {
-    test::start_picture(mode, 64, 48, 1);
+    test::start_picture(run, mode, 64, 48, 1);
     run.settings.detail_level = 4;
     for (int k = 0; k < 16; ++k)
       run.pair_display.palette[static_cast<size_t>(k)] =
@@ -94,7 +95,7 @@ TEST(PictureSetupTest, ProgramsThePaletteInModesZeroAndTwoAndTheGreyRampOtherwis
     run.pair_display.display.observer = &observer;
     run.console.charset = Charset::sjis;
     testing::internal::CaptureStdout();
-    setup_picture_display(run.pair_display, test::picture_strip());
+    setup_picture_display(run.pair_display, run.strip_input());
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
     run.pair_display.display.observer = nullptr;

@@ -7,25 +7,23 @@
 
 #include "display/picture_setup.h"
 #include "display/pseudo_color_tables.h"
-#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "strip_fixture.h"
 #include "support/run_binary.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
 
 namespace taviren::display {
 namespace {
 
 using test::set_grey_ramp;
 
+// Each test on a display stage of its own.
 class PseudoColorTablesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    driver::init_settings(run);
-    run.settings.detail_level = 0;
-  }
+  void SetUp() override { run.settings.detail_level = 0; }
+  test::DisplayStage run;
   const PseudoColorTable& table = run.pair_display.pseudo_colors;
-  int16_t cell(RunState& run, int r4, int g4, int b4) const { return run.pair_display.pair_lookup[static_cast<size_t>(r4 * 256 + g4 * 16 + b4)]; }
+  int16_t cell(int r4, int g4, int b4) const { return run.pair_display.pair_lookup[static_cast<size_t>(r4 * 256 + g4 * 16 + b4)]; }
 };
 
 // Entry 0 is `a`, every other entry `b`: the usable pairs are then at most
@@ -121,7 +119,7 @@ TEST_F(PseudoColorTablesTest, PairsOfTheSameColourMergeIntoTheSteadiestEarliestO
   EXPECT_EQ(table.entries[0].pair_code, 0x00);
   EXPECT_EQ(seventeen, &table.entries[1]);
   EXPECT_EQ(thirty_four, &table.entries[2]);
-  EXPECT_EQ(cell(run, 1, 1, 1), 0x22);  // corner 16: 17 >> 3 = 2 = 2 * 1
+  EXPECT_EQ(cell(1, 1, 1), 0x22);  // corner 16: 17 >> 3 = 2 = 2 * 1
 }
 
 TEST_F(PseudoColorTablesTest, MixedColourIsTheMeanOfEveryOrderedPair) {
@@ -146,14 +144,14 @@ TEST_F(PseudoColorTablesTest, CellsTakeTheNearestPairAtTheirLowestCornerAndTheLo
   run.settings.flicker_limit = 0;
   build_pseudo_color_tables(run.pair_display);
   ASSERT_EQ(table.count, 3);
-  EXPECT_EQ(cell(run, 0, 0, 0), 0x00);
-  EXPECT_EQ(cell(run, 1, 0, 0), 0x00);   // tie: the earlier entry
-  EXPECT_EQ(cell(run, 2, 0, 0), 0x11);
-  EXPECT_EQ(cell(run, 15, 0, 0), 0x11);
+  EXPECT_EQ(cell(0, 0, 0), 0x00);
+  EXPECT_EQ(cell(1, 0, 0), 0x00);   // tie: the earlier entry
+  EXPECT_EQ(cell(2, 0, 0), 0x11);
+  EXPECT_EQ(cell(15, 0, 0), 0x11);
   // Blue weighs little: at (0, 0, 15) blue 255 is 1 away, at (2, 0, 8) red
   // 32 is 3 * 0 + (0 - 16)^2 = 256 away and blue 3 * 16 + (31 - 16)^2 = 273.
-  EXPECT_EQ(cell(run, 0, 0, 15), 0x22);
-  EXPECT_EQ(cell(run, 2, 0, 8), 0x11);
+  EXPECT_EQ(cell(0, 0, 15), 0x22);
+  EXPECT_EQ(cell(2, 0, 8), 0x11);
 }
 
 TEST_F(PseudoColorTablesTest, AnEmptyPaletteGivesOnePairAndReportsIt) {

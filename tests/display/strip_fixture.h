@@ -1,5 +1,6 @@
 // Test fixture for the strip output: a picture given as a function, fed strip
-// by strip into the strip rows as a scan driver would, with every row its own
+// by strip into the strip rows of a test's own display stage as a scan
+// driver would, with every row its own
 // heap block of exactly the width that a driver guarantees, so that a read
 // past a row's end is caught by the address sanitizer.
 #pragma once
@@ -11,9 +12,7 @@
 #include "display/color_tables.h"
 #include "display/display_model.h"
 #include "display/picture_setup.h"
-#include "driver/run_state.h"
-#include "driver/settings.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
 
 namespace taviren::test {
 
@@ -27,24 +26,18 @@ enum class Layout { full, eighth };
 // The strip output routines, as a scan driver calls them.
 using StripOutput = void (*)(display::PairDisplay&, const display::StripInput&, int32_t);
 
-// The run's picture and its strip rows, as a scan driver hands them over.
-inline display::StripInput picture_strip() {
-  return display::StripInput{run.entropy.decoder.image_width, run.entropy.decoder.image_height, run.entropy.decoder.max_v_sampling,
-                             run.entropy.decoder.exif_orientation, &run.strip.row_pointers};
-}
-
 // Fresh state for a picture W x H with the given largest vertical sampling.
-inline void start_picture(int16_t mode, int16_t width, int16_t height, int16_t vmax) {
-  driver::init_settings(run);
+inline void start_picture(DisplayStage& run, int16_t mode, int16_t width, int16_t height, int16_t vmax) {
+  run.reset();
   run.settings.output_mode = mode;
   run.settings.detail_level = 0;
-  run.entropy.decoder.image_width = width;
-  run.entropy.decoder.image_height = height;
-  run.entropy.decoder.max_v_sampling = vmax;
-  run.entropy.decoder.max_h_sampling = 1;
+  run.picture.image_width = width;
+  run.picture.image_height = height;
+  run.picture.max_v_sampling = vmax;
+  run.picture.max_h_sampling = 1;
 }
 
-inline void set_grey_ramp(RunState& run) {
+inline void set_grey_ramp(DisplayStage& run) {
   for (int k = 0; k < 16; ++k) {
     const auto level = static_cast<uint8_t>(17 * k);
     run.pair_display.palette[static_cast<size_t>(k)] = Rgb8{level, level, level};
@@ -56,7 +49,7 @@ inline void set_grey_ramp(RunState& run) {
 inline uint8_t pattern_byte(int page, int plane, int offset) {
   return static_cast<uint8_t>(offset * 7 + plane * 61 + page * 113 + 5);
 }
-inline void fill_pattern() {
+inline void fill_pattern(DisplayStage& run) {
   for (int page = 0; page < 2; ++page)
     for (int plane = 0; plane < 4; ++plane)
       for (int offset = 0; offset < kPlaneBytes; ++offset)
@@ -71,11 +64,11 @@ struct StripRows {
 // Feeds the whole picture to `output`, strip by strip, in picture order.
 // Full layout: strips of 8 * Vmax rows of W samples. Eighth layout: Vmax
 // rows of (W + 7) / 8 samples (one per block).
-inline void draw_picture(StripOutput output, const Picture& picture, int components,
+inline void draw_picture(DisplayStage& run, StripOutput output, const Picture& picture, int components,
                          Layout layout = Layout::full) {
-  const int w = run.entropy.decoder.image_width;
-  const int h = run.entropy.decoder.image_height;
-  const int vmax = run.entropy.decoder.max_v_sampling;
+  const int w = run.picture.image_width;
+  const int h = run.picture.image_height;
+  const int vmax = run.picture.max_v_sampling;
   const int strip_rows = layout == Layout::full ? 8 * vmax : vmax;
   const int row_width = layout == Layout::full ? w : (w + 7) / 8;
   StripRows strip;
@@ -91,20 +84,20 @@ inline void draw_picture(StripOutput output, const Picture& picture, int compone
         for (int x = 0; x < row_width; ++x)
           strip.rows[c][static_cast<size_t>(r)][static_cast<size_t>(x)] =
               static_cast<uint8_t>(picture(c, x, first_line + r));
-    output(run.pair_display, picture_strip(), y0);
+    output(run.pair_display, run.strip_input(), y0);
   }
   for (auto& pointers : run.strip.row_pointers) pointers.fill(nullptr);
 }
 
-inline uint8_t plane_byte(int page, int plane, int offset) {
+inline uint8_t plane_byte(const DisplayStage& run, int page, int plane, int offset) {
   return run.pair_display.display.planes[static_cast<size_t>(page)][static_cast<size_t>(plane)][static_cast<size_t>(offset)];
 }
 
 // Palette index of video pixel (x, y) of a page, without the scroll.
-inline int video_pixel(int page, int x, int y) {
+inline int video_pixel(const DisplayStage& run, int page, int x, int y) {
   int index = 0;
   for (int plane = 0; plane < 4; ++plane)
-    index |= ((plane_byte(page, plane, y * 80 + x / 8) >> (7 - x % 8)) & 1) << plane;
+    index |= ((plane_byte(run, page, plane, y * 80 + x / 8) >> (7 - x % 8)) & 1) << plane;
   return index;
 }
 

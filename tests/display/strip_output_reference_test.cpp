@@ -16,10 +16,9 @@
 #include "display/display_model.h"
 #include "display/grey_output.h"
 #include "display/picture_setup.h"
-#include "driver/run_state.h"
 #include "strip_fixture.h"
 #include "support/every_table.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
 
 namespace taviren::display {
 namespace {
@@ -92,7 +91,7 @@ struct Expected {
   std::vector<std::vector<int>> codes;  // [line][x]: hi * 16 + lo
 };
 
-Expected reference_codes(const ReferenceCase& c, int o) {
+Expected reference_codes(const test::DisplayStage& run, const ReferenceCase& c, int o) {
   const int w = c.width;
   const int h = c.height;
   int lines = h;
@@ -164,7 +163,8 @@ void set_pixel(Planes& planes, int page, int x, int y, int index) {
 }
 
 TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
-  test::on_every_table([&](KernelLevel) {
+  test::DisplayStage run;
+  test::on_every_table(run, [&](KernelLevel) {
     const ReferenceCase cases[] = {
         {"colour, width not a multiple of 8, three strips", Routine::color, 37, 21, 1, 0, 800, 0, 250},
         {"colour without dithering (-e0)", Routine::color, 37, 21, 2, 0, 0, 0, 250},
@@ -185,7 +185,7 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
     };
     for (const ReferenceCase& c : cases) {
       SCOPED_TRACE(c.name);
-      test::start_picture(mode_of(c.routine), c.width, c.height, c.vmax);
+      test::start_picture(run, mode_of(c.routine), c.width, c.height, c.vmax);
       run.settings.left_offset = c.left_offset;
       run.settings.error_limit = c.error_limit;
       run.settings.reduction_algorithm = c.algorithm;
@@ -193,14 +193,14 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
       run.settings.clear_mode = 0;
       run.pair_display.palette = kColorPalette;
       if (!is_color(c.routine)) test::set_grey_ramp(run);
-      setup_picture_display(run.pair_display, test::picture_strip());
-      test::fill_pattern();
+      setup_picture_display(run.pair_display, run.strip_input());
+      test::fill_pattern(run);
 
       const int components = is_color(c.routine) ? 3 : 1;
-      test::draw_picture(output_of(c.routine), picture_sample, components,
+      test::draw_picture(run, output_of(c.routine), picture_sample, components,
                          c.routine == Routine::eighth ? test::Layout::eighth : test::Layout::full);
 
-      const Expected expected = reference_codes(c, run.settings.left_offset);
+      const Expected expected = reference_codes(run, c, run.settings.left_offset);
       const auto expected_planes = std::make_unique<Planes>();
       Planes& planes = *expected_planes;
       for (int page = 0; page < 2; ++page)
@@ -225,7 +225,7 @@ TEST(StripOutputReferenceTest, PagesMatchAPlainModelOfTheOutput) {
         for (int k = 0; k < 4; ++k)
           for (int offset = 0; offset < kPlaneBytes; ++offset) {
             const uint8_t want = planes[static_cast<size_t>(page)][static_cast<size_t>(k)][static_cast<size_t>(offset)];
-            const uint8_t got = test::plane_byte(page, k, offset);
+            const uint8_t got = test::plane_byte(run, page, k, offset);
             if (want != got && differing++ < 5)
               ADD_FAILURE() << "page " << page << " plane " << k << " line " << offset / 80 << " byte " << offset % 80
                             << ": " << int(got) << ", expected " << int(want);

@@ -69,7 +69,7 @@ struct Scan {
       for (Block& block : component) block.fill(kUntouched);
   }
   static constexpr int16_t kUntouched = 0x5555;
-  test::KernelsFor kernels;
+  test::KernelsFor<RunState> kernels;
   test::FedInput input;
 };
 
