@@ -9,26 +9,22 @@
 
 #include "common/end_run.h"
 #include "common/messages.h"
-#include "driver/decode_pass.h"
-#include "driver/run_sequence.h"
-#include "driver/run_state.h"
-#include "driver/settings.h"
 #include "palette/color_classes.h"
 #include "support/run_binary.h"
-#include "support/stage_run.h"
+#include "support/palette_stage.h"
 
 namespace taviren {
 namespace {
 
 using palette::classify_colors;
 
-void start(int16_t width, int16_t height) {
-  driver::init_settings(run);
-  run.entropy.decoder.image_width = width;
-  run.entropy.decoder.image_height = height;
+void start(test::PaletteStage& run, int16_t width, int16_t height) {
+  run.reset();
+  run.image_width = width;
+  run.image_height = height;
 }
 
-std::vector<std::pair<uint16_t, int16_t>> listed() {
+std::vector<std::pair<uint16_t, int16_t>> listed(test::PaletteStage& run) {
   std::vector<std::pair<uint16_t, int16_t>> out;
   for (int i = 0; i < run.candidates.count; ++i)
     out.emplace_back(run.candidates.entries[static_cast<size_t>(i)].color_code,
@@ -36,16 +32,17 @@ std::vector<std::pair<uint16_t, int16_t>> listed() {
   return out;
 }
 
-std::vector<uint16_t> fixed_codes() {
+std::vector<uint16_t> fixed_codes(test::PaletteStage& run) {
   std::vector<uint16_t> out;
   for (int i = 0; i < run.candidates.fixed_count; ++i) {
-    const Rgb8& e = run.pair_display.palette[static_cast<size_t>(i)];
+    const Rgb8& e = run.palette[static_cast<size_t>(i)];
     out.push_back(static_cast<uint16_t>(e.red * 256 + e.green * 16 + e.blue));
   }
   return out;
 }
 
 TEST(ColorClasses, Thresholds) {
+  test::PaletteStage run;
   struct Case {
     const char* what;
     int16_t width, height, cutoff_rate, region_selection;
@@ -70,10 +67,10 @@ TEST(ColorClasses, Thresholds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start(c.width, c.height);
+    start(run, c.width, c.height);
     run.settings.cutoff_rate = c.cutoff_rate;
     run.settings.region_selection = c.region_selection;
-    const palette::ColorThresholds t = palette::color_thresholds(driver::optimizer_of(run));
+    const palette::ColorThresholds t = palette::color_thresholds(run.optimizer());
     EXPECT_EQ(t.block_count, c.block_count);
     EXPECT_EQ(t.target, c.target);
     EXPECT_EQ(t.main, c.main);
@@ -83,7 +80,7 @@ TEST(ColorClasses, Thresholds) {
 }
 
 // 640 x 400: targets above 2, main colours above 5, high-frequency above 250.
-void fill_mixed_histogram() {
+void fill_mixed_histogram(test::PaletteStage& run) {
   run.histogram[0x000] = 300;    // high-frequency
   run.histogram[0xF00] = 260;    // high-frequency
   run.histogram[0x888] = 10;     // main
@@ -97,6 +94,7 @@ void fill_mixed_histogram() {
 }
 
 TEST(ColorClasses, RoutinesFixAndRankTheColors) {
+  test::PaletteStage run;
   // Dark-grey distances: 0xFFF 20164, 0x123 185, 0x111 4.
   // Grey-axis distances: 0x123 6, 0x111 and 0xFFF 0 (walking order kept).
   using List = std::vector<std::pair<uint16_t, int16_t>>;
@@ -119,24 +117,25 @@ TEST(ColorClasses, RoutinesFixAndRankTheColors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
-    start(640, 400);
+    start(run, 640, 400);
     run.settings.palette_source = c.routine;
-    fill_mixed_histogram();
-    classify_colors(driver::optimizer_of(run));
-    EXPECT_EQ(fixed_codes(), c.fixed);
-    EXPECT_EQ(listed(), c.list);
+    fill_mixed_histogram(run);
+    classify_colors(run.optimizer());
+    EXPECT_EQ(fixed_codes(run), c.fixed);
+    EXPECT_EQ(listed(run), c.list);
   }
 }
 
 TEST(ColorClasses, ClassCountsReportedAtDetailLevelFour) {
+  test::PaletteStage run;
   run.console.charset = Charset::sjis;
   for (const int16_t level : {3, 4}) {
     SCOPED_TRACE(level);
-    start(640, 400);
+    start(run, 640, 400);
     run.settings.detail_level = level;
-    fill_mixed_histogram();
+    fill_mixed_histogram(run);
     testing::internal::CaptureStdout();
-    classify_colors(driver::optimizer_of(run));
+    classify_colors(run.optimizer());
     const std::string line = level >= 4 ? "4096色中9色使用。うち対象8色、多頻度2色、主構成5色。\n" : "";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis(line));
   }
@@ -144,38 +143,37 @@ TEST(ColorClasses, ClassCountsReportedAtDetailLevelFour) {
 
 // `targets` cells above the target threshold, the first `frequent` of them
 // high-frequency colours, in a 640 x 400 picture.
-void fill_targets(int targets, int frequent) {
+void fill_targets(test::PaletteStage& run, int targets, int frequent) {
   for (int i = 0; i < targets; ++i) run.histogram[static_cast<size_t>(i * 4)] = i < frequent ? 300 : 3;
 }
 
 TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
+  test::PaletteStage run;
   run.console.charset = Charset::sjis;
   for (int16_t routine = 1; routine <= 6; ++routine) {
     SCOPED_TRACE(routine);
     const bool fixes = routine == 2 || routine == 5 || routine == 6;
 
-    start(640, 400);
+    start(run, 640, 400);
     run.settings.palette_source = routine;
-    fill_targets(1023, 10);
-    classify_colors(driver::optimizer_of(run));
+    fill_targets(run, 1023, 10);
+    classify_colors(run.optimizer());
     EXPECT_EQ(run.candidates.fixed_count, fixes ? 10 : 0);
     EXPECT_EQ(run.candidates.count, fixes ? 1013 : 1023);
 
     // The routine's fixed colours do not count off: 1024 is refused even
     // where only 1014 would be listed, and nothing is listed. The message
     // shows at every level.
-    start(640, 400);
+    start(run, 640, 400);
     run.settings.palette_source = routine;
     run.settings.detail_level = 0;
-    fill_targets(1024, 10);
+    fill_targets(run, 1024, 10);
     run.candidates.count = 7;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(classify_colors(driver::optimizer_of(run)));
+    EXPECT_FALSE(classify_colors(run.optimizer()));
     EXPECT_EQ(run.candidates.count, 7);
-    Status made = driver::make_palette(run);
-    const int exit_code = made.ok() ? -1 : driver::end_with_failure(run, made.failure());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(msg::optimize_start) + test::sjis("このデータはパスなの。\n"));
-    EXPECT_EQ(exit_code, kExitNormal);
+    EXPECT_FALSE(palette::optimize_palette(run.optimizer()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the run's driver says why
   }
 }
 
@@ -183,17 +181,18 @@ TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
 // 0 < main 3855 < target 8388); the list still never takes more than 1023
 // entries and the palette no more than 16.
 TEST(ColorClasses, WrappedThresholdsStayInsideTheList) {
+  test::PaletteStage run;
   struct Case {
     int16_t routine;
     int fixed, listed;
   };
   for (const Case& c : std::vector<Case>{{1, 0, 0}, {3, 0, 1023}, {4, 0, 1023}, {5, 16, 0}}) {
     SCOPED_TRACE(c.routine);
-    start(32767, 32767);
+    start(run, 32767, 32767);
     run.settings.region_selection = 17;
     run.settings.palette_source = c.routine;
     run.histogram.fill(4000);  // above main, below target: no target colour
-    classify_colors(driver::optimizer_of(run));
+    classify_colors(run.optimizer());
     EXPECT_EQ(run.candidates.fixed_count, c.fixed);
     ASSERT_EQ(run.candidates.count, c.listed);
     // Equal keys keep the walking order.
@@ -202,7 +201,8 @@ TEST(ColorClasses, WrappedThresholdsStayInsideTheList) {
 }
 
 TEST(ColorClasses, Weights) {
-  driver::init_settings(run);  // chroma_weight 1
+  test::PaletteStage run;
+  run.reset();  // chroma_weight 1
   struct Case {
     int16_t r, g, b, dark, grey;
   };
@@ -221,6 +221,7 @@ TEST(ColorClasses, Weights) {
 }
 
 TEST(ColorClasses, KeysSortLargestFirst) {
+  test::PaletteStage run;
   const auto cmp = [](int16_t a, int16_t b) { return palette::compare_key_descending({0, a}, {1, b}); };
   EXPECT_EQ(cmp(3, 7), 1);
   EXPECT_EQ(cmp(7, 3), -1);
