@@ -20,6 +20,10 @@
 
 namespace {
 
+// The benchmark program's run state, whose stages it times.
+taviren::test::OwnRun own;
+taviren::RunState& run = own.run;
+
 using namespace taviren;
 
 struct OutputCase {

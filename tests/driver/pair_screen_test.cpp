@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/stage_run.h"
 #include "support/api_run.h"
 #include "support/jpeg_maker.h"
 #include "support/segment_bytes.h"
@@ -16,6 +17,8 @@ namespace taviren {
 namespace {
 
 TEST(PairScreen, DrawsThePagesOfTheViewerWithTheSamePalette) {
+  test::OwnRun own;
+  RunState& run = own.run;
   test::JpegRecipe recipe;
   recipe.width = 203;  // narrow and odd: the picture is centred to the byte
   recipe.height = 77;
@@ -29,7 +32,7 @@ TEST(PairScreen, DrawsThePagesOfTheViewerWithTheSamePalette) {
   }
   recipe.markers = {{0xE9, payload}};
   const std::vector<uint8_t> jpeg = test::make_jpeg(recipe);
-  const test::StripCapture decoded = test::decode_in_process(jpeg, 0);
+  const test::StripCapture decoded = test::decode_in_process(run, jpeg, 0);
   ASSERT_EQ(decoded.image.width, 203);
 
   const std::vector<std::vector<std::string>> settings = {{}, {"-e0"}, {"-w0", "-s1"}, {"-w600", "-s2", "-e2000"}};

@@ -28,7 +28,7 @@ using test::sjis;
 
 using test::kBanner;
 
-void set_file_name(const std::string& name) {
+void set_file_name(RunState& run, const std::string& name) {
   driver::init_settings(run);
   ASSERT_LT(name.size(), run.file_name.size());
   std::strcpy(run.file_name.data(), name.c_str());
@@ -46,7 +46,7 @@ std::vector<std::string> files_in(const std::string& folder) {
 // it did not fail. Its messages, and the failure's as the driver tells it,
 // are kept in `out`.
 template <typename F>
-int exit_code_of(F operation, std::string* out = nullptr) {
+int exit_code_of(RunState& run, F operation, std::string* out = nullptr) {
   testing::internal::CaptureStdout();
   Status s = operation();
   const int code = s.ok() ? -1 : driver::end_with_failure(run, s.failure());
@@ -56,6 +56,8 @@ int exit_code_of(F operation, std::string* out = nullptr) {
 }
 
 TEST(RgbName, CutAtTheExtensionDot) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const struct {
     const char* argument;  // as given on the command line
     const char* rgb;
@@ -79,14 +81,16 @@ TEST(RgbName, CutAtTheExtensionDot) {
 }
 
 TEST(RgbName, LongestNamesStayInsideTheWorkArea) {
+  test::OwnRun own;
+  RunState& run = own.run;
   // The longest name the command line lets through, with ".jpg" added.
-  set_file_name(std::string(kMaxFileName - 4, 'a') + ".jpg");
+  set_file_name(run, std::string(kMaxFileName - 4, 'a') + ".jpg");
   ASSERT_TRUE(driver::form_rgb_name(run));
   EXPECT_EQ(std::strlen(run.scratch.data()), kMaxFileName);
   // A bare dot at the very end would need three bytes more than there are.
-  set_file_name(std::string(kMaxFileName - 1, 'a') + ".");
+  set_file_name(run, std::string(kMaxFileName - 1, 'a') + ".");
   EXPECT_FALSE(driver::form_rgb_name(run));
-  EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }), kExitData);
+  EXPECT_EQ(exit_code_of(run, [&] { return driver::read_rgb_palette(run); }), kExitData);
 }
 
 Bytes palette_file(const Bytes& first, size_t size = 48) {
@@ -96,6 +100,8 @@ Bytes palette_file(const Bytes& first, size_t size = 48) {
 }
 
 TEST(RgbFile, ReadTimesSeventeenKeptToEightBits) {
+  test::OwnRun own;
+  RunState& run = own.run;
   test::TempDir dir;
   const std::string jpeg = dir.file("pic.jpg");
   // Black, white, then 16 (wraps: 272 - 256), 1, 14; bytes beyond 48 ignored.
@@ -105,8 +111,8 @@ TEST(RgbFile, ReadTimesSeventeenKeptToEightBits) {
     Bytes file = palette_file(head, size);
     for (size_t i = 48; i < size; ++i) file[i] = 0xFF;
     dir.write("pic.rgb", file);
-    set_file_name(jpeg);
-    EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }), -1);
+    set_file_name(run, jpeg);
+    EXPECT_EQ(exit_code_of(run, [&] { return driver::read_rgb_palette(run); }), -1);
     EXPECT_EQ(run.entropy.decoder.palette_known, -1);
     const Palette& p = run.pair_display.palette;
     EXPECT_EQ((std::array<int, 3>{p[0].red, p[0].green, p[0].blue}), (std::array<int, 3>{0, 0, 0}));
@@ -117,6 +123,8 @@ TEST(RgbFile, ReadTimesSeventeenKeptToEightBits) {
 }
 
 TEST(RgbFile, RefusedFilesLeaveThePaletteUnknown) {
+  test::OwnRun own;
+  RunState& run = own.run;
   test::TempDir dir;
   const std::string cannot_open = sjis("ＲＧＢパレットファイルをオープンできません。\n");
   const std::string too_short = sjis("ＲＧＢパレットファイルが途中で終りました。\n");
@@ -130,26 +138,28 @@ TEST(RgbFile, RefusedFilesLeaveThePaletteUnknown) {
     std::filesystem::remove_all(dir.file("pic.rgb"));
     if (c.kind == 1) dir.write("pic.rgb", Bytes(47, 1));
     if (c.kind == 2) std::filesystem::create_directory(dir.file("pic.rgb"));
-    set_file_name(dir.file("pic.jpg"));
+    set_file_name(run, dir.file("pic.jpg"));
     std::string out;
-    EXPECT_EQ(exit_code_of([] { return driver::read_rgb_palette(run); }, &out), kExitData);
+    EXPECT_EQ(exit_code_of(run, [&] { return driver::read_rgb_palette(run); }, &out), kExitData);
     EXPECT_EQ(out, c.message);
     EXPECT_EQ(run.entropy.decoder.palette_known, 0);
   }
 }
 
-void set_palette(const Bytes& bytes) {
+void set_palette(RunState& run, const Bytes& bytes) {
   auto* p = reinterpret_cast<uint8_t*>(run.pair_display.palette.data());
   for (size_t i = 0; i < 48; ++i) p[i] = i < bytes.size() ? bytes[i] : 0;
 }
 
 TEST(RgbFile, WriteReplacesTheFileWhole) {
+  test::OwnRun own;
+  RunState& run = own.run;
   test::TempDir dir;
   const std::string rgb = dir.write("pic.rgb", Bytes(60, 9));
   chmod(rgb.c_str(), 0640);
-  set_file_name(dir.file("pic.jpg"));
-  set_palette({0, 15, 16, 17, 254, 255, 31, 32});
-  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }), -1);
+  set_file_name(run, dir.file("pic.jpg"));
+  set_palette(run, {0, 15, 16, 17, 254, 255, 31, 32});
+  EXPECT_EQ(exit_code_of(run, [&] { return driver::write_rgb_palette(run); }), -1);
   EXPECT_EQ(test::read_file(rgb), std::vector<uint8_t>(palette_file({0, 0, 1, 1, 15, 15, 1, 2})));
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"pic.rgb"});
   struct stat st {};
@@ -158,26 +168,28 @@ TEST(RgbFile, WriteReplacesTheFileWhole) {
 
   // A new file gets the mode that creating it gives.
   const mode_t mask = umask(0022);
-  set_file_name(dir.file("new.jpg"));
-  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }), -1);
+  set_file_name(run, dir.file("new.jpg"));
+  EXPECT_EQ(exit_code_of(run, [&] { return driver::write_rgb_palette(run); }), -1);
   umask(mask);
   ASSERT_EQ(stat(dir.file("new.rgb").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(RgbFile, CannotCreate) {
+  test::OwnRun own;
+  RunState& run = own.run;
   test::TempDir dir;
   const std::string message = sjis("パレットファイルをオープンできません。\n");
   std::string out;
-  set_file_name(dir.file("missing/pic.jpg"));
-  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }, &out), kExitData);
+  set_file_name(run, dir.file("missing/pic.jpg"));
+  EXPECT_EQ(exit_code_of(run, [&] { return driver::write_rgb_palette(run); }, &out), kExitData);
   EXPECT_EQ(out, message);
   EXPECT_TRUE(files_in(dir.path()).empty());
 
   // A folder in the file's place cannot be opened for writing.
   std::filesystem::create_directory(dir.file("pic.rgb"));
-  set_file_name(dir.file("pic.jpg"));
-  EXPECT_EQ(exit_code_of([] { return driver::write_rgb_palette(run); }, &out), kExitData);
+  set_file_name(run, dir.file("pic.jpg"));
+  EXPECT_EQ(exit_code_of(run, [&] { return driver::write_rgb_palette(run); }, &out), kExitData);
   EXPECT_EQ(out, message);
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"pic.rgb"});
 }
@@ -186,11 +198,13 @@ TEST(RgbFile, CannotCreate) {
 // stops it after 10 bytes) leaves the old file and no temporary one, and is
 // a failure: the viewer's message, exit code 3.
 TEST(RgbFile, FailedWriteKeepsTheOldFile) {
+  test::OwnRun own;
+  RunState& run = own.run;
   test::TempDir dir;
   const Bytes old = palette_file({7, 7, 7});
   const std::string rgb = dir.write("pic.rgb", old);
-  set_file_name(dir.file("pic.jpg"));
-  set_palette(Bytes(48, 0xFF));
+  set_file_name(run, dir.file("pic.jpg"));
+  set_palette(run, Bytes(48, 0xFF));
 
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -200,7 +214,7 @@ TEST(RgbFile, FailedWriteKeepsTheOldFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   // (The limit would cut the captured message short too: the message is
   // CannotCreate's.)
-  const int code = exit_code_of([] { return driver::write_rgb_palette(run); });
+  const int code = exit_code_of(run, [&] { return driver::write_rgb_palette(run); });
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
 

@@ -17,6 +17,8 @@ namespace taviren {
 namespace {
 
 TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
+  test::OwnRun own;
+  RunState& run = own.run;
   driver::init_settings(run);
   for (int16_t i = 0; i < 16; ++i)
     display::set_palette_entry(run.pair_display, i, static_cast<int16_t>(17 * i), static_cast<int16_t>(255 - 16 * i),

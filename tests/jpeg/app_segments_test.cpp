@@ -298,7 +298,7 @@ struct HintState {
   int16_t output_mode;
 };
 
-HintState parse_hint(const Bytes& segment_bytes, int16_t pass = 0, int16_t output_mode = 0) {
+HintState parse_hint(RunState& run, const Bytes& segment_bytes, int16_t pass = 0, int16_t output_mode = 0) {
   driver::init_settings(run);
   run.settings.detail_level = 0;
   run.settings.output_mode = output_mode;
@@ -322,6 +322,8 @@ bool same(const Palette& a, const std::array<Rgb8, 16>& b) {
 }
 
 TEST(PaletteHint, State) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const auto colors = hint_colors();
   const std::array<Rgb8, 16> zero{};
   struct Case {
@@ -346,7 +348,7 @@ TEST(PaletteHint, State) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const HintState s = parse_hint(c.segment, c.pass, c.mode_before);
+    const HintState s = parse_hint(run, c.segment, c.pass, c.mode_before);
     EXPECT_TRUE(same(s.palette, c.palette));
     EXPECT_EQ(s.palette_known, c.palette_known);
     EXPECT_EQ(s.output_mode, c.output_mode);

@@ -109,6 +109,8 @@ TEST(FrameHeader, RefusalsAgainstTheBinary) {
 // The checks pass for sampling factors 1 to 4 in any mix, and a selector byte
 // 0x01 means DC table 0 with AC table 1: the scan reaches the driver.
 TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const struct {
     const char* what;
     Bytes frame;
@@ -124,8 +126,8 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
     run.settings.output_mode = 1;
     // The file ends where the entropy-coded data would start, so the driver
     // runs until its first read.
-    const test::FedInput input(headers(c.frame, c.scan));
-    const std::string out = test::printed([] { EXPECT_EQ(test::exit_code_of([] { return driver::decode_pass(run); }), 3); });
+    const test::FedInput input(run.entropy.input, headers(c.frame, c.scan));
+    const std::string out = test::printed([&] { EXPECT_EQ(test::exit_code_of(run, [&] { return driver::decode_pass(run); }), 3); });
     EXPECT_EQ(out, sjis("画像サイズ = 64 X 48\nＪＰＥＧファイルが途中で終りました。\n"));
     EXPECT_TRUE(run.pair_display.display.picture_set_up);
   }
@@ -139,6 +141,8 @@ TEST(FrameHeader, AcceptedFieldsReachTheDriver) {
 }
 
 TEST(FrameHeader, FindComponentTakesTheFirstMatch) {
+  test::OwnRun own;
+  RunState& run = own.run;
   driver::init_settings(run);
   DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
@@ -225,6 +229,8 @@ TEST(FrameHeader, ReportsOfEachDetailLevel) {
 // The second pass reads the headers again only to move through the file:
 // nothing is printed and nothing is checked again.
 TEST(FrameHeader, SecondPassPrintsNothing) {
+  test::OwnRun own;
+  RunState& run = own.run;
   test::JpegRecipe recipe;
   recipe.width = 40;
   recipe.height = 24;
@@ -233,8 +239,8 @@ TEST(FrameHeader, SecondPassPrintsNothing) {
   run.settings.detail_level = 5;
   run.settings.output_mode = 1;
   {
-    const test::FedInput input(file);
-    EXPECT_NE(test::printed([] { EXPECT_TRUE(driver::decode_pass(run).ok()); }).find("SOF0"), std::string::npos);
+    const test::FedInput input(run.entropy.input, file);
+    EXPECT_NE(test::printed([&] { EXPECT_TRUE(driver::decode_pass(run).ok()); }).find("SOF0"), std::string::npos);
   }
   DecoderState& d = run.entropy.decoder;
   d.pass = 2;
@@ -244,8 +250,8 @@ TEST(FrameHeader, SecondPassPrintsNothing) {
   d.bits_left = 0;
   // A scan check of this pass would no longer find the luminance.
   d.components[0].id = 99;
-  const test::FedInput input(file);
-  EXPECT_EQ(test::printed([] { EXPECT_TRUE(driver::decode_pass(run).ok()); }), "");
+  const test::FedInput input(run.entropy.input, file);
+  EXPECT_EQ(test::printed([&] { EXPECT_TRUE(driver::decode_pass(run).ok()); }), "");
   EXPECT_EQ(d.components[0].id, 99);
 }
 

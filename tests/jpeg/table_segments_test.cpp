@@ -140,14 +140,16 @@ TEST(TableSegments, RefusalsAndReports) {
 }
 
 // Parses one segment body with the given parser, as next_marker would.
-void parse(Status (*parser)(jpeg::HeaderRun&), const Bytes& payload) {
-  test::FedInput input(test::segment_body(payload));
+void parse(RunState& run, Status (*parser)(jpeg::HeaderRun&), const Bytes& payload) {
+  test::FedInput input(run.entropy.input, test::segment_body(payload));
   EXPECT_TRUE(parser(run.header_run).ok());
 }
 
 TEST(HuffmanTableLayout, WorkedExample) {
+  test::OwnRun own;
+  RunState& run = own.run;
   driver::init_settings(run);
-  parse(jpeg::parse_dht, kSmallDc + Bytes{0});  // one byte more: the loop runs while more than 17 remain
+  parse(run, jpeg::parse_dht, kSmallDc + Bytes{0});  // one byte more: the loop runs while more than 17 remain
   const HuffmanTable& t = run.entropy.decoder.dc_tables[0];
   EXPECT_EQ(t.defined, -1);
   EXPECT_EQ(t.min_length, 2);
@@ -173,13 +175,15 @@ TEST(HuffmanTableLayout, WorkedExample) {
 }
 
 TEST(HuffmanTableLayout, TablesPerSegment) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const Bytes dc0 = test::huffman_table(0x00, {1}, {3});
   const Bytes dc1 = test::huffman_table(0x01, {0, 1}, {4});
   const Bytes ac0 = test::huffman_table(0x10, {2}, {0x01, 0x02});
   const Bytes ac1 = test::huffman_table(0x11, {0, 0, 3}, {0x11, 0x22, 0x00});
 
   driver::init_settings(run);
-  parse(jpeg::parse_dht, dc0 + dc1 + ac0 + ac1);
+  parse(run, jpeg::parse_dht, dc0 + dc1 + ac0 + ac1);
   const DecoderState one_segment = run.entropy.decoder;
   EXPECT_EQ(one_segment.dc_tables[0].symbols[0], 3);
   EXPECT_EQ(one_segment.dc_tables[1].direct_symbol[0], 4);
@@ -188,7 +192,7 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
   EXPECT_EQ(one_segment.ac_tables[1].min_length, 3);
 
   driver::init_settings(run);
-  for (const Bytes* table : {&dc0, &dc1, &ac0, &ac1}) parse(jpeg::parse_dht, *table + Bytes{0});
+  for (const Bytes* table : {&dc0, &dc1, &ac0, &ac1}) parse(run, jpeg::parse_dht, *table + Bytes{0});
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(run.entropy.decoder.dc_tables[i].defined, -1);
     EXPECT_EQ(run.entropy.decoder.ac_tables[i].defined, -1);
@@ -198,7 +202,7 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
   }
 
   // A redefinition replaces the whole table.
-  parse(jpeg::parse_dht, test::huffman_table(0x11, {1}, {0x33}) + Bytes{0});
+  parse(run, jpeg::parse_dht, test::huffman_table(0x11, {1}, {0x33}) + Bytes{0});
   const HuffmanTable& ac = run.entropy.decoder.ac_tables[1];
   EXPECT_EQ(ac.direct_symbol[0], 0x33);
   EXPECT_EQ(ac.direct_symbol[1], 0);
@@ -207,24 +211,26 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
 }
 
 TEST(HuffmanTableLayout, EmptyAndLongCodes) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const Bytes empty = test::huffman_table(0x01, {}, {});
   {
     SCOPED_TRACE("17 bytes: no definition");
     driver::init_settings(run);
-    parse(jpeg::parse_dht, empty);
+    parse(run, jpeg::parse_dht, empty);
     EXPECT_EQ(run.entropy.decoder.dc_tables[1].defined, 0);
   }
   {
     SCOPED_TRACE("18 bytes: a table without codes");
     driver::init_settings(run);
-    parse(jpeg::parse_dht, empty + Bytes{0});
+    parse(run, jpeg::parse_dht, empty + Bytes{0});
     EXPECT_EQ(run.entropy.decoder.dc_tables[1].defined, -1);
     EXPECT_EQ(run.entropy.decoder.dc_tables[1].min_length, 16);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
     driver::init_settings(run);
-    parse(jpeg::parse_dht, test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {9}));
+    parse(run, jpeg::parse_dht, test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {9}));
     const HuffmanTable& t = run.entropy.decoder.ac_tables[0];
     EXPECT_EQ(t.min_length, 16);
     EXPECT_EQ(t.min_length_index, 15);
@@ -236,13 +242,15 @@ TEST(HuffmanTableLayout, EmptyAndLongCodes) {
 // the symbols that fit are kept, the rest read as 0, and never as bytes that
 // scratch still holds from an earlier segment.
 TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
+  test::OwnRun own;
+  RunState& run = own.run;
   {
     SCOPED_TRACE("20 symbols for a DC table of 16, then an AC table");
     driver::init_settings(run);
     Bytes symbols;
     for (uint8_t s = 1; s <= 20; ++s) symbols.push_back(s);
     // 20 codes of 5 bits: 00000 .. 10011
-    parse(jpeg::parse_dht, test::huffman_table(0x00, {0, 0, 0, 0, 20}, symbols) +
+    parse(run, jpeg::parse_dht, test::huffman_table(0x00, {0, 0, 0, 0, 20}, symbols) +
                                test::huffman_table(0x10, {1}, {0x42}) + Bytes{0});
     const HuffmanTable& dc = run.entropy.decoder.dc_tables[0];
     EXPECT_EQ(dc.direct_symbol[15], 16);
@@ -256,7 +264,7 @@ TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
     SCOPED_TRACE("symbols past the segment");
     driver::init_settings(run);
     run.scratch.fill(static_cast<char>(0xAA));
-    parse(jpeg::parse_dht, test::huffman_table(0x11, {0, 0, 8}, {1, 2, 3, 4}));
+    parse(run, jpeg::parse_dht, test::huffman_table(0x11, {0, 0, 8}, {1, 2, 3, 4}));
     const HuffmanTable& ac = run.entropy.decoder.ac_tables[1];
     EXPECT_EQ(ac.defined, -1);
     EXPECT_EQ(ac.direct_symbol[3], 4);
@@ -268,10 +276,12 @@ TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
 }
 
 TEST(QuantTableLayout, Tables) {
+  test::OwnRun own;
+  RunState& run = own.run;
   {
     SCOPED_TRACE("two 8-bit tables in 130 bytes");
     driver::init_settings(run);
-    parse(jpeg::parse_dqt, dqt8(0x00, 1) + dqt8(0x03, 100));
+    parse(run, jpeg::parse_dqt, dqt8(0x00, 1) + dqt8(0x03, 100));
     EXPECT_EQ(run.entropy.decoder.quant_tables[0].defined, -1);
     EXPECT_EQ(run.entropy.decoder.quant_tables[3].defined, -1);
     EXPECT_EQ(run.entropy.decoder.quant_tables[1].defined, 0);
@@ -282,7 +292,7 @@ TEST(QuantTableLayout, Tables) {
   {
     SCOPED_TRACE("a 16-bit table of 129 bytes, kept to 16 bits after times 16");
     driver::init_settings(run);
-    parse(jpeg::parse_dqt, dqt16(1, {300, 2047, 2048, 4095, 4096, 4097, 65535}));
+    parse(run, jpeg::parse_dqt, dqt16(1, {300, 2047, 2048, 4095, 4096, 4097, 65535}));
     const auto& e = run.entropy.decoder.quant_tables[1].entries;
     EXPECT_EQ(run.entropy.decoder.quant_tables[1].defined, -1);
     const std::vector<int16_t> expected = {4800, 32752, -32768, -16, 0, 16, -16, 16};
@@ -297,7 +307,7 @@ TEST(QuantTableLayout, Tables) {
     head[40] = 0x0102;
     Bytes cut = dqt16(2, head);
     cut.resize(1 + 2 * 40 + 1);  // 40 values and the high byte of the 41st
-    parse(jpeg::parse_dqt, cut);
+    parse(run, jpeg::parse_dqt, cut);
     const auto& e = run.entropy.decoder.quant_tables[2].entries;
     EXPECT_EQ(e[0], 7 * 16);
     EXPECT_EQ(e[39], 16);
@@ -308,36 +318,40 @@ TEST(QuantTableLayout, Tables) {
 }
 
 TEST(TableSegments, LinesAndRestartInterval) {
+  test::OwnRun own;
+  RunState& run = own.run;
   driver::init_settings(run);
   run.entropy.decoder.image_height = 100;
-  parse(jpeg::parse_dnl, {0x01, 0xE0});
+  parse(run, jpeg::parse_dnl, {0x01, 0xE0});
   EXPECT_EQ(run.entropy.decoder.image_height, 480);
 
   for (int16_t interval : {0, 1, 300}) {
-    parse(jpeg::parse_dri, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
+    parse(run, jpeg::parse_dri, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
     EXPECT_EQ(run.entropy.decoder.restart_interval, interval);
     EXPECT_EQ(run.entropy.decoder.restart_countdown, interval + 1);
   }
 
   // A payload too short for its word reads the missing bytes as 0.
-  parse(jpeg::parse_dri, {});
+  parse(run, jpeg::parse_dri, {});
   EXPECT_EQ(run.entropy.decoder.restart_interval, 0);
-  parse(jpeg::parse_dnl, {0x02});
+  parse(run, jpeg::parse_dnl, {0x02});
   EXPECT_EQ(run.entropy.decoder.image_height, 512);
 }
 
 // The second pass only moves through DHT, DQT and DNL, but still tests the
 // length; DRI re-arms the restart count.
 TEST(TableSegments, SecondPass) {
+  test::OwnRun own;
+  RunState& run = own.run;
   driver::init_settings(run);
   run.entropy.decoder.pass = 2;
   run.settings.detail_level = 3;
   run.entropy.decoder.image_height = 100;
-  const std::string out = test::printed([] {
-    parse(jpeg::parse_dht, kSmallDc + Bytes{0});
-    parse(jpeg::parse_dqt, dqt8(0x00, 1));
-    parse(jpeg::parse_dnl, {0x01, 0xE0});
-    parse(jpeg::parse_dri, {0, 4});
+  const std::string out = test::printed([&] {
+    parse(run, jpeg::parse_dht, kSmallDc + Bytes{0});
+    parse(run, jpeg::parse_dqt, dqt8(0x00, 1));
+    parse(run, jpeg::parse_dnl, {0x01, 0xE0});
+    parse(run, jpeg::parse_dri, {0, 4});
   });
   EXPECT_EQ(out, "");
   EXPECT_EQ(run.entropy.decoder.dc_tables[0].defined, 0);
@@ -348,8 +362,8 @@ TEST(TableSegments, SecondPass) {
 
   int code = -1;
   const std::string refused = test::printed([&] {
-    code = test::exit_code_of([] {
-      test::FedInput input(Bytes{0x10, 0x03} + Bytes(4097, 0));
+    code = test::exit_code_of(run, [&] {
+      test::FedInput input(run.entropy.input, Bytes{0x10, 0x03} + Bytes(4097, 0));
       return jpeg::parse_dht(run.header_run);
     });
   });

@@ -19,7 +19,7 @@ namespace taviren::scan {
 namespace {
 
 // A frame sampled h x v, 1 x 1, 1 x 1 and a strip three MCUs wide.
-void set_up_frame(int16_t h, int16_t v) {
+void set_up_frame(RunState& run, int16_t h, int16_t v) {
   driver::init_settings(run);
   DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
@@ -35,7 +35,7 @@ void set_up_frame(int16_t h, int16_t v) {
   for (int p = 0; p < 3; ++p) ASSERT_TRUE(allocate_plane(run.scan_run, p));
 }
 
-void fill_blocks(uint32_t seed, int low, int high) {
+void fill_blocks(RunState& run, uint32_t seed, int low, int high) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(low, high);
   for (auto& component : run.entropy.mcu.blocks)
@@ -43,7 +43,7 @@ void fill_blocks(uint32_t seed, int low, int high) {
       for (int16_t& x : block) x = static_cast<int16_t>(value(random));
 }
 
-std::vector<uint8_t> planes_after(void (*converter)(ScanRun&, int32_t), int32_t x0) {
+std::vector<uint8_t> planes_after(RunState& run, void (*converter)(ScanRun&, int32_t), int32_t x0) {
   const size_t size = static_cast<size_t>(run.strip.rows) * static_cast<size_t>(run.strip.stride);
   for (auto& plane : run.strip.planes) std::fill_n(plane.get(), size, 0x5A);
   converter(run.scan_run, x0);
@@ -53,23 +53,25 @@ std::vector<uint8_t> planes_after(void (*converter)(ScanRun&, int32_t), int32_t 
 }
 
 TEST(LumaSampledConverters, SameBytesAsTheGeneralOneOnEveryTable) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const struct {
     const char* what;
     int low, high;
   } ranges[] = {{"decoder range", -2300, 2300}, {"whole 16-bit range", -32768, 32767}};
   for (int16_t h = 1; h <= 4; ++h) {
     for (int16_t v = 1; v <= 4; ++v) {
-      set_up_frame(h, v);
+      set_up_frame(run, h, v);
       const int32_t x0 = 8 * h;
       for (const auto& range : ranges) {
-        fill_blocks(static_cast<uint32_t>(h * 5 + v), range.low, range.high);
-        const std::vector<uint8_t> general = planes_after(convert_mcu, x0);
+        fill_blocks(run, static_cast<uint32_t>(h * 5 + v), range.low, range.high);
+        const std::vector<uint8_t> general = planes_after(run, convert_mcu, x0);
         for (const KernelLevel level : kernel_levels_here()) {
           SCOPED_TRACE(testing::Message() << "luma " << h << "x" << v << ", " << range.what << ", "
                                           << test::level_name(level));
           const McuConverter made = kernel_table(level).convert.converter_for_luma(h, v);
           ASSERT_NE(made, nullptr);
-          EXPECT_TRUE(planes_after(made, x0) == general);
+          EXPECT_TRUE(planes_after(run, made, x0) == general);
         }
       }
     }

@@ -24,7 +24,7 @@ using test::sjis;
 constexpr int16_t value_of(int sample) { return static_cast<int16_t>(16 * (sample - 128)); }
 
 // A colour frame with these sampling factors (H * 16 + V) and zeroed blocks.
-void start_frame(std::array<int, 3> sampling) {
+void start_frame(RunState& run, std::array<int, 3> sampling) {
   driver::init_settings(run);
   DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
@@ -36,11 +36,11 @@ void start_frame(std::array<int, 3> sampling) {
   }
 }
 
-void set_dc(int c, int h, int v, int16_t value) {
+void set_dc(RunState& run, int c, int h, int v, int16_t value) {
   run.entropy.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(h * 4 + v)][0] = value;
 }
 
-std::vector<std::pair<int, int>> used_cells() {
+std::vector<std::pair<int, int>> used_cells(RunState& run) {
   std::vector<std::pair<int, int>> out;
   for (int code = 0; code < 4096; ++code)
     if (run.histogram[static_cast<size_t>(code)] != 0) out.emplace_back(code, run.histogram[static_cast<size_t>(code)]);
@@ -50,37 +50,41 @@ std::vector<std::pair<int, int>> used_cells() {
 // Greys 8, 40, 72, 104 fall into the middle of cells 0x000, 0x222, 0x444 and
 // 0x666 (a grey y lands in (y >> 4, y >> 4, y >> 4)).
 TEST(Prescan, OneSamplePerLuminanceSizedBlock) {
+  test::OwnRun own;
+  RunState& run = own.run;
   // 2x2 luminance, 1x1 chrominance: four samples sharing one Cb and Cr block.
-  start_frame({0x22, 0x11, 0x11});
-  set_dc(0, 0, 0, value_of(8));
-  set_dc(0, 1, 0, value_of(40));
-  set_dc(0, 0, 1, value_of(72));
-  set_dc(0, 1, 1, value_of(104));
+  start_frame(run, {0x22, 0x11, 0x11});
+  set_dc(run, 0, 0, 0, value_of(8));
+  set_dc(run, 0, 1, 0, value_of(40));
+  set_dc(run, 0, 0, 1, value_of(72));
+  set_dc(run, 0, 1, 1, value_of(104));
   scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
-  EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{0x000, 2}, {0x222, 2}, {0x444, 2}, {0x666, 2}}));
+  EXPECT_EQ(used_cells(run), (std::vector<std::pair<int, int>>{{0x000, 2}, {0x222, 2}, {0x444, 2}, {0x666, 2}}));
 
   // 1x1 luminance under 2x2 chrominance: the one luminance block for all
   // four samples, each with its own Cb block. Cb +64 lifts blue by 113 and
   // lowers green by 22 (241 and 106); Cb -64 gives blue 15 and green 150.
-  start_frame({0x11, 0x22, 0x22});
-  set_dc(0, 0, 0, value_of(128));
-  set_dc(1, 1, 0, 16 * 64);
-  set_dc(1, 0, 1, -16 * 64);
+  start_frame(run, {0x11, 0x22, 0x22});
+  set_dc(run, 0, 0, 0, value_of(128));
+  set_dc(run, 1, 1, 0, 16 * 64);
+  set_dc(run, 1, 0, 1, -16 * 64);
   scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
-  EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{0x86F, 1}, {0x888, 2}, {0x890, 1}}));
+  EXPECT_EQ(used_cells(run), (std::vector<std::pair<int, int>>{{0x86F, 1}, {0x888, 2}, {0x890, 1}}));
 
   // 2x1 luminance, 1x2 chrominance: luminance by column, Cr by row.
-  start_frame({0x21, 0x12, 0x12});
-  set_dc(0, 0, 0, value_of(40));
-  set_dc(0, 1, 0, value_of(104));
-  set_dc(2, 0, 1, 16 * 16);  // second row: red up by 22, green down by 11
+  start_frame(run, {0x21, 0x12, 0x12});
+  set_dc(run, 0, 0, 0, value_of(40));
+  set_dc(run, 0, 1, 0, value_of(104));
+  set_dc(run, 2, 0, 1, 16 * 16);  // second row: red up by 22, green down by 11
   scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   // Top row 40 and 104 grey; bottom row (62, 29, 40) and (126, 93, 104).
-  EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{0x222, 1}, {0x312, 1}, {0x666, 1}, {0x756, 1}}));
+  EXPECT_EQ(used_cells(run), (std::vector<std::pair<int, int>>{{0x222, 1}, {0x312, 1}, {0x666, 1}, {0x756, 1}}));
 }
 
 TEST(Prescan, ConversionClampsAndCountersWrap) {
+  test::OwnRun own;
+  RunState& run = own.run;
   struct Case {
     const char* what;
     int16_t y, cb, cr;
@@ -101,15 +105,15 @@ TEST(Prescan, ConversionClampsAndCountersWrap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start_frame({0x11, 0x11, 0x11});
-    set_dc(0, 0, 0, c.y);
-    set_dc(1, 0, 0, c.cb);
-    set_dc(2, 0, 0, c.cr);
+    start_frame(run, {0x11, 0x11, 0x11});
+    set_dc(run, 0, 0, 0, c.y);
+    set_dc(run, 1, 0, 0, c.cb);
+    set_dc(run, 2, 0, 0, c.cr);
     scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
-    EXPECT_EQ(used_cells(), (std::vector<std::pair<int, int>>{{c.code, 1}}));
+    EXPECT_EQ(used_cells(run), (std::vector<std::pair<int, int>>{{c.code, 1}}));
   }
 
-  start_frame({0x11, 0x11, 0x11});
+  start_frame(run, {0x11, 0x11, 0x11});
   run.histogram[0x888] = 65535;
   scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
   EXPECT_EQ(run.histogram[0x888], 0);

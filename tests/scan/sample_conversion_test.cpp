@@ -23,7 +23,7 @@ struct Sampling {
 
 // A frame of three components (scan entry c names frame component c) and a
 // strip two MCUs wide, as a scan driver would have set it up.
-void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
+void set_up_frame(RunState& run, Sampling y, Sampling cb, Sampling cr) {
   driver::init_settings(run);
   DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
@@ -41,7 +41,7 @@ void set_up_frame(Sampling y, Sampling cb, Sampling cr) {
 
 // Block values as the decoder leaves them, including some ringing past the
 // sample range.
-void fill_random_blocks(uint32_t seed) {
+void fill_random_blocks(RunState& run, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(-2300, 2300);
   for (auto& component : run.entropy.mcu.blocks)
@@ -49,7 +49,7 @@ void fill_random_blocks(uint32_t seed) {
       for (int16_t& v : block) v = static_cast<int16_t>(value(random));
 }
 
-std::vector<uint8_t> plane_bytes(int p) {
+std::vector<uint8_t> plane_bytes(RunState& run, int p) {
   const uint8_t* first = run.strip.planes[static_cast<size_t>(p)].get();
   return std::vector<uint8_t>(first, first + run.strip.rows * run.strip.stride);
 }
@@ -88,6 +88,8 @@ TEST(LuminanceByte, RoundsTowardZeroAndClamps) {
 // Every source sample covers ceil(Hmax / Hc) output pixels from column 0, and
 // output row i reads source row i * Vc / Vmax.
 TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const struct {
     Sampling luma;
     Sampling max;
@@ -99,8 +101,8 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "luma " << c.luma.h << "x" << c.luma.v << " in " << c.max.h << "x" << c.max.v);
-    set_up_frame(c.luma, c.max, {1, 1});
-    fill_random_blocks(7);
+    set_up_frame(run, c.luma, c.max, {1, 1});
+    fill_random_blocks(run, 7);
     convert_luma(run.scan_run, 0);
     const int repeat = (c.max.h + c.luma.h - 1) / c.luma.h;
     for (int i = 0; i < 8 * c.max.v; ++i) {
@@ -118,6 +120,8 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
 // direct luminance one walk the blocks with pointers; they must give exactly
 // what the general converter gives, in the second MCU of the row as well.
 TEST(FastConverters, SameBytesAsTheGeneralOnes) {
+  test::OwnRun own;
+  RunState& run = own.run;
   using Kernel = ConvertKernels::McuConverter ConvertKernels::*;
   const struct {
     const char* what;
@@ -151,25 +155,27 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
     for (const KernelLevel level :
          c.kernel != nullptr ? kernel_levels_here() : std::vector<KernelLevel>{KernelLevel::plain}) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << test::level_name(level) << " kernels");
-      set_up_frame(c.luma, c.chroma, c.chroma);
+      set_up_frame(run, c.luma, c.chroma, c.chroma);
       const int32_t x0 = 8 * run.entropy.decoder.max_h_sampling;
-      fill_random_blocks(11);
+      fill_random_blocks(run, 11);
       for (auto& plane : run.strip.planes) std::fill_n(plane.get(), run.strip.rows * run.strip.stride, 0x5A);
       if (colour) convert_mcu(run.scan_run, x0);
       else convert_luma(run.scan_run, x0);
       std::vector<uint8_t> general[3];
-      for (int p = 0; p < 3; ++p) general[p] = plane_bytes(p);
+      for (int p = 0; p < 3; ++p) general[p] = plane_bytes(run, p);
       for (int p = 0; p < 3; ++p) std::fill_n(run.strip.planes[static_cast<size_t>(p)].get(), general[p].size(), 0x5A);
       const auto converter = c.kernel != nullptr ? kernel_table(level).convert.*c.kernel : c.direct;
       converter(run.scan_run, x0);
-      for (int p = 0; p < (colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(p), general[p]) << "plane " << p;
+      for (int p = 0; p < (colour ? 3 : 1); ++p) EXPECT_EQ(plane_bytes(run, p), general[p]) << "plane " << p;
     }
   }
 }
 
 TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
+  test::OwnRun own;
+  RunState& run = own.run;
   // 2x2 luminance: blocks 0, 4 on top and 1, 5 below, each its DC value.
-  set_up_frame({2, 2}, {1, 1}, {1, 1});
+  set_up_frame(run, {2, 2}, {1, 1}, {1, 1});
   const int16_t dc[16] = {-2048, -1024, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (size_t b = 0; b < 16; ++b) run.entropy.mcu.blocks[0][b][0] = dc[b];
   run.entropy.mcu.blocks[1][0][0] = 2000;  // chrominance plays no part
@@ -182,7 +188,7 @@ TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
   EXPECT_EQ(top[4], 0);  // nor past its Hmax bytes
 
   // Luminance 1x1 below chrominance 2x2: the one block fills the square.
-  set_up_frame({1, 1}, {2, 2}, {2, 2});
+  set_up_frame(run, {1, 1}, {2, 2}, {2, 2});
   run.entropy.mcu.blocks[0][0][0] = 320;
   convert_dc_eighth(run.scan_run, 0);
   const uint8_t expected = luminance_byte(320);

@@ -45,6 +45,8 @@ test::JpegRecipe picture(int width, int height, int components, test::Sampling s
 // sampling's, the colour converter for a grey mode or the full decode for
 // the one-eighth picture would show here as pixels out of place.
 TEST(ScanDrivers, EveryModeAndSamplingDecodesToTheReferenceOnEveryTable) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const struct {
     int16_t mode;
     int components;
@@ -57,7 +59,7 @@ TEST(ScanDrivers, EveryModeAndSamplingDecodesToTheReferenceOnEveryTable) {
       {8, 3, {2, 2}, {1, 1}, {1, 1}}, {8, 3, {1, 1}, {1, 1}, {1, 1}}, {0, 1, {1, 1}, {1, 1}, {1, 1}},
       {1, 1, {2, 2}, {1, 1}, {1, 1}}, {2, 1, {1, 1}, {1, 1}, {1, 1}}, {8, 1, {1, 2}, {1, 1}, {1, 1}},
   };
-  test::on_every_table([&](KernelLevel) {
+  test::on_every_table(run, [&](KernelLevel) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.components << " components, luma "
                                       << c.luma.h << "x" << c.luma.v << ", chroma " << c.chroma_1.h << "x"
@@ -66,7 +68,7 @@ TEST(ScanDrivers, EveryModeAndSamplingDecodesToTheReferenceOnEveryTable) {
       recipe.sampling = {{c.luma, c.chroma_1, c.chroma_2}};
       recipe.pixel = smooth_pixel;
       const std::vector<uint8_t> file = test::make_jpeg(recipe);
-      const test::StripCapture got = test::decode_in_process(file, c.mode);
+      const test::StripCapture got = test::decode_in_process(run, file, c.mode);
       ASSERT_EQ(got.exit_code, -1) << got.out;
       const bool colour = c.components == 3 && (c.mode == 0 || c.mode == 2);
       const bool eighth = c.mode == 8;
@@ -78,6 +80,8 @@ TEST(ScanDrivers, EveryModeAndSamplingDecodesToTheReferenceOnEveryTable) {
 
 // The strip as the output routine finds it, MCU row by MCU row.
 TEST(ScanDrivers, StripGeometryAndMcuRows) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const struct {
     const char* what;
     test::JpegRecipe recipe;
@@ -95,7 +99,7 @@ TEST(ScanDrivers, StripGeometryAndMcuRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const test::StripCapture got = test::decode_in_process(test::make_jpeg(c.recipe), c.mode);
+    const test::StripCapture got = test::decode_in_process(run, test::make_jpeg(c.recipe), c.mode);
     EXPECT_EQ(got.exit_code, -1) << got.out;
     EXPECT_EQ(got.stride, c.stride);
     EXPECT_EQ(got.rows, c.rows);
@@ -106,7 +110,9 @@ TEST(ScanDrivers, StripGeometryAndMcuRows) {
 }
 
 TEST(ScanDrivers, GreyscaleSettlesTheGreyPalette) {
-  const test::StripCapture got = test::decode_in_process(test::make_jpeg(picture(16, 16, 1, {1, 1})), 0);
+  test::OwnRun own;
+  RunState& run = own.run;
+  const test::StripCapture got = test::decode_in_process(run, test::make_jpeg(picture(16, 16, 1, {1, 1})), 0);
   ASSERT_EQ(got.exit_code, -1) << got.out;
   EXPECT_EQ(got.content, StripContent::grey);
   EXPECT_EQ(run.entropy.decoder.palette_known, -1);
@@ -117,9 +123,11 @@ TEST(ScanDrivers, GreyscaleSettlesTheGreyPalette) {
 }
 
 TEST(ScanDrivers, PlanesAreReleasedWhenDecodingFails) {
+  test::OwnRun own;
+  RunState& run = own.run;
   std::vector<uint8_t> file = test::make_jpeg(picture(64, 64, 3, {2, 2}));
   file.resize(file.size() / 2);
-  const test::StripCapture got = test::decode_in_process(file, 0);
+  const test::StripCapture got = test::decode_in_process(run, file, 0);
   EXPECT_EQ(got.exit_code, 3);
   EXPECT_FALSE(got.strip_lines.empty());
   for (const auto& plane : run.strip.planes) EXPECT_EQ(plane, nullptr);

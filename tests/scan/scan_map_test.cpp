@@ -43,19 +43,20 @@ struct Outcome {
 // map there.
 class MapWatcher final : public Observer {
  public:
-  MapWatcher() : messages_(*run.console.observer) { run.console.observer = this; }
-  ~MapWatcher() override { run.console.observer = &messages_; }
+  explicit MapWatcher(RunState& run) : run_(run), messages_(*run.console.observer) { run.console.observer = this; }
+  ~MapWatcher() override { run_.console.observer = &messages_; }
   MapWatcher(const MapWatcher&) = delete;
   MapWatcher& operator=(const MapWatcher&) = delete;
 
   void message(std::string_view bytes) override { messages_.message(bytes); }
   bool key_waiting() override {
-    if (run.scan_map.active) ++rows_on_map;
+    if (run_.scan_map.active) ++rows_on_map;
     return messages_.key_waiting();
   }
   int rows_on_map = 0;
 
  private:
+  RunState& run_;
   Observer& messages_;
 };
 
@@ -67,18 +68,19 @@ struct Options {
 
 // Both passes as the viewer runs them after its options, with `between`
 // called once the second pass is prepared.
-Outcome two_passes(const Bytes& jpeg, const Options& options, bool fast, const std::function<void()>& between = {}) {
+Outcome two_passes(RunState& run, const Bytes& jpeg, const Options& options, bool fast,
+                   const std::function<void()>& between = {}) {
   const test::KernelsFor kernels(run, fast ? best_kernel_level() : KernelLevel::plain);
   driver::init_settings(run);
   run.settings.output_mode = options.mode;
   run.settings.left_offset = options.offset;
   run.settings.detail_level = options.level;
   Outcome o;
-  MapWatcher watcher;
+  MapWatcher watcher(run);
   {
-    const test::FedInput input{jpeg};
+    const test::FedInput input{run.entropy.input, jpeg};
     o.out = test::printed([&] {
-      o.exit_code = test::exit_code_of([&]() -> Status {
+      o.exit_code = test::exit_code_of(run, [&]() -> Status {
         TAVIREN_TRY(driver::decode_pass(run));
         if (run.entropy.decoder.palette_known != 0) return {};
         lseek(run.entropy.input.handle, 0, SEEK_SET);
@@ -101,6 +103,8 @@ void expect_same(const Outcome& fast, const Outcome& plain) {
 }
 
 TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const struct {
     const char* name;
     Bytes jpeg;
@@ -118,8 +122,8 @@ TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
           SCOPED_TRACE(std::string(p.name) + ", -m" + std::to_string(mode) + " -o" + std::to_string(offset) + " -i" +
                        std::to_string(level));
           const Options options{mode, offset, level};
-          const Outcome plain = two_passes(p.jpeg, options, false);
-          const Outcome fast = two_passes(p.jpeg, options, true);
+          const Outcome plain = two_passes(run, p.jpeg, options, false);
+          const Outcome fast = two_passes(run, p.jpeg, options, true);
           expect_same(fast, plain);
           EXPECT_EQ(plain.rows_on_map, 0);
           // Every row jumps, unless restart markers are reported one by one
@@ -134,6 +138,8 @@ TEST(ScanMap, JumpingOverHiddenMcusChangesNothing) {
 // Corrupt entropy-coded data that still decodes to the end (no 0xFF and no
 // marker made): odd runs, codes that are no codes, blocks ending early.
 TEST(ScanMap, CorruptDataIsJumpedOverTheSameWay) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const Bytes good = wide_picture(1400, 48, {2, 2}, 0);
   const size_t start = test::scan_data_start(good);
   std::mt19937 random(7);
@@ -146,8 +152,8 @@ TEST(ScanMap, CorruptDataIsJumpedOverTheSameWay) {
     for (const int16_t offset : {int16_t{0}, int16_t{300}}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", -o" + std::to_string(offset));
       const Options options{0, offset, 0};
-      const Outcome plain = two_passes(bad, options, false);
-      const Outcome fast = two_passes(bad, options, true);
+      const Outcome plain = two_passes(run, bad, options, false);
+      const Outcome fast = two_passes(run, bad, options, true);
       expect_same(fast, plain);
       // The prescan read the same damage: where the file still decodes to
       // the end, every row jumps.
@@ -157,29 +163,31 @@ TEST(ScanMap, CorruptDataIsJumpedOverTheSameWay) {
 }
 
 TEST(ScanMap, AMapThatNoLongerFitsIsNotFollowed) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const Bytes jpeg = wide_picture(1400, 48, {2, 2}, 0);
   const Options options{};
-  const Outcome plain = two_passes(jpeg, options, false);
+  const Outcome plain = two_passes(run, jpeg, options, false);
   ASSERT_EQ(run.scan_map.enter.size(), 0u);
   // As if the file had changed after row 1: the state noted where the row's
   // shown MCUs end differs, and so does the one where row 2's begin.
-  const auto changed_after_row_1 = [] {
+  const auto changed_after_row_1 = [&] {
     ASSERT_GE(run.scan_map.leave.size(), 3u);
     run.scan_map.leave[1].bit_buffer ^= 0x5A5A;
     run.scan_map.enter[2].offset += 3;
   };
-  const Outcome after_row_1 = two_passes(jpeg, options, true, changed_after_row_1);
+  const Outcome after_row_1 = two_passes(run, jpeg, options, true, changed_after_row_1);
   expect_same(after_row_1, plain);
   // Rows 0 and 1 jump to where their shown MCUs begin; the mismatch at the
   // end of row 1's ends the map's use.
   EXPECT_EQ(after_row_1.rows_on_map, 2);
   // Another modification time: the map is for another file.
-  const auto touched = [] {
+  const auto touched = [&] {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
     ASSERT_EQ(futimens(run.entropy.input.handle, times), 0);
     run.scan_map.enter[1].offset += 3;
   };
-  const Outcome after_touch = two_passes(jpeg, options, true, touched);
+  const Outcome after_touch = two_passes(run, jpeg, options, true, touched);
   expect_same(after_touch, plain);
   EXPECT_EQ(after_touch.rows_on_map, 0);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/stage_run.h"
 #include "support/jpeg_maker.h"
 #include "support/strip_capture.h"
 
@@ -57,10 +58,11 @@ JpegRecipe grey(int w, int h, test::Sampling sampling, int restart = 0, int qual
 }
 
 void check_all(const std::vector<PictureCase>& cases, int16_t mode) {
+  test::OwnRun own;
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
     const std::vector<uint8_t> file = test::make_jpeg(c.recipe);
-    const test::StripCapture ours = test::decode_in_process(file, mode);
+    const test::StripCapture ours = test::decode_in_process(own.run, file, mode);
     ASSERT_EQ(ours.exit_code, -1) << ours.out;
     test::expect_like_reference(file, ours.image, c.recipe.components == 3 && (mode == 0 || mode == 2), mode == 8);
   }

@@ -10,7 +10,6 @@
 #include "common/end_run.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
-#include "support/stage_run.h"
 
 namespace taviren::test {
 
@@ -44,20 +43,20 @@ Bytes segment_body(const Bytes& payload) {
   return Bytes(whole.begin() + 2, whole.end());
 }
 
-FedInput::FedInput(const Bytes& bytes) {
+FedInput::FedInput(InputBuffer& in, const Bytes& bytes) : input(in) {
   const std::string path = dir.write("input.jpg", bytes);
-  run.entropy.input.handle = open(path.c_str(), O_RDONLY);
-  if (run.entropy.input.handle < 0) throw std::runtime_error("cannot open " + path);
-  run.entropy.input.bytes_left = 0;
-  run.entropy.input.next = 0;
+  input.handle = open(path.c_str(), O_RDONLY);
+  if (input.handle < 0) throw std::runtime_error("cannot open " + path);
+  input.bytes_left = 0;
+  input.next = 0;
 }
 
 FedInput::~FedInput() {
-  close(run.entropy.input.handle);
-  run.entropy.input.handle = -1;
+  close(input.handle);
+  input.handle = -1;
 }
 
-int FedInput::taken() const { return run.entropy.input.next; }
+int FedInput::taken() const { return input.next; }
 
 std::string printed(const std::function<void()>& call) {
   std::fflush(stdout);
@@ -73,14 +72,14 @@ std::string printed(const std::function<void()>& call) {
   return testing::internal::GetCapturedStdout();
 }
 
-int exit_code_of(const std::function<Status()>& call) {
+int exit_code_of(RunState& run, const std::function<Status()>& call) {
   Status s = call();
   return s.ok() ? -1 : driver::end_with_failure(run, s.failure());
 }
 
-int noted_exit_code_of(const std::function<void()>& call) {
+int noted_exit_code_of(RunState& run, const std::function<void()>& call) {
   call();
-  return exit_code_of([] { return take_noted(run.entropy.end); });
+  return exit_code_of(run, [&run] { return take_noted(run.entropy.end); });
 }
 
 }  // namespace taviren::test

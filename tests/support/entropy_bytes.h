@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/segment_bytes.h"
-#include "support/stage_run.h"
+#include "driver/run_state.h"
 #include "support/temp_dir.h"
 
 namespace taviren::test {
@@ -26,10 +26,10 @@ Bytes entropy_bits(const std::string& bits);
 // field and the payload.
 Bytes segment_body(const Bytes& payload);
 
-// Opens the bytes as the JPEG file of run.entropy.input, with an empty buffer, as a
-// pass starts. Closes the file when it goes.
+// Opens the bytes as the JPEG file of an input buffer (a run's), with the
+// buffer empty, as a pass starts. Closes the file when it goes.
 struct FedInput {
-  explicit FedInput(const Bytes& bytes);
+  FedInput(InputBuffer& input, const Bytes& bytes);
   ~FedInput();
   FedInput(const FedInput&) = delete;
   FedInput& operator=(const FedInput&) = delete;
@@ -37,6 +37,7 @@ struct FedInput {
   int taken() const;
 
   TempDir dir;
+  InputBuffer& input;
 };
 
 // What a call printed on standard output.
@@ -45,9 +46,9 @@ std::string printed(const std::function<void()>& call);
 // The exit code with which a stage's call ended the run, its failure told
 // as the run's driver tells it (message, English line, display), or -1
 // when it did not fail.
-int exit_code_of(const std::function<Status()>& call);
+int exit_code_of(RunState& run, const std::function<Status()>& call);
 // The same for a call that reads without returning a status (the bit
 // reader's): the failure its reads noted.
-int noted_exit_code_of(const std::function<void()>& call);
+int noted_exit_code_of(RunState& run, const std::function<void()>& call);
 
 }  // namespace taviren::test

@@ -18,15 +18,11 @@ class StdoutObserver final : public Observer {
 
 }  // namespace
 
-RunState& stage_run() {
-  static StdoutObserver observer;
-  static const std::unique_ptr<RunState> state = [] {
-    auto s = std::make_unique<RunState>();
-    s->console.observer = &observer;
-    s->entropy.input.handle = -1;
-    return s;
-  }();
-  return *state;
+StdoutObserver stdout_observer;
+
+OwnRun::OwnRun() : state_(std::make_unique<RunState>()), run(*state_) {
+  run.console.observer = &stdout_observer;
+  run.entropy.input.handle = -1;
 }
 
 }  // namespace taviren::test

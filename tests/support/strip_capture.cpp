@@ -16,7 +16,7 @@
 namespace taviren::test {
 namespace {
 
-void collect_strip(StripCapture& capture, StripContent content, int y0) {
+void collect_strip(const RunState& run, StripCapture& capture, StripContent content, int y0) {
   const DecoderState& d = run.entropy.decoder;
   const StripBuffer& s = run.strip;
   capture.strip_lines.push_back(y0);
@@ -42,26 +42,27 @@ void collect_strip(StripCapture& capture, StripContent content, int y0) {
 
 class Collector final : public Observer {
  public:
-  explicit Collector(StripCapture& capture) : capture_(capture) {}
-  void strip_converted(const StripView& strip) override { collect_strip(capture_, strip.content, strip.y0); }
+  Collector(const RunState& run, StripCapture& capture) : run_(run), capture_(capture) {}
+  void strip_converted(const StripView& strip) override { collect_strip(run_, capture_, strip.content, strip.y0); }
 
  private:
+  const RunState& run_;
   StripCapture& capture_;
 };
 
 }  // namespace
 
-StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_mode) {
+StripCapture decode_in_process(RunState& run, const std::vector<uint8_t>& jpeg, int16_t output_mode) {
   driver::init_settings(run);
   run.settings.output_mode = output_mode;
   run.settings.detail_level = 0;
   run.entropy.decoder.palette_known = -1;
   StripCapture capture;
-  Collector collector(capture);
+  Collector collector(run, capture);
   run.strip_observer = &collector;
   {
-    const FedInput input{Bytes(jpeg)};
-    capture.out = printed([&] { capture.exit_code = exit_code_of([] { return driver::decode_pass(run); }); });
+    const FedInput input{run.entropy.input, Bytes(jpeg)};
+    capture.out = printed([&] { capture.exit_code = exit_code_of(run, [&run] { return driver::decode_pass(run); }); });
   }
   run.strip_observer = nullptr;
   return capture;

@@ -23,8 +23,9 @@ struct StripCapture {
   StripContent content = StripContent::rgb;
 };
 
-// One displaying pass (palette settled, no prescan) at detail level 0.
-StripCapture decode_in_process(const std::vector<uint8_t>& jpeg, int16_t output_mode);
+// One displaying pass (palette settled, no prescan) at detail level 0, on a
+// run state the caller owns (its kernel table, say).
+StripCapture decode_in_process(RunState& run, const std::vector<uint8_t>& jpeg, int16_t output_mode);
 
 // How far a picture the viewer decoded lies from libjpeg-turbo's decode of
 // the same file. The viewer converts colour from the unclamped transform

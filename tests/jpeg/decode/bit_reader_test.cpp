@@ -28,6 +28,8 @@ struct Request {
 };
 
 TEST(BitReader, GetBits) {
+  test::OwnRun own;
+  RunState& run = own.run;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -49,7 +51,7 @@ TEST(BitReader, GetBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     driver::init_settings(run);
-    test::FedInput input(c.bytes);
+    test::FedInput input(run.entropy.input, c.bytes);
     for (const Request& r : c.requests) {
       SCOPED_TRACE(r.n);
       EXPECT_EQ(get_bits(run.entropy, r.n), r.value);
@@ -62,6 +64,8 @@ TEST(BitReader, GetBits) {
 // A marker where data is expected ends the run after putting the whole
 // display back, whichever refill path meets it.
 TEST(BitReader, MarkerInsideTheData) {
+  test::OwnRun own;
+  RunState& run = own.run;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -76,13 +80,13 @@ TEST(BitReader, MarkerInsideTheData) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     driver::init_settings(run);
-    test::FedInput input(c.bytes);
+    test::FedInput input(run.entropy.input, c.bytes);
     get_bits(run.entropy, c.first);
     run.pair_display.display.vector_saved = true;
     run.pair_display.display.flip_installed = true;
     run.pair_display.display.drawing_page = 1;
     int code = -1;
-    const std::string out = test::printed([&] { code = test::noted_exit_code_of([&] { get_bits(run.entropy, c.second); }); });
+    const std::string out = test::printed([&] { code = test::noted_exit_code_of(run, [&] { get_bits(run.entropy, c.second); }); });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(out, test::sjis(c.message));
     EXPECT_FALSE(run.pair_display.display.flip_installed);  // restore_display, not only text_on
@@ -106,13 +110,15 @@ TEST(BitReader, Extend) {
 // Feeds a DHT segment body followed by entropy-coded data, and parses the
 // segment, so that the table is built exactly as a file would build it.
 struct TableAndData {
-  TableAndData(const Bytes& table, const Bytes& data) : input(test::segment_body(table) + data) {
+  TableAndData(RunState& run, const Bytes& table, const Bytes& data) : input(run.entropy.input, test::segment_body(table) + data) {
     EXPECT_TRUE(jpeg::parse_dht(run.header_run).ok());
   }
   test::FedInput input;
 };
 
 TEST(HuffmanDecode, CodesOfEveryKind) {
+  test::OwnRun own;
+  RunState& run = own.run;
   // DC table 0:
   //   0                -> 0x0A  (1 bit: read alone)
   //   10               -> 0x0B
@@ -124,7 +130,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
   {
     SCOPED_TRACE("a 1-bit code takes one bit");
     driver::init_settings(run);
-    TableAndData t(table, test::entropy_bits("0 0"));
+    TableAndData t(run, table, test::entropy_bits("0 0"));
     const int before = t.input.taken();
     EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.dc_tables[0]), 0x0A);
     EXPECT_EQ(run.entropy.decoder.bits_left, 7);
@@ -133,7 +139,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
   {
     SCOPED_TRACE("a sequence; no code within 16 bits gives 0 after those 16 bits");
     driver::init_settings(run);
-    TableAndData t(table, test::entropy_bits("0 10 110000000000 1100000000010000 1111111111111111 10 0"));
+    TableAndData t(run, table, test::entropy_bits("0 10 110000000000 1100000000010000 1111111111111111 10 0"));
     const std::vector<int16_t> expected = {0x0A, 0x0B, 0x0C, 0x0D, 0, 0x0B, 0x0A};
     for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.dc_tables[0]), symbol);
   }
@@ -142,7 +148,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
     driver::init_settings(run);
     // 0000000000000000 -> 0x21, 0000000000000001 -> 0x22
     const Bytes only16 = test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {0x21, 0x22});
-    TableAndData t(only16, test::entropy_bits("0000000000000001 0000000000000000"));
+    TableAndData t(run, only16, test::entropy_bits("0000000000000001 0000000000000000"));
     EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.ac_tables[0]), 0x22);
     EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.ac_tables[0]), 0x21);
   }
@@ -150,7 +156,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
 
 // Sets the restart interval through a real DRI segment; the bytes after it
 // are the "entropy-coded data" of the test.
-void start_with_interval(uint16_t interval) {
+void start_with_interval(RunState& run, uint16_t interval) {
   EXPECT_TRUE(jpeg::parse_dri(run.header_run).ok());
   EXPECT_EQ(run.entropy.decoder.restart_interval, static_cast<int16_t>(interval));
 }
@@ -160,6 +166,8 @@ Bytes dri(uint16_t interval) {
 }
 
 TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
+  test::OwnRun own;
+  RunState& run = own.run;
   struct Case {
     uint16_t interval;
     std::vector<int> marker_before;  // MCUs before which a marker is consumed
@@ -176,8 +184,8 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interval);
     driver::init_settings(run);
-    test::FedInput input(dri(c.interval) + markers);
-    start_with_interval(c.interval);
+    test::FedInput input(run.entropy.input, dri(c.interval) + markers);
+    start_with_interval(run, c.interval);
     run.entropy.decoder.component_count = 3;
     std::vector<int> seen;
     for (int mcu = 0; mcu < 12; ++mcu) {
@@ -199,13 +207,15 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
 }
 
 TEST(Restart, ReportAtDetailLevelFive) {
+  test::OwnRun own;
+  RunState& run = own.run;
   for (int16_t level : {4, 5}) {
     SCOPED_TRACE(level);
     driver::init_settings(run);
-    test::FedInput input(dri(1) + Bytes{0xFF, 0xD0, 0xFF, 0xD7, 0xFF, 0xD0});
-    start_with_interval(1);
+    test::FedInput input(run.entropy.input, dri(1) + Bytes{0xFF, 0xD0, 0xFF, 0xD7, 0xFF, 0xD0});
+    start_with_interval(run, 1);
     run.settings.detail_level = level;
-    const std::string out = test::printed([] {
+    const std::string out = test::printed([&] {
       for (int mcu = 0; mcu < 4; ++mcu) check_restart(run.entropy);
     });
     EXPECT_EQ(out, level == 5 ? "RST0: RST7: RST0: " : "");
@@ -213,14 +223,16 @@ TEST(Restart, ReportAtDetailLevelFive) {
 }
 
 TEST(Restart, OtherMarkerWhereARestartIsDue) {
+  test::OwnRun own;
+  RunState& run = own.run;
   driver::init_settings(run);
-  test::FedInput input(dri(1) + Bytes{0x00, 0xFF, 0xFF, 0xD9});
-  start_with_interval(1);
+  test::FedInput input(run.entropy.input, dri(1) + Bytes{0x00, 0xFF, 0xFF, 0xD9});
+  start_with_interval(run, 1);
   run.pair_display.display.vector_saved = true;
   run.pair_display.display.flip_installed = true;
   int code = -1;
   const std::string out = test::printed([&] {
-    code = test::noted_exit_code_of([] {
+    code = test::noted_exit_code_of(run, [&] {
       check_restart(run.entropy);
       check_restart(run.entropy);
     });

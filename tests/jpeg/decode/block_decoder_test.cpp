@@ -50,10 +50,10 @@ void keep_pair(int16_t*, int16_t*) {}
 // the block decoders of one kernel table. (init_settings comes first: it
 // also resets the input buffer.)
 struct Scan {
-  Scan(KernelLevel level, const std::vector<Sampling>& sampling, const std::string& bits)
+  Scan(RunState& run, KernelLevel level, const std::vector<Sampling>& sampling, const std::string& bits)
       : kernels(run, level),
-        input((driver::init_settings(run), test::segment_body(kDht) + test::segment_body(quant_segment()) +
-                                            test::entropy_bits(bits))) {
+        input(run.entropy.input, (driver::init_settings(run), test::segment_body(kDht) + test::segment_body(quant_segment()) +
+                                                                   test::entropy_bits(bits))) {
     run.kernels.decode.inverse_dct = keep_coefficients;
     run.kernels.decode.inverse_dct_pair = keep_pair;
     EXPECT_TRUE(jpeg::parse_dht(run.header_run).ok());
@@ -96,18 +96,20 @@ Block filled(int16_t v) {
 }
 
 TEST(BlockDecoder, BlockWithoutAcCoefficients) {
-  test::on_every_table([&](KernelLevel level) {
+  test::OwnRun own;
+  RunState& run = own.run;
+  test::on_every_table(run, [&](KernelLevel level) {
     // DC 01 100 = +4; EOB. 4 * 256 = 1024, and 1024 / 8 = 128 in every place,
     // where the transform would floor it to 127.
     const char* bits = "01 100 00";
     {
-      Scan scan(level, {{1, 1}}, bits);
+      Scan scan(run, level, {{1, 1}}, bits);
       decode_mcu(run.entropy);
       EXPECT_EQ(run.entropy.mcu.blocks[0][0], filled(128));
       EXPECT_EQ(run.entropy.decoder.components[0].dc_predictor, 4);
     }
     {
-      Scan scan(level, {{1, 1}}, bits);
+      Scan scan(run, level, {{1, 1}}, bits);
       decode_mcu_dc(run.entropy);
       EXPECT_EQ(run.entropy.mcu.blocks[0][0][0], 128);
       EXPECT_EQ(run.entropy.mcu.blocks[0][0][1], Scan::kUntouched);
@@ -116,7 +118,9 @@ TEST(BlockDecoder, BlockWithoutAcCoefficients) {
 }
 
 TEST(BlockDecoder, CoefficientsRunsAndEnds) {
-  test::on_every_table([&](KernelLevel level) {
+  test::OwnRun own;
+  RunState& run = own.run;
+  test::on_every_table(run, [&](KernelLevel level) {
     struct Case {
       const char* what;
       std::string bits;  // two blocks of a 2x1 component: blocks 0 and 4
@@ -147,7 +151,7 @@ TEST(BlockDecoder, CoefficientsRunsAndEnds) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      Scan scan(level, {{2, 1}}, c.bits);
+      Scan scan(run, level, {{2, 1}}, c.bits);
       decode_mcu(run.entropy);
       EXPECT_EQ(run.entropy.mcu.blocks[0][0], c.block0);
       EXPECT_EQ(run.entropy.mcu.blocks[0][4], c.block4);
@@ -157,9 +161,11 @@ TEST(BlockDecoder, CoefficientsRunsAndEnds) {
 }
 
 TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
-  test::on_every_table([&](KernelLevel level) {
+  test::OwnRun own;
+  RunState& run = own.run;
+  test::on_every_table(run, [&](KernelLevel level) {
     // +4, then the size 16 of a corrupt table (no bits, difference 0), then +7.
-    Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, "01 100 00   110 00   01 111 00");
+    Scan scan(run, level, {{1, 1}, {1, 1}, {1, 1}}, "01 100 00   110 00   01 111 00");
     decode_mcu(run.entropy);
     EXPECT_EQ(run.entropy.mcu.blocks[0][0], filled(128));
     EXPECT_EQ(run.entropy.mcu.blocks[1][0], filled(0));
@@ -171,12 +177,14 @@ TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
 // the chrominance blocks. Every block ends at once, so each holds its DC
 // predictor * 256 / 8 (decode_mcu everywhere, decode_mcu_dc in value 0).
 TEST(BlockDecoder, BlockOrderOfAnMcu) {
-  test::on_every_table([&](KernelLevel level) {
+  test::OwnRun own;
+  RunState& run = own.run;
+  test::on_every_table(run, [&](KernelLevel level) {
     // Y +4 +5 +6 +7 (predictors 4, 9, 15, 22), Cb +7, Cr +4.
     const char* bits = "01 100 00  01 101 00  01 110 00  01 111 00   01 111 00   01 100 00";
     for (bool dc_only : {false, true}) {
       SCOPED_TRACE(dc_only ? "decode_mcu_dc" : "decode_mcu");
-      Scan scan(level, {{2, 2}, {1, 1}, {1, 1}}, bits);
+      Scan scan(run, level, {{2, 2}, {1, 1}, {1, 1}}, bits);
       dc_only ? decode_mcu_dc(run.entropy) : decode_mcu(run.entropy);
       const struct {
         int component, block;
@@ -197,7 +205,9 @@ TEST(BlockDecoder, BlockOrderOfAnMcu) {
 // The decoders that keep less still read every bit: the next MCU decodes
 // right. decode_mcu_luma leaves the chrominance blocks and predictors alone.
 TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
-  test::on_every_table([&](KernelLevel level) {
+  test::OwnRun own;
+  RunState& run = own.run;
+  test::on_every_table(run, [&](KernelLevel level) {
     // MCU 1: Y +4 EOB; Cb +7, 0/1 +1, 3/1 -1, EOB; Cr +5, ZRL, 0/1 -1, 15/1
     // twice, 15/1 past the end (no EOB). MCU 2: Y +5, 0/1 +1, EOB; Cb 0 EOB;
     // Cr 0 EOB.
@@ -206,7 +216,7 @@ TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
         "   01 101 01 1 00   00 00   00 00";
     {
       SCOPED_TRACE("decode_mcu_luma");
-      Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
+      Scan scan(run, level, {{1, 1}, {1, 1}, {1, 1}}, bits);
       decode_mcu_luma(run.entropy);
       EXPECT_EQ(run.entropy.mcu.blocks[0][0], filled(128));
       decode_mcu_luma(run.entropy);
@@ -218,7 +228,7 @@ TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
     }
     {
       SCOPED_TRACE("decode_mcu_dc");
-      Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
+      Scan scan(run, level, {{1, 1}, {1, 1}, {1, 1}}, bits);
       decode_mcu_dc(run.entropy);
       EXPECT_EQ(run.entropy.mcu.blocks[0][0][0], 128);
       EXPECT_EQ(run.entropy.mcu.blocks[1][0][0], 224);
@@ -231,7 +241,7 @@ TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
     }
     {
       SCOPED_TRACE("decode_mcu");
-      Scan scan(level, {{1, 1}, {1, 1}, {1, 1}}, bits);
+      Scan scan(run, level, {{1, 1}, {1, 1}, {1, 1}}, bits);
       decode_mcu(run.entropy);
       EXPECT_EQ(run.entropy.mcu.blocks[1][0], dequantised(7, {{1, 1, 1}, {2, 5, -1}}));
       EXPECT_EQ(run.entropy.mcu.blocks[2][0], dequantised(5, {{19, 17, -1}, {42, 33, 1}, {59, 49, 1}}));

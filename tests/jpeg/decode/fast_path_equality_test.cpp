@@ -53,7 +53,7 @@ struct ReaderState {
   bool operator==(const ReaderState&) const = default;
 };
 
-ReaderState reader_state() {
+ReaderState reader_state(RunState& run) {
   const DecoderState& d = run.entropy.decoder;
   return {d.bit_buffer,
           d.bits_left,
@@ -75,18 +75,19 @@ struct Outcome {
 // MCU row.
 class StripRecorder final : public Observer {
  public:
-  explicit StripRecorder(Outcome& o) : o_(o) {}
+  StripRecorder(RunState& run, Outcome& o) : run_(run), o_(o) {}
   void strip_converted(const StripView&) override {
-    const StripBuffer& s = run.strip;
+    const StripBuffer& s = run_.strip;
     for (size_t p = 0; p < 3; ++p) {
       if (!s.planes[p]) continue;
       const uint8_t* plane = s.planes[p].get();
       o_.strips.insert(o_.strips.end(), plane, plane + static_cast<size_t>(s.rows) * static_cast<size_t>(s.stride));
     }
-    o_.states.push_back(reader_state());
+    o_.states.push_back(reader_state(run_));
   }
 
  private:
+  RunState& run_;
   Outcome& o_;
 };
 
@@ -101,7 +102,7 @@ struct Pass {
 };
 
 // One pass over the file at detail level 5 (every restart marker reported).
-Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
+Outcome run_pass(RunState& run, const Bytes& jpeg, const Pass& pass) {
   const test::KernelsFor kernels(run, pass.level);
   driver::init_settings(run);
   run.settings.output_mode = pass.mode;
@@ -109,12 +110,12 @@ Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
   run.settings.detail_level = 5;
   run.entropy.decoder.palette_known = pass.prescan ? 0 : -1;
   Outcome o;
-  StripRecorder recorder(o);
+  StripRecorder recorder(run, o);
   run.strip_observer = pass.strips ? &recorder : nullptr;
   {
-    const test::FedInput input{jpeg};
-    o.out = test::printed([&] { o.exit_code = test::exit_code_of([] { return driver::decode_pass(run); }); });
-    o.states.push_back(reader_state());
+    const test::FedInput input{run.entropy.input, jpeg};
+    o.out = test::printed([&] { o.exit_code = test::exit_code_of(run, [&] { return driver::decode_pass(run); }); });
+    o.states.push_back(reader_state(run));
   }
   run.strip_observer = nullptr;
   for (const auto& page : run.pair_display.display.planes)
@@ -124,6 +125,8 @@ Outcome run_pass(const Bytes& jpeg, const Pass& pass) {
 }
 
 void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const bool grey = jpeg.size() > 0 && [&] {
     // SOF0/SOF1 component count: the byte 9 after the marker.
     for (size_t i = 0; i + 10 < jpeg.size(); ++i)
@@ -138,10 +141,10 @@ void expect_same_both_ways(const Bytes& jpeg, const std::string& what) {
   if (!grey) kinds.push_back({0, true});
   for (const Kind& k : kinds) {
     SCOPED_TRACE(what + ", mode " + std::to_string(k.mode) + (k.prescan ? ", prescan" : ""));
-    const Outcome scalar = run_pass(jpeg, {k.mode, k.prescan, KernelLevel::plain});
+    const Outcome scalar = run_pass(run, jpeg, {k.mode, k.prescan, KernelLevel::plain});
     for (const KernelLevel level : test::fast_levels_here()) {
       SCOPED_TRACE(test::level_name(level));
-      const Outcome fast = run_pass(jpeg, {k.mode, k.prescan, level});
+      const Outcome fast = run_pass(run, jpeg, {k.mode, k.prescan, level});
       EXPECT_EQ(fast.exit_code, scalar.exit_code);
       EXPECT_EQ(fast.out, scalar.out);
       EXPECT_TRUE(fast.strips == scalar.strips) << "strips differ";
@@ -299,6 +302,8 @@ TEST(FastPaths, DamagedPicturesFailOrDecodeTheSameBothWays) {
 // state at the end must be those of the plain path, which converts every
 // MCU.
 TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
+  test::OwnRun own;
+  RunState& run = own.run;
   const auto wide = [](int w, int h, int comps, test::Sampling luma, int restart) {
     return Bytes(test::grainy_jpeg(w, h, comps, luma, restart));
   };
@@ -333,8 +338,8 @@ TEST(FastPaths, ColumnsOffTheScreenAreSkippedWithoutChangingAnything) {
     for (const int16_t mode : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{8}}) {
       for (const int16_t offset : {int16_t{0}, int16_t{13}, int16_t{300}, int16_t{-1}}) {
         SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + ", -o" + std::to_string(offset));
-        const Outcome plain = run_pass(c.jpeg, {mode, false, KernelLevel::plain, offset, false});
-        const Outcome fast = run_pass(c.jpeg, {mode, false, best_kernel_level(), offset, false});
+        const Outcome plain = run_pass(run, c.jpeg, {mode, false, KernelLevel::plain, offset, false});
+        const Outcome fast = run_pass(run, c.jpeg, {mode, false, best_kernel_level(), offset, false});
         EXPECT_EQ(fast.exit_code, plain.exit_code);
         EXPECT_EQ(fast.out, plain.out);
         EXPECT_TRUE(fast.states == plain.states) << "reader state differs";
