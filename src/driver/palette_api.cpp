@@ -43,7 +43,8 @@ PrescanResult prescan_histogram(const uint8_t* jpeg, size_t size, const ReadOpti
   run.threads = options.threads < 1 ? 1 : options.threads;
   // A colour run whose palette the prescan is to choose.
   run.settings.detail_level = 0;
-  // The name only goes into the English lines, cut as a run would refuse it.
+  // The name only goes into the English lines; one longer than a run takes
+  // is cut there.
   driver::complete_file_name(run, options.file_name.substr(0, kMaxArgumentName));
   run.input.memory = jpeg != nullptr ? jpeg : reinterpret_cast<const uint8_t*>("");
   run.input.memory_size = jpeg != nullptr ? static_cast<int64_t>(size) : 0;
