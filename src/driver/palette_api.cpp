@@ -46,17 +46,17 @@ PrescanResult prescan_histogram(const uint8_t* jpeg, size_t size, const ReadOpti
   // The name only goes into the English lines; one longer than a run takes
   // is cut there.
   driver::complete_file_name(run, options.file_name.substr(0, kMaxArgumentName));
-  run.input.memory = jpeg != nullptr ? jpeg : reinterpret_cast<const uint8_t*>("");
-  run.input.memory_size = jpeg != nullptr ? static_cast<int64_t>(size) : 0;
-  run.input.memory_at = 0;
+  run.entropy.input.memory = jpeg != nullptr ? jpeg : reinterpret_cast<const uint8_t*>("");
+  run.entropy.input.memory_size = jpeg != nullptr ? static_cast<int64_t>(size) : 0;
+  run.entropy.input.memory_at = 0;
   run.passes = 1;
   bool counted = false;
   const Status s = driver::prescan_pass(run, counted);
   if (!s.ok()) result.exit_code = static_cast<ExitCode>(driver::end_with_failure(run, s.failure()));
   result.counted = counted && s.ok();
   if (result.counted) result.histogram = run.histogram;
-  result.width = run.decoder.image_width;
-  result.height = run.decoder.image_height;
+  result.width = run.entropy.decoder.image_width;
+  result.height = run.entropy.decoder.image_height;
   result.messages = std::move(kept.messages);
   result.explanation = std::move(kept.explanation);
   return result;

@@ -108,9 +108,9 @@ DecodeResult decode_rows(const uint8_t* jpeg, size_t size, DecodedContent conten
   run.given_name = options.file_name;
   run.strip_observer = &out;
   result.exit_code = static_cast<ExitCode>(driver::viewer_main(run));
-  result.width = run.decoder.image_width;
-  result.height = run.decoder.image_height;
-  result.components = run.decoder.component_count;
+  result.width = run.entropy.decoder.image_width;
+  result.height = run.entropy.decoder.image_height;
+  result.components = run.entropy.decoder.component_count;
   if (out.failure() != nullptr) std::rethrow_exception(out.failure());
   return result;
 }
