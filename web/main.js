@@ -17,6 +17,7 @@ const status = document.getElementById("status");
 
 // What the page knows of the run under way and the last screen.
 const state = {
+  rules: null,     // the module's options: [{ letter, default, min, max, accepts? }] in its order
   picture: null,   // { name, bytes, files: [{ name, bytes }] }
   worker: null,
   busy: false,
@@ -45,7 +46,9 @@ function newWorker() {
 }
 
 function run() {
-  if (!state.picture) return;
+  // The form is built once the module told the options' rules: a picture
+  // chosen before shows then.
+  if (!state.picture || !state.rules) return;
   // A run cannot be stopped from outside its worker: one still busy with
   // an earlier choice is ended and replaced.
   if (state.busy && state.worker) {
@@ -53,10 +56,9 @@ function run() {
     state.worker = null;
   }
   state.worker ??= newWorker();
-  const { options, fit, orientation } = readOptions(form);
   // -f1 gives the palette file; a picture named .rgb would be its own
   // palette file, which the viewer refuses to overwrite.
-  if (state.picture.name.endsWith(".rgb")) options[9] = 0;
+  const { options, fit, orientation } = readOptions(form, state.rules, !state.picture.name.endsWith(".rgb"));
   state.runId += 1;
   state.busy = true;
   state.rgbFile = null;
@@ -65,7 +67,7 @@ function run() {
   explanations.textContent = "";
   exitCode.textContent = "";
   status.textContent = `${state.picture.name} を表示中… / showing…`;
-  document.getElementById("command-line").textContent = commandLine(form, state.picture.name);
+  document.getElementById("command-line").textContent = commandLine(form, state.picture.name, state.rules);
   setDownloadsEnabled(false);
   window.taviren.lastRun = null;
   state.worker.postMessage({
@@ -74,7 +76,23 @@ function run() {
   });
 }
 
+// The module's answer to {type: "rules"}: the form's controls, at the
+// module's defaults.
+function rulesReceived(data) {
+  if (data.error) {
+    status.textContent = `ビューアを読み込めませんでした / the viewer did not load: ${data.error}`;
+    return;
+  }
+  state.rules = data.rules;
+  buildOptionControls(document.getElementById("option-fields"), state.rules);
+  run();
+}
+
 function received(data) {
+  if (data.type === "rules") {
+    rulesReceived(data);
+    return;
+  }
   if (data.id !== state.runId) return;
   switch (data.type) {
     case "message":
@@ -238,7 +256,10 @@ function wireDrop() {
   });
 }
 
-buildOptionControls(document.getElementById("option-fields"));
+// The worker that runs the first picture loads the module now and tells
+// the options' rules.
+state.worker = newWorker();
+state.worker.postMessage({ type: "rules" });
 meanSwitch.checked = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 meanSwitch.addEventListener("change", () => draw());
 form.addEventListener("change", () => {

@@ -1,37 +1,38 @@
 // The viewer's options as the page's form controls, and their values as a
-// run takes them: the eleven option values in the order the module reads
-// them, --fit and the Exif orientation. Values out of range are the run's to
-// refuse, with the viewer's own message.
+// run takes them: the option values in the order the module reads them,
+// --fit and the Exif orientation. The defaults, the ranges and that order
+// are the module's own (rules: what the worker answers a {type: "rules"}
+// with, one {letter, default, min, max, accepts?} for each letter); this
+// file holds only what the form says of them. Values out of range are the
+// run's to refuse, with the viewer's own message.
 
-// The module's order: -m -o -c -p -s -e -w -v -j -f -i.
-const ORDER = ["m", "o", "c", "p", "s", "e", "w", "v", "j", "f", "i"];
-const DEFAULTS = { m: 0, o: 0, c: 2, p: 5, s: 0, e: 800, w: 250, v: 2000, j: 700, f: 0, i: 1 };
-
-// What the form offers; each control's name is its option letter.
+// What the form offers, in the form's order; each control's name is its
+// option letter. A letter with choices is a list of the values the module
+// takes, each with its texts; the others are number fields.
 export const CONTROLS = [
   {
-    letter: "m", label: "出力モード", english: "Mode", choices: [
-      [0, "カラー", "colour"], [1, "モノクロ", "mono"], [2, "1/2 縮小", "half size"],
-      [8, "1/8 クイック", "quick 1/8"],
-    ],
+    letter: "m", label: "出力モード", english: "Mode", choices: {
+      0: ["カラー", "colour"], 1: ["モノクロ", "mono"], 2: ["1/2 縮小", "half size"], 8: ["1/8 クイック", "quick 1/8"],
+    },
   },
   {
-    letter: "p", label: "パレット選択", english: "Palette (optimiser routine)", choices: [
-      [0, "外部 .rgb", "the .rgb file"],
-      ...[1, 2, 3, 4, 5, 6].map((n) => [n, `ルーチン ${n}`, `routine ${n}`]),
-    ],
+    letter: "p", label: "パレット選択", english: "Palette (optimiser routine)", choices: {
+      0: ["外部 .rgb", "the .rgb file"],
+      ...Object.fromEntries([1, 2, 3, 4, 5, 6].map((n) => [n, [`ルーチン ${n}`, `routine ${n}`]])),
+    },
   },
   {
-    letter: "s", label: "減色表示アルゴリズム", english: "Reduction", choices: [
-      [0, "高忠実", "high fidelity"], [1, "高 S/N", "high S/N"], [2, "2 (1 と同じ)", "as 1"],
-    ],
+    letter: "s", label: "減色表示アルゴリズム", english: "Reduction", choices: {
+      0: ["高忠実", "high fidelity"], 1: ["高 S/N", "high S/N"], 2: ["2 (1 と同じ)", "as 1"],
+    },
   },
-  { letter: "e", label: "減色時の誤差限界", english: "Error limit (0: no dither)", min: 0 },
-  { letter: "w", label: "画面のチラツキ抑制", english: "Flicker limit (0: no flicker)", min: 0 },
-  { letter: "v", label: "パレット選択時のカットオフ率", english: "Cut-off rate", min: 0 },
-  { letter: "j", label: "パレット選択時の領域選択", english: "Region selection", min: 17 },
+  { letter: "e", label: "減色時の誤差限界", english: "Error limit (0: no dither)" },
+  { letter: "w", label: "画面のチラツキ抑制", english: "Flicker limit (0: no flicker)" },
+  { letter: "v", label: "パレット選択時のカットオフ率", english: "Cut-off rate" },
+  { letter: "j", label: "パレット選択時の領域選択", english: "Region selection" },
   { letter: "o", label: "画面左端からのオフセット", english: "Left offset" },
-  { letter: "i", label: "詳細情報表示", english: "Detail of the report", min: 0 },
+  // A run takes any -i, a negative one as 1: the field offers none.
+  { letter: "i", label: "詳細情報表示", english: "Detail of the report", lowest: 0 },
 ];
 
 export const FIT_CHOICES = [
@@ -53,6 +54,7 @@ function labelled(id, japanese, english, control) {
   return row;
 }
 
+// choices: [value, Japanese, English] in the list's order.
 function selectOf(choices, value) {
   const select = document.createElement("select");
   for (const [v, japanese, english] of choices) {
@@ -65,19 +67,32 @@ function selectOf(choices, value) {
   return select;
 }
 
-// Fills the form's fieldset with every control.
-export function buildOptionControls(fieldset) {
+function ruleOf(rules, letter) {
+  const rule = rules.find((r) => r.letter === letter);
+  if (!rule) throw new Error(`the module has no option -${letter}`);
+  return rule;
+}
+
+// The values a list offers: those the module takes, in its range's order.
+function valuesOf(rule) {
+  return rule.accepts ?? Array.from({ length: rule.max - rule.min + 1 }, (_, i) => rule.min + i);
+}
+
+// Fills the form's fieldset with every control, each at its default.
+export function buildOptionControls(fieldset, rules) {
   for (const c of CONTROLS) {
+    const rule = ruleOf(rules, c.letter);
     let control;
     if (c.choices) {
-      control = selectOf(c.choices, DEFAULTS[c.letter]);
+      const choices = valuesOf(rule).map((v) => [v, ...(c.choices[v] ?? [String(v), String(v)])]);
+      control = selectOf(choices, rule.default);
     } else {
       control = document.createElement("input");
       control.type = "number";
       control.step = "1";
-      control.min = String(c.min ?? -32768);
-      control.max = "32767";
-      control.value = String(DEFAULTS[c.letter]);
+      control.min = String(c.lowest ?? rule.min);
+      control.max = String(rule.max);
+      control.value = String(rule.default);
       control.required = true;
     }
     control.name = c.letter;
@@ -100,25 +115,31 @@ function sixteenBits(text, fallback) {
   return Number.isInteger(n) && n >= -32768 && n <= 32767 ? n : fallback;
 }
 
-// The run's settings from the form. paletteFile: -f1 always, so that the
-// palette used can be downloaded as the .rgb file.
-export function readOptions(form) {
-  const values = { ...DEFAULTS, f: 1 };
-  for (const c of CONTROLS) values[c.letter] = sixteenBits(form.elements[c.letter].value, DEFAULTS[c.letter]);
+// The run's settings from the form, the letters without a control at their
+// defaults. paletteFile: -f1, so that the palette used can be downloaded as
+// the .rgb file.
+export function readOptions(form, rules, paletteFile) {
+  const values = rules.map((rule) => {
+    if (rule.letter === "f") return paletteFile ? 1 : 0;
+    const control = form.elements[rule.letter];
+    return control ? sixteenBits(control.value, rule.default) : rule.default;
+  });
   const fit = form.elements.fit.value;
   return {
-    options: ORDER.map((letter) => values[letter]),
+    options: values,
     fit: fit === "grow" ? 2 : fit === "shrink" ? 1 : 0,
     orientation: form.elements.orientation.checked,
   };
 }
 
-// The command line of the native viewer that gives the same screen.
-export function commandLine(form, name) {
+// The command line of the native viewer that gives the same screen: only
+// the options away from their defaults.
+export function commandLine(form, name, rules) {
   const parts = ["taviren"];
   for (const c of CONTROLS) {
-    const v = sixteenBits(form.elements[c.letter].value, DEFAULTS[c.letter]);
-    if (v !== DEFAULTS[c.letter]) parts.push(`-${c.letter}${v}`);
+    const { default: byDefault } = ruleOf(rules, c.letter);
+    const v = sixteenBits(form.elements[c.letter].value, byDefault);
+    if (v !== byDefault) parts.push(`-${c.letter}${v}`);
   }
   const fit = form.elements.fit.value;
   if (fit !== "none") parts.push(fit === "grow" ? "--fit=grow" : "--fit");

@@ -1,12 +1,15 @@
 // The viewer in a browser's Web Worker: one exported call runs the core on
 // the bytes of a picture, and the observer hands everything the page shows
 // (messages, the screen as it grows, the palette file) to the worker's
-// script through the callbacks it gave the module.
+// script through the callbacks it gave the module. Another tells the
+// options' defaults and ranges, so that the page's form has them from the
+// core rather than a copy.
 #include <emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "prepare/jpeg_layout.h"
 #include "prepare/korva_segment.h"
 #include "screen_images.h"
+#include "taviren/options.h"
 #include "taviren/viewer.h"
 
 // The worker's script gives these as members of the module object.
@@ -112,17 +116,50 @@ void post_hinted_picture(const taviren::Run& run, const std::vector<uint8_t>& by
 
 }  // namespace
 
-// options holds the eleven values of taviren::Options in its order; fit is
-// 0 none, 1 shrink, 2 grow. Returns the viewer's exit code.
+// The options' rules as JSON, for the page's form: for each letter, in the
+// order taviren_web_run reads the values, its default (that of Options{}),
+// its range and, where the range holds values a run refuses (-m), the
+// values it accepts:
+//   [{"letter":"m","default":0,"min":0,"max":8,"accepts":[0,1,2,8]}, ...]
+// Built on the first call; the text stays the module's, the caller frees
+// nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* taviren_web_option_rules() {
+  static const std::string json = [] {
+    const taviren::Options defaults;
+    std::string out = "[";
+    for (const taviren::OptionRule& rule : taviren::option_rules()) {
+      if (out.size() > 1) out += ',';
+      out += "{\"letter\":\"";
+      out += rule.letter;
+      out += "\",\"default\":" + std::to_string(defaults.*(rule.field)) + ",\"min\":" + std::to_string(rule.min) +
+             ",\"max\":" + std::to_string(rule.max);
+      bool refuses = false;
+      for (int v = rule.min; v <= rule.max && !refuses; ++v)
+        refuses = !taviren::option_accepts(rule, static_cast<int16_t>(v));
+      if (refuses) {
+        std::string accepts;
+        for (int v = rule.min; v <= rule.max; ++v) {
+          if (!taviren::option_accepts(rule, static_cast<int16_t>(v))) continue;
+          if (!accepts.empty()) accepts += ',';
+          accepts += std::to_string(v);
+        }
+        out += ",\"accepts\":[" + accepts + "]";
+      }
+      out += '}';
+    }
+    return out + "]";
+  }();
+  return json.c_str();
+}
+
+// options holds a value for each of taviren::option_rules(), in its order;
+// fit is 0 none, 1 shrink, 2 grow. Returns the viewer's exit code.
 extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t size, const char* name,
                                                     const int16_t* options, int fit, int apply_orientation) {
-  static_assert(sizeof(taviren::Options) == 11 * sizeof(int16_t), "the page sends the options as 11 values");
   taviren::RunRequest request;
   taviren::Options& o = request.options.emplace();
-  int16_t* const fields[] = {&o.output_mode,   &o.left_offset,     &o.clear_mode,    &o.palette_source,
-                             &o.reduction_algorithm, &o.error_limit, &o.flicker_limit, &o.cutoff_rate,
-                             &o.region_selection, &o.output_file,  &o.detail_level};
-  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = options[i];
+  const std::span<const taviren::OptionRule> rules = taviren::option_rules();
+  for (size_t i = 0; i < rules.size(); ++i) o.*(rules[i].field) = options[i];
   request.file_name = name;
   const auto input = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
   request.input = input;

@@ -1,7 +1,10 @@
 // The worker that runs the viewer, so that the page stays responsive while
-// a picture decodes. One message {type: "run"} starts a run; the run's
-// messages, screens and files come back as they happen, then {type: "done"}.
-// A page that wants another run before this one ends ends the worker.
+// a picture decodes. {type: "rules"} asks for the options' defaults, ranges
+// and order as the module has them: the answer is {type: "rules", rules}, or
+// {type: "rules", error} when the module did not load. One message
+// {type: "run"} starts a run; the run's messages, screens and files come
+// back as they happen, then {type: "done"}. A page that wants another run
+// before this one ends ends the worker.
 "use strict";
 
 // A module of one function () -> v128 whose body is i32.const 0,
@@ -83,7 +86,16 @@ async function run(request) {
   postMessage({ type: "done", id: runId, code, runMs: performance.now() - started, kernels: simd ? "simd" : "plain" });
 }
 
+async function rules() {
+  const module = await ready;
+  return JSON.parse(module.UTF8ToString(module._taviren_web_option_rules()));
+}
+
 onmessage = (event) => {
+  if (event.data.type === "rules") {
+    rules().then((answer) => postMessage({ type: "rules", rules: answer }),
+                 (error) => postMessage({ type: "rules", error: String(error) }));
+  }
   if (event.data.type === "run") {
     run(event.data).catch((error) => postMessage({ type: "failed", id: event.data.id, error: String(error) }));
   }

@@ -320,6 +320,67 @@ test("the downloads hold the native screen, both pages, the -f1 palette file and
   }
 });
 
+// What the module itself says of the options, asked in a worker of its own
+// so that the answer is not the one the page built its form from.
+async function moduleRules(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const worker = new Worker("worker.js");
+    worker.onerror = (event) => reject(new Error(event.message));
+    worker.onmessage = (event) => {
+      if (event.data.type !== "rules") return;
+      worker.terminate();
+      if (event.data.error) reject(new Error(event.data.error));
+      else resolve(event.data.rules);
+    };
+    worker.postMessage({ type: "rules" });
+  }));
+}
+
+test("an untouched form holds the module's defaults and ranges, and its run's command line names no option", async () => {
+  const { page, context } = await openPage();
+  try {
+    const rules = await moduleRules(page);
+    const controls = await page.evaluate(() =>
+      Array.from(document.querySelectorAll("#option-fields [name]"), (e) => ({
+        name: e.name, tag: e.tagName, value: e.value, min: e.min, max: e.max,
+        offered: e.tagName === "SELECT" ? Array.from(e.options, (o) => Number(o.value)) : null,
+      })));
+    const options = controls.filter((c) => c.name.length === 1);
+    assert.ok(options.length > 0);
+    for (const c of options) {
+      const rule = rules.find((r) => r.letter === c.name);
+      assert.ok(rule, `-${c.name} is one of the module's options`);
+      assert.equal(c.value, String(rule.default), `-${c.name}'s default`);
+      if (c.tag === "SELECT") {
+        const taken = rule.accepts ?? Array.from({ length: rule.max - rule.min + 1 }, (_, i) => rule.min + i);
+        assert.deepEqual(c.offered, taken, `-${c.name}'s choices`);
+      } else {
+        // A negative -i is taken as 1: the page offers none.
+        assert.equal(c.min, c.name === "i" ? "0" : String(rule.min), `-${c.name}'s lowest value`);
+        assert.equal(c.max, String(rule.max), `-${c.name}'s highest value`);
+      }
+    }
+    // The run the page started with those values is the native viewer's
+    // without options.
+    assert.equal(await page.textContent("#command-line"), "taviren evening.jpg");
+    // And the module's answer is the native viewer's: its defaults given
+    // as options change nothing, and what lies outside a rule is refused.
+    writeFileSync(join(work, "evening.jpg"), sample);
+    const plain = native("evening.jpg", []);
+    const spelt = native("evening.jpg", rules.map((r) => `-${r.letter}${r.default}`));
+    assert.equal(spelt.code, 0);
+    assert.equal(spelt.messages, plain.messages, "messages with the defaults spelt out");
+    assertSameRgb(spelt.screen, plain.screen, "the screen with the defaults spelt out");
+    for (const r of rules) {
+      const outside = [r.min - 1, r.max + 1].filter((v) => v >= -32768 && v <= 32767);
+      if (r.accepts) for (let v = r.min; v <= r.max; ++v) if (!r.accepts.includes(v)) outside.push(v);
+      for (const v of outside) assert.equal(native("evening.jpg", [`-${r.letter}${v}`]).code, 2, `-${r.letter}${v}`);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
 test("every control has a name, Tab reaches each and Space works the switch; reduced motion starts it on", async () => {
   const { page, context } = await openPage({ reducedMotion: "reduce" });
   try {
