@@ -193,21 +193,18 @@ void report_com(HeaderRun& run, uint16_t length) {
   }
 }
 
+// A segment of any length read into scratch, then handed to `take`.
+Status with_segment(HeaderRun& run, void (*take)(HeaderRun&, uint16_t)) {
+  uint16_t length = 0;
+  TAVIREN_TRY(read_segment_any_length(run, length));
+  take(run, length);
+  return {};
+}
+
 }  // namespace
 
-Status parse_app0(HeaderRun& run) {
-  uint16_t length = 0;
-  TAVIREN_TRY(read_segment_any_length(run, length));
-  report_app0(run, length);
-  return {};
-}
-
-Status parse_app1(HeaderRun& run) {
-  uint16_t length = 0;
-  TAVIREN_TRY(read_segment_any_length(run, length));
-  take_app1(run, length);
-  return {};
-}
+Status parse_app0(HeaderRun& run) { return with_segment(run, report_app0); }
+Status parse_app1(HeaderRun& run) { return with_segment(run, take_app1); }
 
 Status parse_app9(HeaderRun& run) {
   uint16_t length = 0;
@@ -218,11 +215,6 @@ Status parse_app9(HeaderRun& run) {
   return {};
 }
 
-Status parse_com(HeaderRun& run) {
-  uint16_t length = 0;
-  TAVIREN_TRY(read_segment_any_length(run, length));
-  report_com(run, length);
-  return {};
-}
+Status parse_com(HeaderRun& run) { return with_segment(run, report_com); }
 
 }  // namespace taviren::jpeg

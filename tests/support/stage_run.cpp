@@ -1,11 +1,13 @@
-// The run state of a test program's stage tests.
+// A run state of a test's own, and what the stages a test builds read.
 #include "support/stage_run.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "driver/settings.h"
 #include "host/run_outputs.h"
+#include "support/stage_inputs.h"
 
 namespace taviren::test {
 namespace {
@@ -18,10 +20,20 @@ class StdoutObserver final : public Observer {
 
 }  // namespace
 
-StdoutObserver stdout_observer;
+Observer& stdout_observer() {
+  static StdoutObserver observer;
+  return observer;
+}
+
+Settings viewer_defaults() {
+  Settings s{};
+  driver::apply_options(s, Options{});
+  s.chroma_weight = 1;
+  return s;
+}
 
 OwnRun::OwnRun() : state_(std::make_unique<RunState>()), run(*state_) {
-  run.console.observer = &stdout_observer;
+  run.console.observer = &stdout_observer();
   run.entropy.input.handle = -1;
 }
 
