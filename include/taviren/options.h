@@ -104,6 +104,12 @@ struct ParsedArguments {
 // "-?" or bad argument ends the reading; no argument at all asks for usage.
 TAVIREN_API ParsedArguments parse_viewer_arguments(const std::vector<std::string>& arguments);
 
+// Where a file name's extension begins: its last dot, when no '/', ':' or
+// '\' follows it (a drive's and a DOS folder's end count as a folder's); -1
+// when the name has none. A run opens a name without one with ".jpg" added,
+// and names the palette file beside a picture by the part before it.
+TAVIREN_API int extension_dot(std::string_view name);
+
 // The first value of `options` a run refuses, written as on the command
 // line ("-m3"), or "" when a run takes them all.
 TAVIREN_API std::string refused_option(const Options& options);

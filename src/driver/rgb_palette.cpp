@@ -49,7 +49,7 @@ bool form_rgb_name(RunState& run) {
   const char* source = run.file_name.data();
   const size_t length = strnlen(source, run.file_name.size());
   if (length == run.file_name.size()) return false;  // no terminator
-  const int dot = find_extension_dot(source);
+  const int dot = extension_dot(source);
   const size_t stem = dot >= 0 ? static_cast<size_t>(dot) : length;
   if (stem + sizeof kRgbExtension > run.scratch.size()) return false;
   char* name = run.scratch.data();

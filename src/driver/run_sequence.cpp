@@ -69,22 +69,10 @@ void print_usage(Console& console) {
     console::put(console, line);
 }
 
-int find_extension_dot(const char* name) {
-  // A drive letter or a directory ends at ':' or '\' on MS-DOS; on Linux '/'
-  // ends a directory as '\' did there, so a dot before it does not count
-  // either (otherwise "pics.d/photo" would get its palette as "pics.rgb").
-  int dot = -1;
-  for (int i = 0; name[i] != '\0'; ++i) {
-    if (name[i] == '.') dot = i;
-    if (name[i] == ':' || name[i] == '\\' || name[i] == '/') dot = -1;
-  }
-  return dot;
-}
-
 void complete_file_name(RunState& run, const std::string& given) {
   char* name = run.scratch.data();
   std::memcpy(name, given.c_str(), given.size() + 1);
-  if (find_extension_dot(name) < 0) std::strcat(name, ".jpg");
+  if (extension_dot(name) < 0) std::strcat(name, ".jpg");
   std::strcpy(run.file_name.data(), name);
 }
 

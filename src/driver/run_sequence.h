@@ -34,8 +34,5 @@ Status wait_at_end(RunState& run);
 // The given name, with ".jpg" appended unless it has an extension, as the
 // run's file_name (formed in scratch, as the original formed it).
 void complete_file_name(RunState& run, const std::string& given);
-// Position of the extension dot in a name (the last '.' not followed by ':'
-// or '\'), or -1.
-int find_extension_dot(const char* name);
 
 }  // namespace taviren::driver

@@ -123,6 +123,18 @@ ParsedArguments parse_viewer_arguments(const std::vector<std::string>& arguments
   return out;
 }
 
+int extension_dot(std::string_view name) {
+  // A drive letter or a directory ends at ':' or '\' on MS-DOS; on Linux '/'
+  // ends a directory as '\' did there, so a dot before it does not count
+  // either (otherwise "pics.d/photo" would get its palette as "pics.rgb").
+  int dot = -1;
+  for (size_t i = 0; i < name.size() && name[i] != '\0'; ++i) {
+    if (name[i] == '.') dot = static_cast<int>(i);
+    if (name[i] == ':' || name[i] == '\\' || name[i] == '/') dot = -1;
+  }
+  return dot;
+}
+
 std::string refused_option(const Options& options) {
   for (const OptionRule& rule : kRules) {
     const int16_t value = options.*(rule.field);

@@ -1,15 +1,21 @@
 #include "port/file_names.h"
 
+#include "taviren/options.h"
+
 namespace taviren::port {
 
-bool has_extension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.find_first_of("/:\\", dot) == std::string::npos;
+// The viewer's own rule, so that a program beside it names what it names.
+bool has_extension(const std::string& name) { return extension_dot(name) >= 0; }
+
+std::string extension(const std::string& name) {
+  const int dot = extension_dot(name);
+  return dot >= 0 ? name.substr(static_cast<size_t>(dot) + 1) : "";
 }
 
-std::string extension(const std::string& name) { return has_extension(name) ? name.substr(name.rfind('.') + 1) : ""; }
-
-std::string name_stem(const std::string& name) { return has_extension(name) ? name.substr(0, name.rfind('.')) : name; }
+std::string name_stem(const std::string& name) {
+  const int dot = extension_dot(name);
+  return dot >= 0 ? name.substr(0, static_cast<size_t>(dot)) : name;
+}
 
 std::string opened_name(const std::string& name) { return has_extension(name) ? name : name + ".jpg"; }
 
