@@ -16,7 +16,8 @@
 #include "driver/settings.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
-#include "support/stage_run.h"
+#include "support/decode_stage.h"
+#include "support/kernel_levels.h"
 #include "support/temp_dir.h"
 
 namespace taviren {
@@ -298,8 +299,8 @@ struct HintState {
   int16_t output_mode;
 };
 
-HintState parse_hint(RunState& run, const Bytes& segment_bytes, int16_t pass = 0, int16_t output_mode = 0) {
-  driver::init_settings(run);
+HintState parse_hint(test::DecodeStage& run, const Bytes& segment_bytes, int16_t pass = 0, int16_t output_mode = 0) {
+  run.reset();
   run.settings.detail_level = 0;
   run.settings.output_mode = output_mode;
   run.entropy.decoder.pass = pass;
@@ -312,7 +313,7 @@ HintState parse_hint(RunState& run, const Bytes& segment_bytes, int16_t pass = 0
   EXPECT_TRUE(jpeg::parse_app9(run.header_run).ok());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(run.entropy.input.bytes_left, 0) << "the segment is consumed whole";
-  return {run.pair_display.palette, run.entropy.decoder.palette_known, run.settings.output_mode};
+  return {run.palette, run.entropy.decoder.palette_known, run.settings.output_mode};
 }
 
 bool same(const Palette& a, const std::array<Rgb8, 16>& b) {
@@ -322,8 +323,7 @@ bool same(const Palette& a, const std::array<Rgb8, 16>& b) {
 }
 
 TEST(PaletteHint, State) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   const auto colors = hint_colors();
   const std::array<Rgb8, 16> zero{};
   struct Case {

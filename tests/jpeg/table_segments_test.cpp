@@ -13,7 +13,8 @@
 #include "support/entropy_bytes.h"
 #include "support/run_binary.h"
 #include "support/segment_bytes.h"
-#include "support/stage_run.h"
+#include "support/decode_stage.h"
+#include "support/kernel_levels.h"
 #include "support/temp_dir.h"
 
 namespace taviren {
@@ -140,15 +141,14 @@ TEST(TableSegments, RefusalsAndReports) {
 }
 
 // Parses one segment body with the given parser, as next_marker would.
-void parse(RunState& run, Status (*parser)(jpeg::HeaderRun&), const Bytes& payload) {
+void parse(test::DecodeStage& run, Status (*parser)(jpeg::HeaderRun&), const Bytes& payload) {
   test::FedInput input(run.entropy.input, test::segment_body(payload));
   EXPECT_TRUE(parser(run.header_run).ok());
 }
 
 TEST(HuffmanTableLayout, WorkedExample) {
-  test::OwnRun own;
-  RunState& run = own.run;
-  driver::init_settings(run);
+  test::DecodeStage run;
+  run.reset();
   parse(run, jpeg::parse_dht, kSmallDc + Bytes{0});  // one byte more: the loop runs while more than 17 remain
   const HuffmanTable& t = run.entropy.decoder.dc_tables[0];
   EXPECT_EQ(t.defined, -1);
@@ -175,14 +175,13 @@ TEST(HuffmanTableLayout, WorkedExample) {
 }
 
 TEST(HuffmanTableLayout, TablesPerSegment) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   const Bytes dc0 = test::huffman_table(0x00, {1}, {3});
   const Bytes dc1 = test::huffman_table(0x01, {0, 1}, {4});
   const Bytes ac0 = test::huffman_table(0x10, {2}, {0x01, 0x02});
   const Bytes ac1 = test::huffman_table(0x11, {0, 0, 3}, {0x11, 0x22, 0x00});
 
-  driver::init_settings(run);
+  run.reset();
   parse(run, jpeg::parse_dht, dc0 + dc1 + ac0 + ac1);
   const DecoderState one_segment = run.entropy.decoder;
   EXPECT_EQ(one_segment.dc_tables[0].symbols[0], 3);
@@ -191,7 +190,7 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
   EXPECT_EQ(one_segment.ac_tables[1].direct_symbol[1], 0x22);
   EXPECT_EQ(one_segment.ac_tables[1].min_length, 3);
 
-  driver::init_settings(run);
+  run.reset();
   for (const Bytes* table : {&dc0, &dc1, &ac0, &ac1}) parse(run, jpeg::parse_dht, *table + Bytes{0});
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(run.entropy.decoder.dc_tables[i].defined, -1);
@@ -211,25 +210,24 @@ TEST(HuffmanTableLayout, TablesPerSegment) {
 }
 
 TEST(HuffmanTableLayout, EmptyAndLongCodes) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   const Bytes empty = test::huffman_table(0x01, {}, {});
   {
     SCOPED_TRACE("17 bytes: no definition");
-    driver::init_settings(run);
+    run.reset();
     parse(run, jpeg::parse_dht, empty);
     EXPECT_EQ(run.entropy.decoder.dc_tables[1].defined, 0);
   }
   {
     SCOPED_TRACE("18 bytes: a table without codes");
-    driver::init_settings(run);
+    run.reset();
     parse(run, jpeg::parse_dht, empty + Bytes{0});
     EXPECT_EQ(run.entropy.decoder.dc_tables[1].defined, -1);
     EXPECT_EQ(run.entropy.decoder.dc_tables[1].min_length, 16);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
-    driver::init_settings(run);
+    run.reset();
     parse(run, jpeg::parse_dht, test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {9}));
     const HuffmanTable& t = run.entropy.decoder.ac_tables[0];
     EXPECT_EQ(t.min_length, 16);
@@ -242,11 +240,10 @@ TEST(HuffmanTableLayout, EmptyAndLongCodes) {
 // the symbols that fit are kept, the rest read as 0, and never as bytes that
 // scratch still holds from an earlier segment.
 TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   {
     SCOPED_TRACE("20 symbols for a DC table of 16, then an AC table");
-    driver::init_settings(run);
+    run.reset();
     Bytes symbols;
     for (uint8_t s = 1; s <= 20; ++s) symbols.push_back(s);
     // 20 codes of 5 bits: 00000 .. 10011
@@ -262,7 +259,7 @@ TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
   }
   {
     SCOPED_TRACE("symbols past the segment");
-    driver::init_settings(run);
+    run.reset();
     run.scratch.fill(static_cast<char>(0xAA));
     parse(run, jpeg::parse_dht, test::huffman_table(0x11, {0, 0, 8}, {1, 2, 3, 4}));
     const HuffmanTable& ac = run.entropy.decoder.ac_tables[1];
@@ -276,11 +273,10 @@ TEST(HuffmanTableLayout, CountsPastTheTableOrTheSegment) {
 }
 
 TEST(QuantTableLayout, Tables) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   {
     SCOPED_TRACE("two 8-bit tables in 130 bytes");
-    driver::init_settings(run);
+    run.reset();
     parse(run, jpeg::parse_dqt, dqt8(0x00, 1) + dqt8(0x03, 100));
     EXPECT_EQ(run.entropy.decoder.quant_tables[0].defined, -1);
     EXPECT_EQ(run.entropy.decoder.quant_tables[3].defined, -1);
@@ -291,7 +287,7 @@ TEST(QuantTableLayout, Tables) {
   }
   {
     SCOPED_TRACE("a 16-bit table of 129 bytes, kept to 16 bits after times 16");
-    driver::init_settings(run);
+    run.reset();
     parse(run, jpeg::parse_dqt, dqt16(1, {300, 2047, 2048, 4095, 4096, 4097, 65535}));
     const auto& e = run.entropy.decoder.quant_tables[1].entries;
     EXPECT_EQ(run.entropy.decoder.quant_tables[1].defined, -1);
@@ -300,7 +296,7 @@ TEST(QuantTableLayout, Tables) {
   }
   {
     SCOPED_TRACE("a 16-bit table cut short by the segment");
-    driver::init_settings(run);
+    run.reset();
     run.scratch.fill(static_cast<char>(0xAA));
     std::vector<uint16_t> head(41, 1);
     head[0] = 7;
@@ -318,9 +314,8 @@ TEST(QuantTableLayout, Tables) {
 }
 
 TEST(TableSegments, LinesAndRestartInterval) {
-  test::OwnRun own;
-  RunState& run = own.run;
-  driver::init_settings(run);
+  test::DecodeStage run;
+  run.reset();
   run.entropy.decoder.image_height = 100;
   parse(run, jpeg::parse_dnl, {0x01, 0xE0});
   EXPECT_EQ(run.entropy.decoder.image_height, 480);
@@ -341,9 +336,8 @@ TEST(TableSegments, LinesAndRestartInterval) {
 // The second pass only moves through DHT, DQT and DNL, but still tests the
 // length; DRI re-arms the restart count.
 TEST(TableSegments, SecondPass) {
-  test::OwnRun own;
-  RunState& run = own.run;
-  driver::init_settings(run);
+  test::DecodeStage run;
+  run.reset();
   run.entropy.decoder.pass = 2;
   run.settings.detail_level = 3;
   run.entropy.decoder.image_height = 100;

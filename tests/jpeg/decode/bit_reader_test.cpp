@@ -13,7 +13,8 @@
 #include "jpeg/table_segments.h"
 #include "support/entropy_bytes.h"
 #include "support/run_binary.h"
-#include "support/stage_run.h"
+#include "support/decode_stage.h"
+#include "support/kernel_levels.h"
 
 namespace taviren::decode {
 namespace {
@@ -28,8 +29,7 @@ struct Request {
 };
 
 TEST(BitReader, GetBits) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -50,7 +50,7 @@ TEST(BitReader, GetBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::init_settings(run);
+    run.reset();
     test::FedInput input(run.entropy.input, c.bytes);
     for (const Request& r : c.requests) {
       SCOPED_TRACE(r.n);
@@ -64,8 +64,7 @@ TEST(BitReader, GetBits) {
 // A marker where data is expected ends the run after putting the whole
 // display back, whichever refill path meets it.
 TEST(BitReader, MarkerInsideTheData) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -79,18 +78,16 @@ TEST(BitReader, MarkerInsideTheData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::init_settings(run);
+    run.reset();
     test::FedInput input(run.entropy.input, c.bytes);
     get_bits(run.entropy, c.first);
-    run.pair_display.display.vector_saved = true;
-    run.pair_display.display.flip_installed = true;
-    run.pair_display.display.drawing_page = 1;
     int code = -1;
-    const std::string out = test::printed([&] { code = test::noted_exit_code_of(run, [&] { get_bits(run.entropy, c.second); }); });
+    DisplayStep step = DisplayStep::none;
+    const std::string out = test::printed(
+        [&] { code = test::noted_exit_code_of(run, [&] { get_bits(run.entropy, c.second); }, &step); });
     EXPECT_EQ(code, 3);
     EXPECT_EQ(out, test::sjis(c.message));
-    EXPECT_FALSE(run.pair_display.display.flip_installed);  // restore_display, not only text_on
-    EXPECT_EQ(run.pair_display.display.drawing_page, 0);
+    EXPECT_EQ(step, DisplayStep::restore_display);  // the whole display, not only text_on
   }
 }
 
@@ -110,15 +107,14 @@ TEST(BitReader, Extend) {
 // Feeds a DHT segment body followed by entropy-coded data, and parses the
 // segment, so that the table is built exactly as a file would build it.
 struct TableAndData {
-  TableAndData(RunState& run, const Bytes& table, const Bytes& data) : input(run.entropy.input, test::segment_body(table) + data) {
+  TableAndData(test::DecodeStage& run, const Bytes& table, const Bytes& data) : input(run.entropy.input, test::segment_body(table) + data) {
     EXPECT_TRUE(jpeg::parse_dht(run.header_run).ok());
   }
   test::FedInput input;
 };
 
 TEST(HuffmanDecode, CodesOfEveryKind) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   // DC table 0:
   //   0                -> 0x0A  (1 bit: read alone)
   //   10               -> 0x0B
@@ -129,7 +125,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
 
   {
     SCOPED_TRACE("a 1-bit code takes one bit");
-    driver::init_settings(run);
+    run.reset();
     TableAndData t(run, table, test::entropy_bits("0 0"));
     const int before = t.input.taken();
     EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.dc_tables[0]), 0x0A);
@@ -138,14 +134,14 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
   }
   {
     SCOPED_TRACE("a sequence; no code within 16 bits gives 0 after those 16 bits");
-    driver::init_settings(run);
+    run.reset();
     TableAndData t(run, table, test::entropy_bits("0 10 110000000000 1100000000010000 1111111111111111 10 0"));
     const std::vector<int16_t> expected = {0x0A, 0x0B, 0x0C, 0x0D, 0, 0x0B, 0x0A};
     for (int16_t symbol : expected) EXPECT_EQ(decode_huffman(run.entropy, run.entropy.decoder.dc_tables[0]), symbol);
   }
   {
     SCOPED_TRACE("only 16-bit codes");
-    driver::init_settings(run);
+    run.reset();
     // 0000000000000000 -> 0x21, 0000000000000001 -> 0x22
     const Bytes only16 = test::huffman_table(0x10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {0x21, 0x22});
     TableAndData t(run, only16, test::entropy_bits("0000000000000001 0000000000000000"));
@@ -156,7 +152,7 @@ TEST(HuffmanDecode, CodesOfEveryKind) {
 
 // Sets the restart interval through a real DRI segment; the bytes after it
 // are the "entropy-coded data" of the test.
-void start_with_interval(RunState& run, uint16_t interval) {
+void start_with_interval(test::DecodeStage& run, uint16_t interval) {
   EXPECT_TRUE(jpeg::parse_dri(run.header_run).ok());
   EXPECT_EQ(run.entropy.decoder.restart_interval, static_cast<int16_t>(interval));
 }
@@ -166,8 +162,7 @@ Bytes dri(uint16_t interval) {
 }
 
 TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   struct Case {
     uint16_t interval;
     std::vector<int> marker_before;  // MCUs before which a marker is consumed
@@ -183,7 +178,7 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
   for (uint8_t m : numbers) markers = markers + Bytes{0x5A, 0xFF, 0xFF, m};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interval);
-    driver::init_settings(run);
+    run.reset();
     test::FedInput input(run.entropy.input, dri(c.interval) + markers);
     start_with_interval(run, c.interval);
     run.entropy.decoder.component_count = 3;
@@ -207,11 +202,10 @@ TEST(Restart, MarkersComeEveryIntervalInAnyOrder) {
 }
 
 TEST(Restart, ReportAtDetailLevelFive) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   for (int16_t level : {4, 5}) {
     SCOPED_TRACE(level);
-    driver::init_settings(run);
+    run.reset();
     test::FedInput input(run.entropy.input, dri(1) + Bytes{0xFF, 0xD0, 0xFF, 0xD7, 0xFF, 0xD0});
     start_with_interval(run, 1);
     run.settings.detail_level = level;
@@ -223,23 +217,24 @@ TEST(Restart, ReportAtDetailLevelFive) {
 }
 
 TEST(Restart, OtherMarkerWhereARestartIsDue) {
-  test::OwnRun own;
-  RunState& run = own.run;
-  driver::init_settings(run);
+  test::DecodeStage run;
+  run.reset();
   test::FedInput input(run.entropy.input, dri(1) + Bytes{0x00, 0xFF, 0xFF, 0xD9});
   start_with_interval(run, 1);
-  run.pair_display.display.vector_saved = true;
-  run.pair_display.display.flip_installed = true;
   int code = -1;
+  DisplayStep step = DisplayStep::none;
   const std::string out = test::printed([&] {
-    code = test::noted_exit_code_of(run, [&] {
-      check_restart(run.entropy);
-      check_restart(run.entropy);
-    });
+    code = test::noted_exit_code_of(
+        run,
+        [&] {
+          check_restart(run.entropy);
+          check_restart(run.entropy);
+        },
+        &step);
   });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(out, test::sjis("データ中に予期しないマーカー(D9)が現れました。\n"));
-  EXPECT_FALSE(run.pair_display.display.flip_installed);
+  EXPECT_EQ(step, DisplayStep::restore_display);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 #include "jpeg/table_segments.h"
 #include "support/entropy_bytes.h"
 #include "support/every_table.h"
-#include "support/stage_run.h"
+#include "support/decode_stage.h"
+#include "support/kernel_levels.h"
 
 namespace taviren::decode {
 namespace {
@@ -50,9 +51,9 @@ void keep_pair(int16_t*, int16_t*) {}
 // the block decoders of one kernel table. (init_settings comes first: it
 // also resets the input buffer.)
 struct Scan {
-  Scan(RunState& run, KernelLevel level, const std::vector<Sampling>& sampling, const std::string& bits)
+  Scan(test::DecodeStage& run, KernelLevel level, const std::vector<Sampling>& sampling, const std::string& bits)
       : kernels(run, level),
-        input(run.entropy.input, (driver::init_settings(run), test::segment_body(kDht) + test::segment_body(quant_segment()) +
+        input(run.entropy.input, (run.reset(), test::segment_body(kDht) + test::segment_body(quant_segment()) +
                                                                    test::entropy_bits(bits))) {
     run.kernels.decode.inverse_dct = keep_coefficients;
     run.kernels.decode.inverse_dct_pair = keep_pair;
@@ -69,7 +70,7 @@ struct Scan {
       for (Block& block : component) block.fill(kUntouched);
   }
   static constexpr int16_t kUntouched = 0x5555;
-  test::KernelsFor<RunState> kernels;
+  test::KernelsFor<test::DecodeStage> kernels;
   test::FedInput input;
 };
 
@@ -96,8 +97,7 @@ Block filled(int16_t v) {
 }
 
 TEST(BlockDecoder, BlockWithoutAcCoefficients) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   test::on_every_table(run, [&](KernelLevel level) {
     // DC 01 100 = +4; EOB. 4 * 256 = 1024, and 1024 / 8 = 128 in every place,
     // where the transform would floor it to 127.
@@ -118,8 +118,7 @@ TEST(BlockDecoder, BlockWithoutAcCoefficients) {
 }
 
 TEST(BlockDecoder, CoefficientsRunsAndEnds) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   test::on_every_table(run, [&](KernelLevel level) {
     struct Case {
       const char* what;
@@ -161,8 +160,7 @@ TEST(BlockDecoder, CoefficientsRunsAndEnds) {
 }
 
 TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   test::on_every_table(run, [&](KernelLevel level) {
     // +4, then the size 16 of a corrupt table (no bits, difference 0), then +7.
     Scan scan(run, level, {{1, 1}, {1, 1}, {1, 1}}, "01 100 00   110 00   01 111 00");
@@ -177,8 +175,7 @@ TEST(BlockDecoder, DcSizeAboveFifteenReadsNothing) {
 // the chrominance blocks. Every block ends at once, so each holds its DC
 // predictor * 256 / 8 (decode_mcu everywhere, decode_mcu_dc in value 0).
 TEST(BlockDecoder, BlockOrderOfAnMcu) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   test::on_every_table(run, [&](KernelLevel level) {
     // Y +4 +5 +6 +7 (predictors 4, 9, 15, 22), Cb +7, Cr +4.
     const char* bits = "01 100 00  01 101 00  01 110 00  01 111 00   01 111 00   01 100 00";
@@ -205,8 +202,7 @@ TEST(BlockDecoder, BlockOrderOfAnMcu) {
 // The decoders that keep less still read every bit: the next MCU decodes
 // right. decode_mcu_luma leaves the chrominance blocks and predictors alone.
 TEST(BlockDecoder, SkippedDataKeepsTheDecoderInStep) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::DecodeStage run;
   test::on_every_table(run, [&](KernelLevel level) {
     // MCU 1: Y +4 EOB; Cb +7, 0/1 +1, 3/1 -1, EOB; Cr +5, ZRL, 0/1 -1, 15/1
     // twice, 15/1 past the end (no EOB). MCU 2: Y +5, 0/1 +1, EOB; Cb 0 EOB;
