@@ -16,7 +16,6 @@
 
 #include "support/desktop.h"
 #include "support/run_binary.h"
-#include "support/stage_run.h"
 #include "support/temp_dir.h"
 
 namespace taviren {

@@ -26,7 +26,6 @@
 #include "support/jpeg_maker.h"
 #include "support/png_read.h"
 #include "support/run_binary.h"
-#include "support/stage_run.h"
 #include "support/temp_dir.h"
 
 namespace taviren {

@@ -11,16 +11,14 @@
 #include "driver/run_state.h"
 #include "driver/settings.h"
 #include "taviren/screen_pixels.h"
-#include "support/stage_run.h"
+#include "support/display_stage.h"
 
 namespace taviren {
 namespace {
 
 TEST(ScreenFrames, PagesAndMeanAreWhatTheScreenShowsAtEveryScroll) {
-  test::OwnRun own;
-  RunState& run = own.run;
-  driver::init_settings(run);
-  for (int16_t i = 0; i < 16; ++i)
+  test::DisplayStage run;
+    for (int16_t i = 0; i < 16; ++i)
     display::set_palette_entry(run.pair_display, i, static_cast<int16_t>(17 * i), static_cast<int16_t>(255 - 16 * i),
                                static_cast<int16_t>((i * 85) % 256));
   // Different bytes on every plane, offset and page.

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "driver/kernel_tables.h"
-#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "scan/sample_conversion.h"
 #include "scan/strip_buffer.h"
-#include "support/stage_run.h"
+#include "support/kernel_levels.h"
+#include "support/scan_stage.h"
 
 namespace taviren::scan {
 namespace {
 
 // A frame sampled h x v, 1 x 1, 1 x 1 and a strip three MCUs wide.
-void set_up_frame(RunState& run, int16_t h, int16_t v) {
-  driver::init_settings(run);
+void set_up_frame(test::ScanStage& run, int16_t h, int16_t v) {
+  run.reset();
   DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
   for (int16_t c = 0; c < 3; ++c) {
@@ -35,7 +35,7 @@ void set_up_frame(RunState& run, int16_t h, int16_t v) {
   for (int p = 0; p < 3; ++p) ASSERT_TRUE(allocate_plane(run.scan_run, p));
 }
 
-void fill_blocks(RunState& run, uint32_t seed, int low, int high) {
+void fill_blocks(test::ScanStage& run, uint32_t seed, int low, int high) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(low, high);
   for (auto& component : run.entropy.mcu.blocks)
@@ -43,7 +43,7 @@ void fill_blocks(RunState& run, uint32_t seed, int low, int high) {
       for (int16_t& x : block) x = static_cast<int16_t>(value(random));
 }
 
-std::vector<uint8_t> planes_after(RunState& run, void (*converter)(ScanRun&, int32_t), int32_t x0) {
+std::vector<uint8_t> planes_after(test::ScanStage& run, void (*converter)(ScanRun&, int32_t), int32_t x0) {
   const size_t size = static_cast<size_t>(run.strip.rows) * static_cast<size_t>(run.strip.stride);
   for (auto& plane : run.strip.planes) std::fill_n(plane.get(), size, 0x5A);
   converter(run.scan_run, x0);
@@ -53,8 +53,7 @@ std::vector<uint8_t> planes_after(RunState& run, void (*converter)(ScanRun&, int
 }
 
 TEST(LumaSampledConverters, SameBytesAsTheGeneralOneOnEveryTable) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::ScanStage run;
   const struct {
     const char* what;
     int low, high;

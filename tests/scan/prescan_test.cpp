@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "support/header_bytes.h"
 #include "support/run_binary.h"
-#include "support/stage_run.h"
+#include "support/kernel_levels.h"
+#include "support/scan_stage.h"
 #include "support/temp_dir.h"
 
 namespace taviren {
@@ -24,8 +24,8 @@ using test::sjis;
 constexpr int16_t value_of(int sample) { return static_cast<int16_t>(16 * (sample - 128)); }
 
 // A colour frame with these sampling factors (H * 16 + V) and zeroed blocks.
-void start_frame(RunState& run, std::array<int, 3> sampling) {
-  driver::init_settings(run);
+void start_frame(test::ScanStage& run, std::array<int, 3> sampling) {
+  run.reset();
   DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
   for (size_t c = 0; c < 3; ++c) {
@@ -36,11 +36,11 @@ void start_frame(RunState& run, std::array<int, 3> sampling) {
   }
 }
 
-void set_dc(RunState& run, int c, int h, int v, int16_t value) {
+void set_dc(test::ScanStage& run, int c, int h, int v, int16_t value) {
   run.entropy.mcu.blocks[static_cast<size_t>(c)][static_cast<size_t>(h * 4 + v)][0] = value;
 }
 
-std::vector<std::pair<int, int>> used_cells(RunState& run) {
+std::vector<std::pair<int, int>> used_cells(test::ScanStage& run) {
   std::vector<std::pair<int, int>> out;
   for (int code = 0; code < 4096; ++code)
     if (run.histogram[static_cast<size_t>(code)] != 0) out.emplace_back(code, run.histogram[static_cast<size_t>(code)]);
@@ -50,8 +50,7 @@ std::vector<std::pair<int, int>> used_cells(RunState& run) {
 // Greys 8, 40, 72, 104 fall into the middle of cells 0x000, 0x222, 0x444 and
 // 0x666 (a grey y lands in (y >> 4, y >> 4, y >> 4)).
 TEST(Prescan, OneSamplePerLuminanceSizedBlock) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::ScanStage run;
   // 2x2 luminance, 1x1 chrominance: four samples sharing one Cb and Cr block.
   start_frame(run, {0x22, 0x11, 0x11});
   set_dc(run, 0, 0, 0, value_of(8));
@@ -83,8 +82,7 @@ TEST(Prescan, OneSamplePerLuminanceSizedBlock) {
 }
 
 TEST(Prescan, ConversionClampsAndCountersWrap) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::ScanStage run;
   struct Case {
     const char* what;
     int16_t y, cb, cr;

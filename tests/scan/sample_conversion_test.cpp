@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "driver/kernel_tables.h"
-#include "driver/run_state.h"
 #include "driver/settings.h"
 #include "scan/sample_conversion.h"
 #include "scan/strip_buffer.h"
-#include "support/stage_run.h"
+#include "support/kernel_levels.h"
+#include "support/scan_stage.h"
 
 namespace taviren::scan {
 namespace {
@@ -23,8 +23,8 @@ struct Sampling {
 
 // A frame of three components (scan entry c names frame component c) and a
 // strip two MCUs wide, as a scan driver would have set it up.
-void set_up_frame(RunState& run, Sampling y, Sampling cb, Sampling cr) {
-  driver::init_settings(run);
+void set_up_frame(test::ScanStage& run, Sampling y, Sampling cb, Sampling cr) {
+  run.reset();
   DecoderState& d = run.entropy.decoder;
   d.component_count = 3;
   const Sampling s[3] = {y, cb, cr};
@@ -41,7 +41,7 @@ void set_up_frame(RunState& run, Sampling y, Sampling cb, Sampling cr) {
 
 // Block values as the decoder leaves them, including some ringing past the
 // sample range.
-void fill_random_blocks(RunState& run, uint32_t seed) {
+void fill_random_blocks(test::ScanStage& run, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(-2300, 2300);
   for (auto& component : run.entropy.mcu.blocks)
@@ -49,7 +49,7 @@ void fill_random_blocks(RunState& run, uint32_t seed) {
       for (int16_t& v : block) v = static_cast<int16_t>(value(random));
 }
 
-std::vector<uint8_t> plane_bytes(RunState& run, int p) {
+std::vector<uint8_t> plane_bytes(test::ScanStage& run, int p) {
   const uint8_t* first = run.strip.planes[static_cast<size_t>(p)].get();
   return std::vector<uint8_t>(first, first + run.strip.rows * run.strip.stride);
 }
@@ -88,8 +88,7 @@ TEST(LuminanceByte, RoundsTowardZeroAndClamps) {
 // Every source sample covers ceil(Hmax / Hc) output pixels from column 0, and
 // output row i reads source row i * Vc / Vmax.
 TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::ScanStage run;
   const struct {
     Sampling luma;
     Sampling max;
@@ -120,8 +119,7 @@ TEST(SampleStepping, EveryRatioAgainstTheClosedForm) {
 // direct luminance one walk the blocks with pointers; they must give exactly
 // what the general converter gives, in the second MCU of the row as well.
 TEST(FastConverters, SameBytesAsTheGeneralOnes) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::ScanStage run;
   using Kernel = ConvertKernels::McuConverter ConvertKernels::*;
   const struct {
     const char* what;
@@ -172,8 +170,7 @@ TEST(FastConverters, SameBytesAsTheGeneralOnes) {
 }
 
 TEST(ConvertDcEighth, OneBytePerLuminanceBlock) {
-  test::OwnRun own;
-  RunState& run = own.run;
+  test::ScanStage run;
   // 2x2 luminance: blocks 0, 4 on top and 1, 5 below, each its DC value.
   set_up_frame(run, {2, 2}, {1, 1}, {1, 1});
   const int16_t dc[16] = {-2048, -1024, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -14,7 +14,7 @@
 
 #include "common/fixed16.h"
 #include "driver/kernel_tables.h"
-#include "support/stage_run.h"
+#include "support/kernel_levels.h"
 
 namespace taviren::decode {
 namespace {
