@@ -34,20 +34,23 @@ struct StripInput {
   const StripRows* rows;
 };
 
+// The screen and the tables are left as they are by the constructor (a run's
+// state is made zeroed, and a quarter of a megabyte is not cleared twice):
+// reset_pair_display makes them those of a new run.
 struct PairDisplay {
   PairDisplay(Settings& settings, const DisplayKernels& kernels, Console& console)
       : settings(settings), kernels(kernels), console(console) {}
   PairDisplay(const PairDisplay&) = delete;
   PairDisplay& operator=(const PairDisplay&) = delete;
 
-  DisplayModel display{};
+  DisplayModel display;
   Palette palette{};
-  MixedColorTable mixed_colors{};
-  PseudoColorTable pseudo_colors{};
-  ColorPairLookup pair_lookup{};
+  MixedColorTable mixed_colors;
+  PseudoColorTable pseudo_colors;
+  ColorPairLookup pair_lookup;
   int16_t center_offset = 0;  // plane byte of the picture's left edge
   int16_t top_line = 0;       // screen line of its first line: 0 but for a fitted picture
-  ErrorLines error_lines{};
+  ErrorLines error_lines;
   // The fast colour output's cell table, made on first use and kept from
   // strip to strip and from run to run.
   std::shared_ptr<ShownCells> shown_cells;
