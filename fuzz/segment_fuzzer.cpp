@@ -29,10 +29,7 @@ taviren::RunState& run = [] () -> taviren::RunState& {
   // TAVIREN_KERNELS picks the table, so that each is fuzzed on one machine.
   taviren::Kernels kernels = taviren::Kernels::best;
   if (const char* k = std::getenv("TAVIREN_KERNELS"); k != nullptr && !taviren::kernels_named(k, kernels)) std::abort();
-  const taviren::KernelLevel level = kernels == taviren::Kernels::plain  ? taviren::KernelLevel::plain
-                                     : kernels == taviren::Kernels::sse2 ? taviren::KernelLevel::sse2
-                                                                         : taviren::KernelLevel::avx2;
-  state.kernels = taviren::kernel_table(level);
+  state.kernels = taviren::kernel_table(kernels);
   return state;
 }();
 }

@@ -169,6 +169,14 @@ class TAVIREN_API Run {
   // How many times the run read the picture: 1, or 2 when a prescan chose
   // the palette before the displaying pass (0 when it ended before reading).
   int passes() const;
+  // The picture's size and number of components as its frame header gave
+  // them (zeros before the run read one).
+  struct Frame {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+  };
+  Frame frame() const;
   // The 16 palette colours (8-bit red, green, blue) the run ended with: the
   // colours its pseudo colours were made from; the hardware palette of
   // screen() holds each divided by 16.

@@ -132,4 +132,14 @@ KernelTable kernel_table(KernelLevel level) {
 
 KernelTable best_kernel_table() { return table_of(best_kernel_level()); }
 
+KernelTable kernel_table(Kernels kernels) {
+  switch (kernels) {
+    case Kernels::plain: return kernel_table(KernelLevel::plain);
+    case Kernels::sse2: return kernel_table(KernelLevel::sse2);
+    case Kernels::avx2: return kernel_table(KernelLevel::avx2);
+    case Kernels::best: break;
+  }
+  return best_kernel_table();
+}
+
 }  // namespace taviren

@@ -11,6 +11,7 @@
 #include "display/display_kernels.h"
 #include "jpeg/decode/decode_kernels.h"
 #include "scan/convert_kernels.h"
+#include "taviren/viewer.h"
 
 namespace taviren {
 
@@ -36,5 +37,7 @@ std::vector<KernelLevel> kernel_levels_here();
 KernelTable kernel_table(KernelLevel level);
 // The table a run starts with: the best one (one question to the processor).
 KernelTable best_kernel_table();
+// The table a caller asks for (RunRequest::kernels, TAVIREN_KERNELS).
+KernelTable kernel_table(Kernels kernels);
 
 }  // namespace taviren

@@ -1,6 +1,5 @@
 // taviren/decoder.h: one run of the viewer at -i0 in the output mode of the
-// content, on a run state of its own, whose strip observer hands the
-// picture's rows on. The colour mode takes its palette from a .rgb file's
+// content, whose strip observer hands the picture's rows on. The colour mode takes its palette from a .rgb file's
 // bytes given with it, so that no prescan and no optimiser run: the strips
 // are the same whichever palette the displaying pass reduces them to.
 #include "taviren/decoder.h"
@@ -12,8 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_sequence.h"
-#include "driver/run_state.h"
+#include "taviren/viewer.h"
 
 namespace taviren {
 namespace {
@@ -96,21 +94,19 @@ DecodeResult decode_rows(const uint8_t* jpeg, size_t size, DecodedContent conten
   viewer.palette_source = static_cast<int16_t>(PaletteSource::rgb_file);
   viewer.detail_level = 0;
 
-  // The state as Run sets it up for such a request.
-  const auto state = std::make_unique<RunState>();
-  RunState& run = *state;
-  run.console.observer = &out;
-  run.console.charset = options.charset;
-  run.input_bytes = std::make_shared<const std::vector<uint8_t>>(jpeg, jpeg + (jpeg != nullptr ? size : 0));
-  run.rgb_bytes = std::make_shared<const std::vector<uint8_t>>(48, uint8_t{0});
-  run.threads = options.threads < 1 ? 1 : options.threads;
-  run.given_options = viewer;
-  run.given_name = options.file_name;
-  run.strip_observer = &out;
-  result.exit_code = static_cast<ExitCode>(driver::viewer_main(run));
-  result.width = run.entropy.decoder.image_width;
-  result.height = run.entropy.decoder.image_height;
-  result.components = run.entropy.decoder.component_count;
+  RunRequest request;
+  request.options = viewer;
+  request.file_name = options.file_name;
+  request.charset = options.charset;
+  request.input = std::make_shared<const std::vector<uint8_t>>(jpeg, jpeg + (jpeg != nullptr ? size : 0));
+  request.rgb_input = std::make_shared<const std::vector<uint8_t>>(48, uint8_t{0});
+  request.threads = options.threads;
+  Run run(std::move(request), out);
+  result.exit_code = static_cast<ExitCode>(run.run());
+  const Run::Frame frame = run.frame();
+  result.width = frame.width;
+  result.height = frame.height;
+  result.components = frame.components;
   if (out.failure() != nullptr) std::rethrow_exception(out.failure());
   return result;
 }

@@ -18,14 +18,6 @@ void tell_display(void* context, DisplayChange change, int a, int b) {
   run.console.observer->display_changed(run.pair_display.display, change, a, b);
 }
 
-KernelLevel kernel_level_of(Kernels kernels) {
-  switch (kernels) {
-    case Kernels::plain: return KernelLevel::plain;
-    case Kernels::sse2: return KernelLevel::sse2;
-    default: return KernelLevel::avx2;
-  }
-}
-
 }  // namespace
 
 bool kernels_named(std::string_view name, Kernels& kernels) {
@@ -58,7 +50,7 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   run.input_bytes = request.input;
   run.rgb_bytes = request.rgb_input;
   run.threads = request.threads < 1 ? 1 : request.threads;
-  if (request.kernels != Kernels::best) run.kernels = kernel_table(kernel_level_of(request.kernels));
+  if (request.kernels != Kernels::best) run.kernels = kernel_table(request.kernels);
   run.pair_display.fit_request = {request.fit == Fit::grow     ? display::FitMode::grow
                      : request.fit == Fit::shrink ? display::FitMode::shrink
                                                   : display::FitMode::none,
@@ -85,6 +77,10 @@ const DisplayModel& Run::screen() const { return state_->pair_display.display; }
 const char* Run::file_name() const { return state_->file_name.data(); }
 bool Run::picture_set_up() const { return state_->pair_display.display.picture_set_up; }
 int Run::passes() const { return state_->passes; }
+Run::Frame Run::frame() const {
+  const DecoderState& d = state_->entropy.decoder;
+  return Frame{d.image_width, d.image_height, d.component_count};
+}
 
 std::array<std::array<uint8_t, 3>, 16> Run::palette() const {
   std::array<std::array<uint8_t, 3>, 16> out{};

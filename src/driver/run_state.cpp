@@ -1,17 +1,13 @@
 // The reset of a run's state.
 #include "driver/run_state.h"
 
-
 namespace taviren {
 
 void reset_run_state(RunState& run) {
   run.settings = Settings{};
-  run.entropy.decoder = DecoderState{};
-  run.entropy.input = InputBuffer{};
-  run.entropy.input.handle = -1;
+  decode::reset_entropy_decoder(run.entropy);
   run.scratch.fill(0);
   run.file_name.fill(0);
-  run.entropy.mcu = McuBlocks{};
   run.scan_map = scan::ScanMap{};
   run.strip.stride = 0;
   run.strip.rows = 0;
@@ -24,7 +20,6 @@ void reset_run_state(RunState& run) {
   display::reset_pair_display(run.pair_display);
 
   run.header_run.in_eoi_step = false;
-  run.entropy.end.noted.reset();
   run.explanation.reset();
 }
 

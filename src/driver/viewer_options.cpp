@@ -61,7 +61,6 @@ const OptionRule* rule_of(char letter) {
 std::span<const OptionRule> option_rules() { return kRules; }
 
 bool option_accepts(const OptionRule& rule, int16_t value) {
-  if (rule.letter == 'i') return true;
   if (rule.letter == 'm') return value == 0 || value == 1 || value == 2 || value == 8;
   return value >= rule.min && value <= rule.max;
 }

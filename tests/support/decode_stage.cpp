@@ -13,11 +13,7 @@ DecodeStage::DecodeStage(KernelLevel level) : kernels(kernel_table(level)) {
 
 void DecodeStage::reset() {
   settings = viewer_defaults();
-  entropy.decoder = DecoderState{};
-  entropy.input = InputBuffer{};
-  entropy.input.handle = -1;
-  entropy.mcu = McuBlocks{};
-  entropy.end.noted.reset();
+  decode::reset_entropy_decoder(entropy);
   scratch.fill(0);
   palette = Palette{};
   header_run.in_eoi_step = false;

@@ -14,11 +14,7 @@ ScanStage::~ScanStage() { scan::release_planes(scan_run); }
 
 void ScanStage::reset() {
   settings = viewer_defaults();
-  entropy.decoder = DecoderState{};
-  entropy.input = InputBuffer{};
-  entropy.input.handle = -1;
-  entropy.mcu = McuBlocks{};
-  entropy.end.noted.reset();
+  decode::reset_entropy_decoder(entropy);
   display::reset_pair_display(pair_display);
   scan::release_planes(scan_run);
   strip.stride = 0;

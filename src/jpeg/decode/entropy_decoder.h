@@ -38,4 +38,9 @@ struct EntropyDecoder {
   RunEnd end;
 };
 
+// The decoder's state, the input (no file) and the blocks as a new run finds
+// them, and no failure noted; the look-ups are kept, as they go by the
+// tables' stamps.
+void reset_entropy_decoder(EntropyDecoder& entropy);
+
 }  // namespace taviren::decode
