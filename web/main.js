@@ -1,7 +1,9 @@
 // The page: picks a picture, runs the viewer in a worker, and shows the
 // screen flipping between its two pages on every animation frame, as the
 // PC-9801 did on every vertical sync, or their mean.
+import { frameSize } from "./frame_size.js";
 import { buildOptionControls, commandLine, readOptions } from "./options.js";
+import { rememberControls, restoreControls } from "./remembered.js";
 
 const WIDTH = 640;
 const HEIGHT = 400;
@@ -18,7 +20,7 @@ const status = document.getElementById("status");
 // What the page knows of the run under way and the last screen.
 const state = {
   rules: null,     // the module's options: [{ letter, default, min, max, accepts? }] in its order
-  picture: null,   // { name, bytes, files: [{ name, bytes }] }
+  picture: null,   // { name, bytes, files: [{ name, bytes }], size: its frame's { width, height } or null }
   worker: null,
   busy: false,
   runId: 0,
@@ -38,7 +40,7 @@ function newWorker() {
   const worker = new Worker(kernels ? `worker.js?kernels=${encodeURIComponent(kernels)}` : "worker.js");
   worker.onmessage = (event) => received(event.data);
   worker.onerror = (event) => {
-    status.textContent = `ワーカーのエラー / worker error: ${event.message}`;
+    showFailure(`ワーカーのエラー / worker error: ${event.message}`);
     state.busy = false;
     state.worker = null;
   };
@@ -58,7 +60,8 @@ function run() {
   state.worker ??= newWorker();
   // -f1 gives the palette file; a picture named .rgb would be its own
   // palette file, which the viewer refuses to overwrite.
-  const { options, fit, orientation } = readOptions(form, state.rules, !state.picture.name.endsWith(".rgb"));
+  const { size } = state.picture;
+  const { options, fit, orientation } = readOptions(form, state.rules, !state.picture.name.endsWith(".rgb"), size);
   state.runId += 1;
   state.busy = true;
   state.rgbFile = null;
@@ -66,8 +69,8 @@ function run() {
   messages.textContent = "";
   explanations.textContent = "";
   exitCode.textContent = "";
-  status.textContent = `${state.picture.name} を表示中… / showing…`;
-  document.getElementById("command-line").textContent = commandLine(form, state.picture.name, state.rules);
+  showStatus(`${state.picture.name} を表示中… / showing…`);
+  document.getElementById("command-line").textContent = commandLine(form, state.picture.name, state.rules, size);
   setDownloadsEnabled(false);
   window.taviren.lastRun = null;
   state.worker.postMessage({
@@ -80,11 +83,13 @@ function run() {
 // module's defaults.
 function rulesReceived(data) {
   if (data.error) {
-    status.textContent = `ビューアを読み込めませんでした / the viewer did not load: ${data.error}`;
+    showFailure(`ビューアを読み込めませんでした / the viewer did not load: ${data.error}`);
     return;
   }
   state.rules = data.rules;
   buildOptionControls(document.getElementById("option-fields"), state.rules);
+  restoreControls(form, [meanSwitch]);
+  draw();
   run();
 }
 
@@ -124,8 +129,13 @@ function received(data) {
       state.busy = false;
       const shownMs = performance.now() - state.started;
       exitCode.textContent = `終了コード ${data.code} / exit code ${data.code}`;
-      status.textContent =
-        `${state.picture.name}: ${shownMs.toFixed(0)} ms (実行 / run ${data.runMs.toFixed(0)} ms, ${data.kernels})`;
+      if (data.code === 0) {
+        showStatus(`${state.picture.name}: ${shownMs.toFixed(0)} ms (実行 / run ${data.runMs.toFixed(0)} ms, ${data.kernels})`);
+      } else {
+        // The reason in the line the reader sees first, not under the screen.
+        const lines = Array.from(explanations.children, (p) => p.textContent);
+        showFailure(`${state.picture.name}: 終了コード ${data.code} / exit code ${data.code}`, lines.join(" "));
+      }
       setDownloadsEnabled(state.images?.pictureSetUp ?? false);
       window.taviren.lastRun = { code: data.code, shownMs, runMs: data.runMs, kernels: data.kernels, name: state.picture.name };
       break;
@@ -134,10 +144,27 @@ function received(data) {
       state.busy = false;
       state.worker.terminate();
       state.worker = null;
-      status.textContent = `実行できませんでした / the run failed: ${data.error}`;
+      showFailure(`実行できませんでした / the run failed: ${data.error}`);
       window.taviren.lastRun = { code: -1, error: data.error, name: state.picture.name };
       break;
   }
+}
+
+function showStatus(text) {
+  status.classList.remove("failure");
+  status.textContent = text;
+}
+
+// A failure stands out in the status line: what ended, and the viewer's
+// English line saying why.
+function showFailure(text, english = "") {
+  status.classList.add("failure");
+  status.textContent = text;
+  if (!english) return;
+  const line = document.createElement("span");
+  line.lang = "en";
+  line.textContent = english;
+  status.append(" — ", line);
 }
 
 // The page showing on this animation frame, or the mean.
@@ -191,13 +218,14 @@ async function open(files) {
     bytes: await picture.arrayBuffer(),
     files: await Promise.all(rest.map(async (f) => ({ name: f.name, bytes: await f.arrayBuffer() }))),
   };
+  state.picture.size = frameSize(state.picture.bytes);
   run();
 }
 
 async function openSample() {
   state.started = performance.now();
   const [jpeg, rgb] = await Promise.all(["evening.jpg", "evening.rgb"].map((n) => fetch(n).then((r) => r.arrayBuffer())));
-  state.picture = { name: "evening.jpg", bytes: jpeg, files: [{ name: "evening.rgb", bytes: rgb }] };
+  state.picture = { name: "evening.jpg", bytes: jpeg, files: [{ name: "evening.rgb", bytes: rgb }], size: frameSize(jpeg) };
   run();
 }
 
@@ -261,8 +289,12 @@ function wireDrop() {
 state.worker = newWorker();
 state.worker.postMessage({ type: "rules" });
 meanSwitch.checked = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
-meanSwitch.addEventListener("change", () => draw());
+meanSwitch.addEventListener("change", () => {
+  rememberControls(form, [meanSwitch]);
+  draw();
+});
 form.addEventListener("change", () => {
+  rememberControls(form, [meanSwitch]);
   state.started = performance.now();
   run();
 });

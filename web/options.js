@@ -5,6 +5,7 @@
 // with, one {letter, default, min, max, accepts?} for each letter); this
 // file holds only what the form says of them. Values out of range are the
 // run's to refuse, with the viewer's own message.
+import { largerThanScreen } from "./frame_size.js";
 
 // What the form offers, in the form's order; each control's name is its
 // option letter. A letter with choices is a list of the values the module
@@ -35,7 +36,11 @@ export const CONTROLS = [
   { letter: "i", label: "詳細情報表示", english: "Detail of the report", lowest: 0 },
 ];
 
+// "larger" is --fit for a picture that as placed would not fit the screen,
+// and none for any other: a photo of today shows whole, one of the
+// viewer's own size as it always did.
 export const FIT_CHOICES = [
+  ["larger", "大きければ収める", "fit if larger"],
   ["none", "そのまま", "as placed"],
   ["shrink", "収める", "shrink to fit"],
   ["grow", "拡大も", "grow too"],
@@ -98,7 +103,7 @@ export function buildOptionControls(fieldset, rules) {
     control.name = c.letter;
     fieldset.append(labelled(`option-${c.letter}`, `-${c.letter} ${c.label}`, c.english, control));
   }
-  const fit = selectOf(FIT_CHOICES, "none");
+  const fit = selectOf(FIT_CHOICES, "larger");
   fit.name = "fit";
   fieldset.append(labelled("option-fit", "--fit 画面に合わせる", "Fit today's photos", fit));
   const orientation = document.createElement("input");
@@ -115,16 +120,24 @@ function sixteenBits(text, fallback) {
   return Number.isInteger(n) && n >= -32768 && n <= 32767 ? n : fallback;
 }
 
+// The fit the run gets for a picture of this frame size (null: unknown).
+function fitOf(form, rules, size) {
+  const fit = form.elements.fit.value;
+  if (fit !== "larger") return fit;
+  const mode = sixteenBits(form.elements.m.value, ruleOf(rules, "m").default);
+  return largerThanScreen(size, mode) ? "shrink" : "none";
+}
+
 // The run's settings from the form, the letters without a control at their
 // defaults. paletteFile: -f1, so that the palette used can be downloaded as
-// the .rgb file.
-export function readOptions(form, rules, paletteFile) {
+// the .rgb file. size: the picture's frame size, or null.
+export function readOptions(form, rules, paletteFile, size) {
   const values = rules.map((rule) => {
     if (rule.letter === "f") return paletteFile ? 1 : 0;
     const control = form.elements[rule.letter];
     return control ? sixteenBits(control.value, rule.default) : rule.default;
   });
-  const fit = form.elements.fit.value;
+  const fit = fitOf(form, rules, size);
   return {
     options: values,
     fit: fit === "grow" ? 2 : fit === "shrink" ? 1 : 0,
@@ -134,14 +147,14 @@ export function readOptions(form, rules, paletteFile) {
 
 // The command line of the native viewer that gives the same screen: only
 // the options away from their defaults.
-export function commandLine(form, name, rules) {
+export function commandLine(form, name, rules, size) {
   const parts = ["taviren"];
   for (const c of CONTROLS) {
     const { default: byDefault } = ruleOf(rules, c.letter);
     const v = sixteenBits(form.elements[c.letter].value, byDefault);
     if (v !== byDefault) parts.push(`-${c.letter}${v}`);
   }
-  const fit = form.elements.fit.value;
+  const fit = fitOf(form, rules, size);
   if (fit !== "none") parts.push(fit === "grow" ? "--fit=grow" : "--fit");
   if (fit !== "none" && !form.elements.orientation.checked) parts.push("--orientation=ignore");
   parts.push(name);

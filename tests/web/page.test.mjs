@@ -150,9 +150,9 @@ const sample = readFileSync(join(ROOT, "samples/evening.jpg"));
 const CASES = [
   { what: "the sample, prescanned and optimised (two passes)", name: "evening.jpg", bytes: sample, args: [] },
   {
-    what: "a 4:4:4 picture wider than the screen, other routine, error and flicker limits, offset",
+    what: "a 4:4:4 picture wider than the screen as placed, other routine, error and flicker limits, offset",
     name: "wide.jpg", bytes: () => makeJpeg(800, 480, { seed: 7, sample: "1x1", quality: 95 }),
-    args: ["-p3", "-e400", "-w100", "-s1", "-o40"],
+    args: ["-p3", "-e400", "-w100", "-s1", "-o40"], fit: "none",
   },
   { what: "monochrome", name: "mono.jpg", bytes: () => makeJpeg(640, 400, { seed: 2 }), args: ["-m1"] },
   {
@@ -179,9 +179,12 @@ for (const kernels of ["simd", "plain"]) {
         if (c.beside) writeFileSync(join(work, c.beside.name), c.beside.bytes);
         const expected = native(c.name, c.args);
         assert.equal(expected.code, 0, `${c.what}: the native run`);
+        // Each case from the defaults, not from the controls the last one left.
+        await page.evaluate(() => localStorage.clear());
         await page.goto(address);
         await shown(page, "evening.jpg");
         await setControls(page, c.args);
+        if (c.fit) await page.selectOption("#option-fit", c.fit);
         const run = await openFile(page, c.name, bytes, c.beside);
         assert.deepEqual([run.code, run.kernels], [0, kernels], c.what);
         await page.check("#mean-switch");
@@ -250,6 +253,16 @@ test("a damaged file shows the viewer's message and exit code, and the next file
       assert.equal(texts.messages, expected.messages, `${d.name}: messages`);
       assert.deepEqual(texts.explanations, expected.explanations, `${d.name}: English lines`);
       assert.match(texts.exitCode, new RegExp(`exit code ${expected.code}`));
+      // The failure and its reason are in the status line above the screen,
+      // in sight without scrolling.
+      const status = await page.evaluate(() => {
+        const line = document.getElementById("status");
+        return { text: line.textContent, bottom: line.getBoundingClientRect().bottom,
+                 screenTop: document.getElementById("screen").getBoundingClientRect().top };
+      });
+      assert.ok(status.text.includes(`exit code ${expected.code}`), status.text);
+      for (const line of expected.explanations) assert.ok(status.text.includes(line), `${d.name}: ${status.text}`);
+      assert.ok(status.bottom <= status.screenTop && status.bottom <= 800, `${d.name}: the status line is in sight`);
     }
     const good = makeJpeg(640, 400, { seed: 11 });
     writeFileSync(join(work, "after.jpg"), good);
@@ -257,6 +270,61 @@ test("a damaged file shows the viewer's message and exit code, and the next file
     assert.equal((await openFile(page, "after.jpg", good)).code, 0);
     await page.check("#mean-switch");
     assertSameRgb(await canvasRgb(page), expected.screen, "the file after the damaged ones");
+  } finally {
+    await context.close();
+  }
+});
+
+test("by default a picture larger than the screen as placed is fitted, and as placed is still offered", async () => {
+  const { page, context } = await openPage();
+  try {
+    // The mode's size decides: a half-size picture 1281 wide is 641 wide.
+    const cases = [
+      { size: [640, 400], args: [], native: [] },
+      { size: [641, 400], args: [], native: ["--fit"] },
+      { size: [400, 401], args: [], native: ["--fit"] },
+      { size: [641, 400], args: [], fit: "none", native: [] },
+      { size: [1280, 800], args: ["-m2"], native: ["-m2"] },
+      { size: [1281, 800], args: ["-m2"], native: ["-m2", "--fit"] },
+    ];
+    for (const [i, c] of cases.entries()) {
+      const name = `size${i}.jpg`;
+      const bytes = makeJpeg(c.size[0], c.size[1], { seed: 20 + i });
+      writeFileSync(join(work, name), bytes);
+      const expected = native(name, c.native);
+      assert.equal(expected.code, 0, name);
+      await page.evaluate(() => localStorage.clear());
+      await page.reload();
+      await shown(page, "evening.jpg");
+      await setControls(page, c.args);
+      if (c.fit) await page.selectOption("#option-fit", c.fit);
+      assert.equal((await openFile(page, name, bytes)).code, 0, name);
+      await page.check("#mean-switch");
+      const what = `${c.size.join("x")} ${[...c.args, c.fit ?? ""].join(" ")}`;
+      assertSameRgb(await canvasRgb(page), expected.screen, what);
+      assert.equal(await page.textContent("#command-line"), ["taviren", ...c.native, name].join(" "), what);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test("the controls are as the reader left them after a reload", async () => {
+  const { page, context } = await openPage({ reducedMotion: "reduce" });
+  try {
+    await setControls(page, ["-m1", "--fit=grow", "-e200"]);
+    await page.uncheck("#option-orientation");
+    await page.uncheck("#mean-switch");
+    await page.evaluate(() => { window.taviren.lastRun = null; });
+    await page.reload();
+    await shown(page, "evening.jpg");
+    assert.equal(await page.inputValue("#option-m"), "1");
+    assert.equal(await page.inputValue("#option-e"), "200");
+    assert.equal(await page.inputValue("#option-fit"), "grow");
+    assert.equal(await page.isChecked("#option-orientation"), false);
+    // Off as left, though the browser asks for reduced motion.
+    assert.equal(await page.isChecked("#mean-switch"), false);
+    assert.equal(await page.textContent("#command-line"), "taviren -m1 -e200 --fit=grow --orientation=ignore evening.jpg");
   } finally {
     await context.close();
   }
@@ -276,12 +344,13 @@ test("a file dropped on the page shows, and a changed option shows it again", as
     }, bytes.toString("base64"));
     assert.equal((await shown(page, "dropped.jpg")).code, 0);
     await page.check("#mean-switch");
-    assertSameRgb(await canvasRgb(page), native("dropped.jpg", []).screen, "the dropped file");
+    // Larger than the screen: fitted, as the page does by default.
+    assertSameRgb(await canvasRgb(page), native("dropped.jpg", ["--fit"]).screen, "the dropped file");
     await page.evaluate(() => { window.taviren.lastRun = null; });
     await page.selectOption("#option-m", "1");
     assert.equal((await shown(page, "dropped.jpg")).code, 0);
-    assertSameRgb(await canvasRgb(page), native("dropped.jpg", ["-m1"]).screen, "the dropped file, -m1");
-    assert.equal(await page.textContent("#command-line"), "taviren -m1 dropped.jpg");
+    assertSameRgb(await canvasRgb(page), native("dropped.jpg", ["-m1", "--fit"]).screen, "the dropped file, -m1");
+    assert.equal(await page.textContent("#command-line"), "taviren -m1 --fit dropped.jpg");
   } finally {
     await context.close();
   }
