@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/transcode.h"
+#include "port/transcode.h"
 #include "taviren/viewer.h"
 
 namespace {
@@ -19,8 +19,8 @@ const taviren::Kernels kernels = [] {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  taviren::host::Transcoded t = taviren::host::transcode(data, size);
-  if (t.outcome != taviren::host::Transcoded::Outcome::converted) return 0;
+  taviren::port::Transcoded t = taviren::port::transcode(data, size);
+  if (t.outcome != taviren::port::Transcoded::Outcome::converted) return 0;
   taviren::Observer quiet;
   taviren::RunRequest request;
   request.arguments = {"-i0", "-m8", "in.jpg"};

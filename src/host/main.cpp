@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "host/transcode.h"
 #include "host/console.h"
 #include "host/host_observer.h"
 #include "host/host_options.h"

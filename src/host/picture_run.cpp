@@ -7,7 +7,7 @@
 
 #include "host/key_sources.h"
 #include "host/presenter.h"
-#include "host/transcode.h"
+#include "port/transcode.h"
 
 namespace taviren::host {
 
@@ -22,14 +22,14 @@ PictureRun run_picture(const HostOptions& options, HostObserver& observer, const
     std::ifstream file(name, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.good() || file.eof()) {
-      Transcoded t = transcode(bytes.data(), bytes.size());
-      if (t.outcome == Transcoded::Outcome::refused) {
+      port::Transcoded t = port::transcode(bytes.data(), bytes.size());
+      if (t.outcome == port::Transcoded::Outcome::refused) {
         const std::string line = "--transcode cannot convert " + name + ": " + t.reason;
         observer.explain(line);
         out.exit_code = t.exit_code;
         return out;
       }
-      if (t.outcome == Transcoded::Outcome::converted)
+      if (t.outcome == port::Transcoded::Outcome::converted)
         request.input = std::make_shared<const std::vector<uint8_t>>(std::move(t.bytes));
     }
   }

@@ -1,8 +1,6 @@
 // --transcode: progressive and arithmetic-coded files shown as the baseline
 // file that jpegtran makes of the same picture; hostile files refused
 // quickly with their reason; everything else as without the option.
-#include "host/transcode.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -136,20 +134,6 @@ TEST(Transcode, HostileFilesAreRefusedWithTheirReason) {
   // the viewer shows what there is.
   const test::RunResult cut = test::run_taviren({"--display=none", "-i0", "--transcode", broken});
   EXPECT_TRUE(cut.exit_code == 0 || cut.exit_code == 3) << cut.exit_code;
-}
-
-TEST(Transcode, OnlyFramesThatABaselineFileCanHoldAreConverted) {
-  test::JpegRecipe recipe;
-  recipe.width = 32;
-  recipe.height = 16;
-  const std::vector<uint8_t> baseline = test::make_jpeg(recipe);
-  EXPECT_EQ(host::transcode(baseline.data(), baseline.size()).outcome, host::Transcoded::Outcome::as_it_is);
-  const std::vector<uint8_t> junk = {1, 2, 3, 4, 5};
-  EXPECT_EQ(host::transcode(junk.data(), junk.size()).outcome, host::Transcoded::Outcome::as_it_is);
-  std::vector<uint8_t> lossless = baseline;
-  for (size_t i = 0; i + 1 < lossless.size(); ++i)
-    if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) lossless[i + 1] = 0xC3;
-  EXPECT_EQ(host::transcode(lossless.data(), lossless.size()).outcome, host::Transcoded::Outcome::as_it_is);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// --transcode: a JPEG file whose frame the viewer does not read (progressive,
+// A JPEG file whose frame the viewer does not read (progressive,
 // arithmetic-coded, or both) converted losslessly, in memory, to a baseline
 // Huffman JPEG with libjpeg-turbo's coefficient transcoding, so that the
 // viewer's own decoder can show it. The quantised coefficients, the tables
@@ -11,12 +11,17 @@
 #include <string>
 #include <vector>
 
-namespace taviren::host {
+namespace taviren::port {
 
-// A hostile file must not cost unbounded time or memory.
-inline constexpr int kMaxScans = 1000;                    // real encoders write a few dozen
-inline constexpr long kMaxCoefficientMemory = 1L << 30;  // bytes
-inline constexpr int kMaxSide = 32767;                   // what the viewer's frame can hold
+// What a conversion may cost: a hostile file must not take unbounded time
+// or memory. The viewer, taviren-prepare and the page all convert with the
+// same defaults.
+struct TranscodeBounds {
+  int64_t max_memory = int64_t{1} << 30;  // bytes of coefficients held at once
+  int max_scans = 1000;                   // real encoders write a few dozen
+};
+
+inline constexpr int kMaxSide = 32767;  // what the viewer's frame can hold
 
 struct Transcoded {
   enum class Outcome {
@@ -31,6 +36,6 @@ struct Transcoded {
 };
 
 // The conversion of a whole file's bytes.
-Transcoded transcode(const uint8_t* data, size_t size);
+Transcoded transcode(const uint8_t* data, size_t size, const TranscodeBounds& bounds = {});
 
-}  // namespace taviren::host
+}  // namespace taviren::port

@@ -1,6 +1,6 @@
-// --transcode with libjpeg-turbo: read the coefficients, write them again
-// as a sequential Huffman file.
-#include "host/transcode.h"
+// The conversion with libjpeg-turbo: read the coefficients, write them
+// again as a sequential Huffman file.
+#include "port/transcode.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-namespace taviren::host {
+namespace taviren::port {
 namespace {
 
 // The frame marker of the file: the first SOFn after SOI, found by walking
@@ -44,13 +44,14 @@ struct Failure {
   std::jmp_buf jump;
   std::string reason;
   int exit_code = 3;
+  const TranscodeBounds* bounds = nullptr;
 };
 
 [[noreturn]] void on_error(j_common_ptr cinfo) {
   auto* failure = reinterpret_cast<Failure*>(cinfo->err);
   const int code = cinfo->err->msg_code;
   if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
-    failure->reason = "its coefficients would need more than " + std::to_string(kMaxCoefficientMemory >> 20) +
+    failure->reason = "its coefficients would need more than " + std::to_string(failure->bounds->max_memory >> 20) +
                       " MB of memory";
     failure->exit_code = 4;
   } else {
@@ -72,16 +73,16 @@ struct ScanLimit {
 
 void on_progress(j_common_ptr cinfo) {
   auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
-  if (limit->source->input_scan_number > kMaxScans) {
-    auto* failure = reinterpret_cast<Failure*>(cinfo->err);
-    failure->reason = "more than " + std::to_string(kMaxScans) + " scans, more than any encoder writes";
+  auto* failure = reinterpret_cast<Failure*>(cinfo->err);
+  if (limit->source->input_scan_number > failure->bounds->max_scans) {
+    failure->reason = "more than " + std::to_string(failure->bounds->max_scans) + " scans, more than any encoder writes";
     std::longjmp(failure->jump, 1);
   }
 }
 
 }  // namespace
 
-Transcoded transcode(const uint8_t* data, size_t size) {
+Transcoded transcode(const uint8_t* data, size_t size, const TranscodeBounds& bounds) {
   Transcoded out;
   const int marker = frame_marker(data, size);
   if (!needs_conversion(marker)) return out;
@@ -89,6 +90,7 @@ Transcoded transcode(const uint8_t* data, size_t size) {
   jpeg_decompress_struct source{};
   jpeg_compress_struct target{};
   Failure failure{};
+  failure.bounds = &bounds;
   source.err = jpeg_std_error(&failure.manager);
   failure.manager.error_exit = on_error;
   failure.manager.emit_message = quiet;  // warnings of corrupt data: the conversion goes on, as jpegtran does
@@ -110,7 +112,7 @@ Transcoded transcode(const uint8_t* data, size_t size) {
   jpeg_create_decompress(&source);
   // The coefficients of every block are held at once: a limit, so that a
   // frame that claims a huge picture is refused instead of filling memory.
-  source.mem->max_memory_to_use = kMaxCoefficientMemory;
+  source.mem->max_memory_to_use = static_cast<long>(bounds.max_memory);
   limit.manager.progress_monitor = on_progress;
   limit.source = &source;
   source.progress = &limit.manager;
@@ -150,4 +152,4 @@ Transcoded transcode(const uint8_t* data, size_t size) {
   return out;
 }
 
-}  // namespace taviren::host
+}  // namespace taviren::port
