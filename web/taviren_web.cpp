@@ -16,6 +16,7 @@
 
 #include "prepare/hint_placement.h"
 #include "prepare/jpeg_layout.h"
+#include "port/transcode.h"
 #include "prepare/korva_segment.h"
 #include "screen_images.h"
 #include "taviren/options.h"
@@ -80,9 +81,9 @@ class WorkerObserver final : public taviren::Observer {
   // Sends the screen as it stands: the run's last one is sent whatever
   // changed.
   void post() {
-    // A screen that holds no picture (the run ended before setting it up)
-    // shows black.
-    const bool set_up = run_->picture_set_up();
+    // A screen that holds no picture (the run ended before setting it up,
+    // or there was no run) shows black.
+    const bool set_up = run_ != nullptr && run_->picture_set_up();
     if (set_up)
       taviren::web::draw_screen_images(run_->screen(), images_);
     else
@@ -161,7 +162,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t
   const std::span<const taviren::OptionRule> rules = taviren::option_rules();
   for (size_t i = 0; i < rules.size(); ++i) o.*(rules[i].field) = options[i];
   request.file_name = name;
-  const auto input = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+  // A progressive or arithmetic-coded file is converted to a baseline one
+  // first, as the native viewer converts it and within the same bounds; a
+  // file the conversion refuses ends with the native viewer's line and exit
+  // code, before any run.
+  WorkerObserver observer;
+  taviren::port::Transcoded converted = taviren::port::transcode(bytes, size);
+  if (converted.outcome == taviren::port::Transcoded::Outcome::refused) {
+    observer.explain("--transcode cannot convert " + std::string(name) + ": " + converted.reason);
+    observer.post();
+    return converted.exit_code;
+  }
+  const auto input = converted.outcome == taviren::port::Transcoded::Outcome::converted
+                         ? std::make_shared<const std::vector<uint8_t>>(std::move(converted.bytes))
+                         : std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
   request.input = input;
   request.charset = taviren::Charset::utf8;
   request.fit = fit == 2 ? taviren::Fit::grow : fit == 1 ? taviren::Fit::shrink : taviren::Fit::none;
@@ -169,7 +183,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t
   // Display changes are told as they happen, so the page sees the screen
   // grow strip by strip.
   request.screen_watched = true;
-  WorkerObserver observer;
   taviren::Run run(std::move(request), observer);
   observer.watch(run);
   const int code = run.run();

@@ -15,7 +15,7 @@ import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { cutShort, makeJpeg, withPaletteHint } from "./pictures.mjs";
+import { cutShort, makeJpeg, withDeclaredSize, withPaletteHint } from "./pictures.mjs";
 import { readPng } from "./png.mjs";
 import { serve } from "./server.mjs";
 
@@ -147,6 +147,7 @@ const sample = readFileSync(join(ROOT, "samples/evening.jpg"));
 
 // Each picture and option set, the screen with the mean switch on against
 // the native --screen file, and the messages against its standard output.
+// nativeArgs: what the native viewer is given besides args.
 const CASES = [
   { what: "the sample, prescanned and optimised (two passes)", name: "evening.jpg", bytes: sample, args: [] },
   {
@@ -161,6 +162,14 @@ const CASES = [
   },
   { what: "a photo fitted into the screen", name: "photo.jpg", bytes: () => makeJpeg(1200, 900, { seed: 5 }), args: ["--fit"] },
   { what: "half size", name: "half.jpg", bytes: () => makeJpeg(960, 600, { seed: 9 }), args: ["-m2", "-p1"] },
+  {
+    what: "a progressive file, converted to baseline first", name: "progressive.jpg",
+    bytes: () => makeJpeg(640, 400, { seed: 15, coding: ["-progressive"] }), args: [], nativeArgs: ["--transcode"],
+  },
+  {
+    what: "an arithmetic-coded photo, converted and fitted", name: "arithmetic.jpg",
+    bytes: () => makeJpeg(900, 600, { seed: 17, coding: ["-arithmetic"] }), args: [], nativeArgs: ["--transcode", "--fit"],
+  },
   {
     what: "the palette of the .rgb file opened with the picture", name: "lake.jpg", bytes: sample, args: ["-p0"],
     beside: { name: "lake.rgb", bytes: readFileSync(join(ROOT, "samples/evening.rgb")) },
@@ -177,7 +186,7 @@ for (const kernels of ["simd", "plain"]) {
         const bytes = typeof c.bytes === "function" ? c.bytes() : c.bytes;
         writeFileSync(join(work, c.name), bytes);
         if (c.beside) writeFileSync(join(work, c.beside.name), c.beside.bytes);
-        const expected = native(c.name, c.args);
+        const expected = native(c.name, [...c.args, ...(c.nativeArgs ?? [])]);
         assert.equal(expected.code, 0, `${c.what}: the native run`);
         // Each case from the defaults, not from the controls the last one left.
         await page.evaluate(() => localStorage.clear());
@@ -242,10 +251,15 @@ test("a damaged file shows the viewer's message and exit code, and the next file
     const damaged = [
       { name: "cut.jpg", bytes: cutShort(sample, 9000) },
       { name: "notes.jpg", bytes: Buffer.from("not a picture\n") },
+      // Refused by the conversion before any run, within its bounds.
+      {
+        name: "vast.jpg", nativeArgs: ["--transcode"],
+        bytes: withDeclaredSize(makeJpeg(64, 64, { coding: ["-progressive"] }), 40000, 40000),
+      },
     ];
     for (const d of damaged) {
       writeFileSync(join(work, d.name), d.bytes);
-      const expected = native(d.name, []);
+      const expected = native(d.name, d.nativeArgs ?? []);
       assert.notEqual(expected.code, 0, d.name);
       const run = await openFile(page, d.name, d.bytes);
       assert.equal(run.code, expected.code, d.name);

@@ -1,6 +1,6 @@
 // The pictures of the page's tests, made at test time: photograph-like
-// colour fields encoded with libjpeg-turbo's cjpeg, one with a palette hint
-// segment, and damaged copies.
+// colour fields encoded with libjpeg-turbo's cjpeg (baseline, or with its
+// other codings), one with a palette hint segment, and damaged copies.
 import { execFileSync } from "node:child_process";
 
 // A smooth field of colours with some detail, as a binary PPM.
@@ -19,8 +19,9 @@ function ppm(width, height, seed) {
   return Buffer.concat([header, pixels]);
 }
 
-export function makeJpeg(width, height, { seed = 0, sample = "2x2", quality = 90 } = {}) {
-  return execFileSync("cjpeg", ["-quality", String(quality), "-sample", sample], {
+// coding: more of cjpeg's arguments, such as ["-progressive"].
+export function makeJpeg(width, height, { seed = 0, sample = "2x2", quality = 90, coding = [] } = {}) {
+  return execFileSync("cjpeg", ["-quality", String(quality), "-sample", sample, ...coding], {
     input: ppm(width, height, seed),
     maxBuffer: 1 << 30,
   });
@@ -39,4 +40,19 @@ export function withPaletteHint(jpeg, colours) {
 // The first bytes only: the scan ends early.
 export function cutShort(jpeg, length) {
   return jpeg.subarray(0, length);
+}
+
+// The frame header's declared size changed, the coded data left as it is:
+// a file that claims a picture it does not hold.
+export function withDeclaredSize(jpeg, width, height) {
+  const out = Buffer.from(jpeg);
+  for (let at = 2; at + 9 <= out.length; at += 2 + out.readUInt16BE(at + 2)) {
+    const marker = out[at + 1];
+    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
+      out.writeUInt16BE(height, at + 5);
+      out.writeUInt16BE(width, at + 7);
+      return out;
+    }
+  }
+  throw new Error("no frame header");
 }
