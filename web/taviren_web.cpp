@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "port/transcode.h"
 #include "prepare/hint_placement.h"
 #include "prepare/jpeg_layout.h"
-#include "port/transcode.h"
 #include "prepare/korva_segment.h"
 #include "screen_images.h"
 #include "taviren/options.h"
