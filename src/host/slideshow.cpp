@@ -57,6 +57,7 @@ int run_show(const HostOptions& options, HostObserver& observer, const std::vect
   for (size_t i = 0; i < files.size();) {
     std::vector<std::string> arguments = viewer_options;
     arguments.push_back(files[i]);
+    if (options.slideshow) place_next_in_show(i + 1, files.size());
     observer.start_run();
     PictureRun next = run_picture(options, observer, arguments, first);
     first = first && next.run == nullptr;  // a file --transcode refused had no run to present
