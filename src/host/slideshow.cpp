@@ -51,9 +51,8 @@ std::vector<std::string> show_files(const std::vector<std::string>& names) {
 }
 
 int run_show(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& viewer_options,
-             std::vector<std::string> files, bool first) {
+             std::vector<std::string> files, bool first, PictureRun& shown) {
   int highest = 0;
-  PictureRun shown;  // the run on the screen, kept until the next is shown
   for (size_t i = 0; i < files.size();) {
     std::vector<std::string> arguments = viewer_options;
     arguments.push_back(files[i]);
