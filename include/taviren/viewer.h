@@ -177,6 +177,10 @@ class TAVIREN_API Run {
     int components = 0;
   };
   Frame frame() const;
+  // The mode the run draws in: -m as the run read it, or monochrome where
+  // the file's palette hint asks for it; the picture's size on the screen
+  // follows from it and frame() (half size, one eighth).
+  OutputMode output_mode() const;
   // The 16 palette colours (8-bit red, green, blue) the run ended with: the
   // colours its pseudo colours were made from; the hardware palette of
   // screen() holds each divided by 16.

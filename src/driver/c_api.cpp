@@ -52,10 +52,12 @@ bool take_port_option(std::string_view option, RunRequest& request, std::string&
   else if (option == "--fit=grow") request.fit = Fit::grow;
   else if (option == "--orientation=ignore") request.apply_orientation = false;
   else if (option.substr(0, 10) == "--threads=") {
+    // Digits alone, as the command line takes it: strtol would take " 4"
+    // and "+4" too.
     const std::string digits(option.substr(10));
-    char* end = nullptr;
-    const long n = std::strtol(digits.c_str(), &end, 10);
-    if (digits.empty() || *end != '\0' || n < 1 || n > 64) {
+    const bool decimal = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    const long n = decimal ? std::strtol(digits.c_str(), nullptr, 10) : 0;
+    if (n < 1 || n > 64) {
       why = "--threads=N takes a number from 1 to 64";
       return false;
     }

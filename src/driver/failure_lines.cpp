@@ -3,6 +3,7 @@
 #include "driver/failure_lines.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,12 @@ std::string kind_of_file(const unsigned char* b, size_t n) {
   bool text = true;
   for (size_t i = 0; i < n; ++i) text = text && (b[i] >= 0x20 || b[i] == '\n' || b[i] == '\r' || b[i] == '\t');
   return text ? "text" : "";
+}
+
+std::string folder_explanation(const std::string& given) {
+  struct stat st {};
+  if (given.empty() || stat(given.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  return given + " is a folder, not a JPEG file: taviren --slideshow " + given + " shows the pictures in it";
 }
 
 std::string explain_failure(const RunState& run, const Failure& failure) {

@@ -16,6 +16,10 @@ struct RunState;
 // the run as the failure left it.
 std::string explain_failure(const RunState& run, const Failure& failure);
 
+// The line for a picture's name that names a folder: what shows the
+// pictures in it. "" when the name is no folder.
+std::string folder_explanation(const std::string& given);
+
 // What the first bytes of a file that is no JPEG say it is ("a PNG
 // picture"), or "" when they say nothing known.
 std::string kind_of_file(const unsigned char* bytes, size_t size);

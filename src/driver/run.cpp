@@ -82,6 +82,8 @@ Run::Frame Run::frame() const {
   return Frame{d.image_width, d.image_height, d.component_count};
 }
 
+OutputMode Run::output_mode() const { return static_cast<OutputMode>(state_->settings.output_mode); }
+
 std::array<std::array<uint8_t, 3>, 16> Run::palette() const {
   std::array<std::array<uint8_t, 3>, 16> out{};
   for (size_t i = 0; i < 16; ++i) out[i] = {state_->pair_display.palette[i].red, state_->pair_display.palette[i].green, state_->pair_display.palette[i].blue};

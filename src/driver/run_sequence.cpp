@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "common/console.h"
 #include "common/end_run.h"
@@ -24,6 +26,12 @@ namespace {
 // The notice that follows the version words.
 constexpr char kNotice[] = " - Linux port";
 
+void close_jpeg_file(RunState& run) {
+  if (run.entropy.input.handle >= 0) close(run.entropy.input.handle);
+  run.entropy.input.handle = -1;
+  run.entropy.input.memory = nullptr;
+}
+
 Status open_jpeg_file(RunState& run) {
   if (run.input_bytes != nullptr) {
     run.entropy.input.memory = run.input_bytes->data();
@@ -35,17 +43,18 @@ Status open_jpeg_file(RunState& run) {
   if (run.entropy.input.handle < 0) return failure(kExitArguments, DisplayStep::none, msg::cannot_open_jpeg);
   struct stat st {};
   const bool known = fstat(run.entropy.input.handle, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
+    // MS-DOS opens no directory as a file: a folder is a file that cannot
+    // be opened, not one whose reading fails.
+    close_jpeg_file(run);
+    errno = EISDIR;
+    return failure(kExitArguments, DisplayStep::none, msg::cannot_open_jpeg);
+  }
   run.entropy.input.may_wait = known && !S_ISREG(st.st_mode);
   // A regular file is read at positions the buffer keeps, so that asking
   // where the reader stands costs no system call.
   run.entropy.input.read_at = known && S_ISREG(st.st_mode) ? 0 : -1;
   return {};
-}
-
-void close_jpeg_file(RunState& run) {
-  if (run.entropy.input.handle >= 0) close(run.entropy.input.handle);
-  run.entropy.input.handle = -1;
-  run.entropy.input.memory = nullptr;
 }
 
 // Closes the JPEG file however the run ends, so that a run inside another
@@ -121,7 +130,16 @@ Status run_viewer(RunState& run, int& code) {
   apply_options(run.settings, parsed.options);
   complete_file_name(run, parsed.file_name);
 
-  TAVIREN_TRY(open_jpeg_file(run));
+  if (Status opened = open_jpeg_file(run); !opened.ok()) {
+    // A folder, as named (the name with ".jpg" added being none) or as
+    // opened: the port shows the pictures in one with --slideshow, and the
+    // line says so.
+    const int error = opened.failure().os_error;
+    std::string folder = error == ENOENT ? folder_explanation(parsed.file_name) : "";
+    if (error == EISDIR) folder = folder_explanation(run.file_name.data());
+    if (!folder.empty()) run.explanation = folder;
+    return opened;
+  }
   if (run.settings.palette_source == 0) TAVIREN_TRY(read_rgb_palette(run));
   // The name as the system gave it; Shift-JIS messages get it in Shift-JIS
   // where it can be, so that the line reads as one text.

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "port/file_names.h"
+#include "port/option_numbers.h"
 #include "port/output_file.h"
 #include "taviren/viewer.h"
 
@@ -143,24 +145,23 @@ HostArguments split_host_arguments(int argc, char** argv) {
     }
     if (const char* value = value_of(arg, "--slideshow")) {
       o.slideshow = true;
-      if (*value != '\0') {
-        char* end = nullptr;
-        o.slideshow_seconds = std::strtod(value, &end);
-        if (*end != '\0' || !(o.slideshow_seconds > 0 && o.slideshow_seconds <= 86400)) {
+      if (arg[std::strlen("--slideshow")] == '=') {  // an empty value is no number either
+        const std::optional<double> seconds = port::positive_decimal(value, 86400);
+        if (!seconds) {
           out.error = "taviren: --slideshow=SECONDS takes a number of seconds above 0 (up to 86400)";
           return out;
         }
+        o.slideshow_seconds = *seconds;
       }
       continue;
     }
     if (const char* value = value_of(arg, "--threads")) {
-      char* end = nullptr;
-      const long n = std::strtol(value, &end, 10);
-      if (*value == '\0' || *end != '\0' || n < 1 || n > 64) {
+      const std::optional<long> n = port::whole_number(value, 1, 64);
+      if (!n) {
         out.error = "taviren: --threads=N takes a number from 1 to 64";
         return out;
       }
-      o.threads = static_cast<int>(n);
+      o.threads = static_cast<int>(*n);
       continue;
     }
     if (const char* value = value_of(arg, "--orientation")) {
@@ -237,14 +238,17 @@ void print_host_usage() {
       "  --fit               scale the picture into the screen before colour\n"
       "                      reduction, keeping its shape on the 4:3 monitor,\n"
       "                      centred, upright as the camera's Exif orientation says\n"
+      "                      (without it a larger picture shows only in part)\n"
       "  --fit=grow          the same, and a picture smaller than the screen is\n"
       "                      enlarged too\n"
       "  --orientation=ignore  with --fit, show the picture as stored, not turned\n"
       "  --slideshow[=SECONDS]  every name is a picture to show, a folder its .jpg\n"
       "                      and .jpeg files; each a whole run. Space, n, Right,\n"
       "                      Page Down: next; p, Backspace, Left, Page Up: previous;\n"
-      "                      Escape, q: quit; f: fullscreen. With SECONDS it moves\n"
-      "                      on by itself. Exit code: the highest, 0 when quit early\n"
+      "                      Escape, q: quit; f: fullscreen. With SECONDS (5, 2.5)\n"
+      "                      it moves on by itself. The window's title gives the\n"
+      "                      place in the show (2/5). Exit code: the highest, 0\n"
+      "                      when quit early. A folder is shown only this way\n"
       "  --threads=N         threads for decoding (default: the cores the process\n"
       "                      may use, at most 8); the output is that of one thread\n"
       "  --transcode         convert a progressive or arithmetic-coded JPEG losslessly\n"

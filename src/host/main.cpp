@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
       std::fputs("taviren: --slideshow has no picture to show (no file, or no .jpg or .jpeg in the folders)\n", stderr);
       return kExitArguments;
     }
-    int code = host::run_show(options, observer, viewer_options, files, true);
+    host::PictureRun shown;  // on the screen until the process ends
+    int code = host::run_show(options, observer, viewer_options, files, true, shown);
     host::flush_messages();
     port::end_by_signal();
     const int error = host::message_write_error();
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   // A file dropped on the window during the key wait is shown next.
   const std::string dropped = host::take_dropped_file();
   if (!dropped.empty() && !observer.broke())
-    code = std::max(code, host::run_show(options, observer, viewer_options, {dropped}, false));
+    code = std::max(code, host::run_show(options, observer, viewer_options, {dropped}, false, shown));
   host::leave_presenting(code);
   return code;
 }

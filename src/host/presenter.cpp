@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/console.h"
+#include "host/crop_hint.h"
+#include "host/host_observer.h"
 #include "host/presenter_modules.h"
 #include "host/run_outputs.h"
 #include "host/window_presenter.h"
@@ -68,10 +71,31 @@ void show_terminal_view() {
   module->show_terminal_view(rgb.data());
 }
 
+// A picture larger than the screen shows only in part. The user is told
+// why when the picture is in front of them (a window, the terminal view),
+// once a picture, also when a slideshow comes back to it; a run that
+// nothing shows (a script's) is told nothing.
+bool fit_asked = false;  // --fit shows every picture whole
+std::set<std::string> told_larger;
+
+void tell_if_larger(Presenter presenter) {
+  if (fit_asked || presenter == Presenter::none) return;
+  if (presenter == Presenter::window && !window_available()) return;
+  const std::string name = shown_run->file_name();
+  if (told_larger.count(name) != 0) return;
+  const Run::Frame frame = shown_run->frame();
+  const std::string line = crop_hint(name, frame.width, frame.height, shown_run->output_mode());
+  if (line.empty()) return;
+  told_larger.insert(name);
+  flush_messages();  // after the viewer's lines so far, where both reach one terminal
+  explain_on_stderr(line);
+}
+
 }  // namespace
 
 void begin_presenting(const HostOptions& options, Run& run) {
   shown_run = &run;
+  fit_asked = options.fit != FitChoice::none;
   terminal_asked = options.display == DisplayChoice::terminal;
   window_asked = options.display == DisplayChoice::window;
   switch (options.display) {
@@ -107,14 +131,19 @@ bool window_may_open(const HostOptions& options) {
 }
 
 void before_key_wait() {
-  if (view_current || !picture_on_screen() || settled() != Presenter::terminal) return;
+  if (!picture_on_screen()) return;
+  const Presenter presenter = settled();
+  tell_if_larger(presenter);
+  if (view_current || presenter != Presenter::terminal) return;
   if (key_waiting()) return;  // the wait will not block
   show_terminal_view();
   view_current = true;
 }
 
 void end_presenting() {
-  if (!view_current && picture_on_screen() && settled() == Presenter::terminal) show_terminal_view();
+  if (view_current || !picture_on_screen() || settled() != Presenter::terminal) return;
+  tell_if_larger(Presenter::terminal);
+  show_terminal_view();
 }
 
 void leave_presenting(int exit_code) {

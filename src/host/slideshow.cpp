@@ -51,12 +51,12 @@ std::vector<std::string> show_files(const std::vector<std::string>& names) {
 }
 
 int run_show(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& viewer_options,
-             std::vector<std::string> files, bool first) {
+             std::vector<std::string> files, bool first, PictureRun& shown) {
   int highest = 0;
-  PictureRun shown;  // the run on the screen, kept until the next is shown
   for (size_t i = 0; i < files.size();) {
     std::vector<std::string> arguments = viewer_options;
     arguments.push_back(files[i]);
+    if (options.slideshow) place_next_in_show(i + 1, files.size());
     observer.start_run();
     PictureRun next = run_picture(options, observer, arguments, first);
     first = first && next.run == nullptr;  // a file --transcode refused had no run to present

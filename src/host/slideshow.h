@@ -8,6 +8,7 @@
 
 #include "host/host_observer.h"
 #include "host/host_options.h"
+#include "host/picture_run.h"
 
 namespace taviren::host {
 
@@ -22,8 +23,10 @@ std::vector<std::string> show_files(const std::vector<std::string>& names);
 // file ended with, 0 when the user quits early (quit, Ctrl-C, closing the
 // window). A single run (not a slideshow) goes on here when a file is
 // dropped on its window, with that one file. `first`: the show's first run
-// is the presenter's first.
+// is the presenter's first. `shown` holds the run on the screen, before and
+// after: the window shows it until the process ends, so the caller keeps it
+// until it has left presenting.
 int run_show(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& viewer_options,
-             std::vector<std::string> files, bool first);
+             std::vector<std::string> files, bool first, PictureRun& shown);
 
 }  // namespace taviren::host

@@ -42,10 +42,15 @@ struct Shared {
   std::atomic<int> in_tick{0};
   std::string title;  // the window's, under link.shown once the thread runs
   Run* run;           // the run whose screen is shown, under link.shown
-  const Run* titled = nullptr;  // the run the title names
+  std::string place;  // its place in a slideshow (" — 2/5"), "" outside one
 };
 
 Shared* shared = nullptr;
+// The place in the show of the run shown next, until it is shown.
+std::string next_place;
+
+// "taviren: FILE", and in a slideshow the file's place in it.
+std::string title_of(const Run& run) { return std::string("taviren: ") + run.file_name() + shared->place; }
 // Held by pointer: should Xlib end the process from the thread (the display
 // went away), no destructor of a running thread aborts the exit.
 std::thread* presenter_thread = nullptr;
@@ -121,9 +126,8 @@ void run_thread() {
 // memory; once the picture is being drawn, the decoder works in memory it
 // already has.
 void start_thread() {
-  shared->title = std::string("taviren: ") + shared->run->file_name();
+  shared->title = title_of(*shared->run);
   shared->link.title = shared->title.c_str();
-  shared->titled = shared->run;
   // The thread takes no signals: SIGINT and the others reach the main flow.
   sigset_t all, previous;
   sigfillset(&all);
@@ -145,6 +149,7 @@ bool desktop_named() {
 void start_window_presenter(const WindowOptions& options, Run& run) {
   shared = new Shared;
   shared->run = &run;
+  shared->place = next_place;
   WindowLink& link = shared->link;
   link.blend = options.blend;
   link.square_pixels = options.square_pixels;
@@ -163,19 +168,25 @@ void show_run_in_window(Run& run) {
   WindowLink& link = shared->link;
   const std::lock_guard<std::mutex> held(link.shown);
   shared->run = &run;
+  shared->place = next_place;
   link.display = &run.screen();
   link.caption[0] = '\0';
   copy_screen_state(run.screen(), link.screen);
   mark_dirty();
 }
 
+void place_next_in_show(size_t position, size_t count) {
+  next_place = " — " + std::to_string(position) + "/" + std::to_string(count);
+}
+
 void name_window(const Run& run) {
-  if (shared == nullptr || presenter_thread == nullptr || shared->titled == &run || *run.file_name() == '\0') return;
+  if (shared == nullptr || presenter_thread == nullptr || *run.file_name() == '\0') return;
   WindowLink& link = shared->link;
   const std::lock_guard<std::mutex> held(link.shown);
-  shared->title = std::string("taviren: ") + run.file_name();
+  std::string title = title_of(run);
+  if (title == shared->title) return;
+  shared->title = std::move(title);
   link.title = shared->title.c_str();
-  shared->titled = &run;
   link.retitle.store(true);
 }
 

@@ -4,6 +4,7 @@
 // without a window loads nothing of SDL.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "taviren/viewer.h"
@@ -29,8 +30,12 @@ void start_window_presenter(const WindowOptions& options, Run& run);
 // caption gone. Call before the run starts.
 void show_run_in_window(Run& run);
 // The window's title names the run's file, once the run has formed its name
-// and the window is open.
+// and the window is open: "taviren: FILE", in a slideshow with the file's
+// place in it ("taviren: FILE — 2/5").
 void name_window(const Run& run);
+// In a slideshow: the place of the file whose run is shown next (from 1),
+// of count files. Call before that run is shown.
+void place_next_in_show(size_t position, size_t count);
 // A line of text over the screen, until the next run is shown.
 void caption_window(const std::string& line);
 // Whether a file was dropped on the window and not yet taken; its path, or

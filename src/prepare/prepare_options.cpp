@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
+
+#include "port/option_numbers.h"
 
 namespace taviren::prepare {
 namespace {
@@ -49,11 +52,9 @@ std::string take_long_option(std::string_view arg, PrepareOptions& o) {
     return "";
   }
   if (starts(arg, "--jobs=")) {
-    const std::string value(arg.substr(7));
-    char* end = nullptr;
-    const long n = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || n < 1 || n > 1024) return "--jobs needs a number from 1 to 1024";
-    o.jobs = static_cast<int>(n);
+    const std::optional<long> n = port::whole_number(arg.substr(7), 1, 1024);
+    if (!n) return "--jobs needs a number from 1 to 1024";
+    o.jobs = static_cast<int>(*n);
     return "";
   }
   return "unknown option " + std::string(arg) + " (taviren-prepare --help lists them)";

@@ -151,7 +151,8 @@ TEST(CApi, PortOptions) {
   EXPECT_EQ(fitted.exit_code, 0);
   EXPECT_NE(fitted.pages[0], plain.pages[0]);  // enlarged to the screen
   EXPECT_EQ(show(&jpeg, {"-i0", "--threads=3", "pic.jpg"}).pages[0], plain.pages[0]);
-  for (const char* refused : {"--pages=x", "--threads=0", "--charset=sjis", "--fit=small"}) {
+  for (const char* refused :
+       {"--pages=x", "--threads=0", "--threads=+3", "--threads= 3", "--charset=sjis", "--fit=small"}) {
     SCOPED_TRACE(refused);
     const Shown s = show(&jpeg, {refused, "pic.jpg"});
     EXPECT_EQ(s.exit_code, 2);

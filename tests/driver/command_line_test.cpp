@@ -108,6 +108,28 @@ TEST(CommandLine, FileNameCompletion) {
   }
 }
 
+// A folder is no JPEG file: as under MS-DOS, it cannot be opened (exit code
+// 2), named with an extension or without one (then the folder, not the name
+// with ".jpg" added, is what the user meant); and the port's line names what
+// shows the pictures in it. A file the name completes to is still the picture.
+TEST(CommandLine, AFolderIsNoPicture) {
+  test::TempDir dir;
+  for (const char* folder : {"shots", "trip.d", "sub.jpg"}) mkdir(dir.file(folder).c_str(), 0755);
+  for (const std::string given : {"shots", "shots/", "trip.d", ".", "sub.jpg", "sub"}) {
+    SCOPED_TRACE(given);
+    const test::RunResult r = run_taviren({"--display=none", "-i0", given}, "", dir.path());
+    EXPECT_EQ(r.out, kBanner + kCannotOpen);
+    EXPECT_EQ(r.exit_code, 2);
+    const std::string folder = given == "sub" ? "sub.jpg" : given;
+    EXPECT_EQ(r.err, "taviren: " + folder + " is a folder, not a JPEG file: taviren --slideshow " + folder +
+                         " shows the pictures in it\n");
+  }
+  dir.write("shots.jpg", test::soi() + test::eoi());
+  const test::RunResult file = run_taviren({"--display=none", "-i0", "-m1", "shots"}, "", dir.path());
+  EXPECT_EQ(file.out, test::output_head("shots.jpg") + sjis("画像のないデータです。\n"));
+  EXPECT_EQ(file.exit_code, 0);
+}
+
 // Detail levels as the output shows them: -i2 reports SOI, a bare -i or a
 // negative value means 1, and levels 1 and above ring the bell and wait for
 // a key at the end (here the end of standard input is the key).

@@ -149,6 +149,45 @@ TEST(HostOptions, RefusedAndInformational) {
   EXPECT_NE(help.find("--pages=PREFIX"), std::string::npos);
 }
 
+// The port's numbers are decimal digits (seconds with a point): a sign, a
+// blank, a base prefix or an exponent, which strtol and strtod would read,
+// is refused, and so is an empty value.
+TEST(HostOptions, NumbersAreDecimalDigitsAlone) {
+  const std::string threads = "taviren: --threads=N takes a number from 1 to 64\n";
+  const std::string seconds = "taviren: --slideshow=SECONDS takes a number of seconds above 0 (up to 86400)\n";
+  struct Case {
+    const char* option;
+    const std::string& refusal;  // "" when the option is taken
+  };
+  const std::string taken;
+  const Case cases[] = {
+      {"--threads=4", taken},          {"--threads=004", taken},         {"--threads=64", taken},
+      {"--threads=", threads},         {"--threads=+4", threads},        {"--threads= 4", threads},
+      {"--threads=4 ", threads},       {"--threads=0x4", threads},       {"--threads=-1", threads},
+      {"--threads=65", threads},       {"--threads=18446744073709551620", threads},
+      {"--slideshow=5", taken},        {"--slideshow=2.5", taken},       {"--slideshow=.5", taken},
+      {"--slideshow=86400", taken},    {"--slideshow=", seconds},        {"--slideshow=0x10", seconds},
+      {"--slideshow=+5", seconds},     {"--slideshow= 5", seconds},      {"--slideshow=1e1", seconds},
+      {"--slideshow=inf", seconds},    {"--slideshow=1.2.5", seconds},   {"--slideshow=.", seconds},
+      {"--slideshow=0.0", seconds},    {"--slideshow=86400.5", seconds},
+  };
+  test::TempDir dir;
+  const std::string missing = dir.file("missing.jpg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const test::RunResult r = run_taviren({"--display=none", "-i0", c.option, missing});
+    EXPECT_EQ(r.exit_code, 2);
+    if (c.refusal.empty()) {
+      // Taken: the viewer runs, and fails on the missing file.
+      EXPECT_EQ(r.out.rfind(test::kBanner, 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "taviren: cannot open " + missing + ": No such file or directory\n");
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.refusal);
+    }
+  }
+}
+
 TEST(HostOptions, NeverReachTheViewersParser) {
   test::TempDir dir;
   const std::string name = dir.write("p.jpg", test::soi() + test::eoi());

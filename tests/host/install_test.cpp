@@ -158,7 +158,7 @@ TEST(Install, PutsTheCommandItsPresentersAndItsManPageInTheUsualPlaces) {
   // The desktop entry through which file managers offer it for JPEG files.
   const std::vector<uint8_t> entry = test::read_file(prefix.file("share/applications/taviren.desktop"));
   const std::string text(entry.begin(), entry.end());
-  EXPECT_NE(text.find("\nExec=taviren --slideshow %F\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=taviren --slideshow --fit %F\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nMimeType=image/jpeg;\n"), std::string::npos) << text;
   if (test::have_program("desktop-file-validate")) {
     const test::ToolResult valid =

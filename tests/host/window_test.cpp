@@ -95,6 +95,7 @@ TEST_F(Window, ShowsTheScreenInTheMonitorsShapeUntilAKey) {
                                 server->viewer_environment());
   const unsigned long window = x->find_window("taviren: " + jpeg, 20000);
   ASSERT_NE(window, 0u) << "no window titled after the file";
+  EXPECT_EQ(x->name_of(window), "taviren: " + jpeg);
   ASSERT_TRUE(viewer.wait_for_output("\a", 20000));
   test::Capture shot;
   ASSERT_TRUE(settled_capture(*x, window, shot));
@@ -365,14 +366,16 @@ TEST_F(Window, SlideshowPagesWithTheKeysOfAnImageViewer) {
     dir.write(std::string(name) + ".rgb", palette);
   }
   test::BackgroundViewer viewer({"-p0", "--slideshow", files[0], files[1], files[2]}, server->viewer_environment());
-  const unsigned long window = x->find_window("taviren: " + files[0], 20000);
+  // The title names the file shown and its place in the show.
+  const unsigned long window = x->find_window("taviren: " + files[0] + " — 1/3", 20000);
   ASSERT_NE(window, 0u) << "no window titled after the first file";
   ASSERT_TRUE(wait_for_count(viewer, "\a", 1, 20000));
   key(window, "space");
   ASSERT_TRUE(wait_for_count(viewer, files[1], 1, 20000));
-  ASSERT_NE(x->find_window("taviren: " + files[1], 20000), 0u) << "the title names the file shown";
+  ASSERT_NE(x->find_window("taviren: " + files[1] + " — 2/3", 20000), 0u) << "the title names the file shown";
   key(window, "Right");
   ASSERT_TRUE(wait_for_count(viewer, "\a", 2, 20000));
+  EXPECT_NE(x->find_window("taviren: " + files[2] + " — 3/3", 20000), 0u);
   key(window, "f");  // fullscreen, not a key of the show
   key(window, "Left");
   ASSERT_TRUE(wait_for_count(viewer, files[1], 2, 20000));
@@ -396,6 +399,7 @@ TEST_F(Window, ADroppedFileIsShownNext) {
   ASSERT_TRUE(wait_for_count(viewer, "\a", 2, 30000)) << viewer.output();
   const unsigned long window = x->find_window("taviren: " + dropped, 20000);
   ASSERT_NE(window, 0u) << "the title names the dropped file";
+  EXPECT_EQ(x->name_of(window), "taviren: " + dropped) << "no place: the run is no slideshow";
   key(window, "space");
   EXPECT_EQ(viewer.wait_exit(10000), 0);
   EXPECT_EQ(shown_order(viewer.output(), {jpeg, dropped}), "ab");

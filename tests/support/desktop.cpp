@@ -226,6 +226,17 @@ unsigned long XClient::find_window(const std::string& prefix, int timeout_ms) {
   return 0;
 }
 
+std::string XClient::name_of(unsigned long window) {
+  if (!ok()) return "";
+  char* name = nullptr;
+  std::string out;
+  if (x_->fetch_name(static_cast<Display*>(display_), window, &name) != 0 && name != nullptr) {
+    out = name;
+    x_->free(name);
+  }
+  return out;
+}
+
 bool XClient::capture(unsigned long window, Capture& out) {
   if (!ok()) return false;
   Display* d = static_cast<Display*>(display_);

@@ -65,6 +65,8 @@ class XClient {
   // The first top-level window whose name starts with prefix, waiting for
   // it to be mapped; 0 when none came in time.
   unsigned long find_window(const std::string& prefix, int timeout_ms);
+  // A window's title ("" when it has none).
+  std::string name_of(unsigned long window);
   bool capture(unsigned long window, Capture& out);
   // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
   bool close_window(unsigned long window);
