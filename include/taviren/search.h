@@ -77,6 +77,21 @@ struct PaletteSearch {
   bool refused = false;  // no picture (a size of 0), or options a run refuses
 };
 
+// What a run with RunRequest::search searched (Run::search).
+struct RunSearch {
+  bool searched = false;  // a palette was searched for the run (or taken from searched_palette)
+  bool reused = false;    // it was taken from RunRequest::searched_palette
+  PaletteSearch found;    // the search's account (only the palette when reused)
+  double seconds = 0;     // the reading and the search, in wall-clock time
+};
+
+// The palette a run of this request would search and show, without showing
+// the picture: the prescan, the reading and the search of the run, nothing
+// drawn, nothing printed, no key waited for. False when the run would not
+// search (a palette hint, -p0, -m1, -m8, a grey picture, too many colours,
+// a failure). The request's search field is taken as set.
+TAVIREN_API bool search_for_run(RunRequest request, Colours& palette);
+
 // The fixed number of candidates one descent of the search draws at most;
 // the search makes two.
 inline constexpr int kSearchEvaluations = 1500;

@@ -15,6 +15,7 @@
 #include "driver/decode_pass.h"
 #include "driver/failure_lines.h"
 #include "driver/rgb_palette.h"
+#include "driver/search_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 
@@ -23,6 +24,15 @@ namespace {
 
 // The notice that follows the version words.
 constexpr char kNotice[] = " - Linux port";
+
+// Closes the JPEG file however the run ends, so that a run inside another
+// program (a test, the fuzzer) leaves no file open behind it.
+struct CloseAtEnd {
+  RunState& run;
+  ~CloseAtEnd() { close_jpeg_file(run); }
+};
+
+}  // namespace
 
 Status open_jpeg_file(RunState& run) {
   if (run.input_bytes != nullptr) {
@@ -47,15 +57,6 @@ void close_jpeg_file(RunState& run) {
   run.entropy.input.handle = -1;
   run.entropy.input.memory = nullptr;
 }
-
-// Closes the JPEG file however the run ends, so that a run inside another
-// program (a test, the fuzzer) leaves no file open behind it.
-struct CloseAtEnd {
-  RunState& run;
-  ~CloseAtEnd() { close_jpeg_file(run); }
-};
-
-}  // namespace
 
 void print_banner(Console& console) {
   console::put(console, msg::banner_version);
@@ -119,6 +120,7 @@ Status run_viewer(RunState& run, int& code) {
       break;
   }
   apply_options(run.settings, parsed.options);
+  run.given_settings = run.settings;
   complete_file_name(run, parsed.file_name);
 
   TAVIREN_TRY(open_jpeg_file(run));
@@ -134,6 +136,14 @@ Status run_viewer(RunState& run, int& code) {
   TAVIREN_TRY(decode_pass(run));
   close_jpeg_file(run);
 
+  if (run.search) {
+    if (!needs_prescan(run)) {
+      tell_nothing_searched(run);
+    } else {
+      TAVIREN_TRY(search_pass(run));
+      if (run.search_only) return {};
+    }
+  }
   if (needs_prescan(run)) {
     TAVIREN_TRY(open_jpeg_file(run));
     prepare_second_pass(run);

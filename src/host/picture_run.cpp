@@ -42,6 +42,7 @@ PictureRun run_picture(const HostOptions& options, HostObserver& observer, const
   request.apply_orientation = options.apply_orientation;
   request.threads = run_threads(options);
   request.kernels = options.kernels;
+  request.search = options.search;
   out.run = std::make_unique<Run>(std::move(request), observer);
   if (first) begin_presenting(options, *out.run);
   else present_next_run(*out.run);
