@@ -181,7 +181,8 @@ class TAVIREN_API Run {
   // picture.
   bool picture_set_up() const;
   // How many times the run read the picture: 1, or 2 when a prescan chose
-  // the palette before the displaying pass (0 when it ended before reading).
+  // the palette before the displaying pass, 3 when it was read once more to
+  // search the palette (0 when it ended before reading).
   int passes() const;
   // The picture's size and number of components as its frame header gave
   // them (zeros before the run read one).

@@ -136,18 +136,20 @@ Status run_viewer(RunState& run, int& code) {
   TAVIREN_TRY(decode_pass(run));
   close_jpeg_file(run);
 
+  // A prescan chose the palette: the picture is read again to show it.
+  const bool prescanned = needs_prescan(run);
   if (run.search) {
-    if (!needs_prescan(run)) {
+    if (!prescanned) {
       tell_nothing_searched(run);
     } else {
       TAVIREN_TRY(search_pass(run));
       if (run.search_only) return {};
     }
   }
-  if (needs_prescan(run)) {
+  if (prescanned) {
     TAVIREN_TRY(open_jpeg_file(run));
     prepare_second_pass(run);
-    run.passes = 2;
+    ++run.passes;  // 2, or 3 after the reading for a search
     TAVIREN_TRY(decode_pass(run));
     close_jpeg_file(run);
   }

@@ -45,7 +45,7 @@ std::array<Palette, 6> routine_palettes(RunState& run) {
 Status read_for_search(RunState& run) {
   TAVIREN_TRY(open_jpeg_file(run));
   prepare_second_pass(run);
-  run.passes = 3;
+  ++run.passes;
   run.search_reading = true;
   TAVIREN_TRY(decode_pass(run));
   run.search_reading = false;
