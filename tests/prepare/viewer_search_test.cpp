@@ -3,6 +3,8 @@
 // search.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -164,6 +166,32 @@ TEST(ViewerSearch, SaysThePaletteIsSearched) {
       "\x89\xE6\x96\xCA\x82\xCC\x8C\xA9\x82\xA6\x95\xFB\x82\xC9\x8D\x87\x82\xED\x82\xB9\x82\xC4\x83p\x83\x8C\x83"
       "b\x83g\x82\xF0\x92T\x8D\xF5\x82\xB5\x82\xDC\x82\xB7\x81" "B\n";
   EXPECT_EQ(with.out, without.out + line);
+}
+
+}  // namespace
+}  // namespace taviren
+
+namespace taviren {
+namespace {
+
+// A slideshow searches the next picture while one is shown: each shows the
+// palette taviren-prepare --search writes for it.
+TEST(ViewerSearch, SlideshowSearchesEveryPicture) {
+  test::TempDir dir;
+  const std::vector<test::JpegRecipe> recipes = search_recipes();
+  ASSERT_EQ(mkdir(dir.file("show").c_str(), 0755), 0);
+  std::vector<std::string> names;
+  for (size_t k = 0; k < recipes.size(); ++k) names.push_back(dir.write("show/pic" + std::to_string(k) + ".jpg", test::make_jpeg(recipes[k])));
+  std::vector<std::string> prepare_args = {"--search", "--rgb", "--out=" + dir.file("o")};
+  prepare_args.insert(prepare_args.end(), names.begin(), names.end());
+  ASSERT_EQ(test::run_prepare(prepare_args).exit_code, 0);
+  const test::RunResult show =
+      test::run_taviren({"--display=none", "--slideshow", "--search", "-f1", dir.file("show")}, "nnnn");
+  ASSERT_EQ(show.exit_code, 0) << show.err;
+  for (size_t k = 0; k < recipes.size(); ++k)
+    EXPECT_EQ(test::read_file(dir.file("show/pic" + std::to_string(k) + ".rgb")),
+              test::read_file(dir.file("o/pic" + std::to_string(k) + ".rgb")))
+        << k;
 }
 
 }  // namespace
