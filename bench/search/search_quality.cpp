@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
   std::printf("| picture | -p1 | -p2 | -p3 | -p4 | -p5 | -p6 | search | gain over best | flicker best | flicker search | search ms |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   double sums[8] = {};
+  // The viewer's own --search run on each file: the figures of the pages it
+  // shows, and the whole run's time (prescan, reading, search, display).
+  double viewer_psnr = 0, viewer_ms = 0;
+  int viewer_counted = 0;
   double worst_gain = 1e9;
   int counted = 0;
   for (const std::string& file : files) {
@@ -70,6 +74,30 @@ int main(int argc, char** argv) {
     const double gain = r.seen.psnr - best.psnr;
     std::printf(" %.2f | %+.2f (-p%d) | %.2f | %.2f | %.0f |\n", r.seen.psnr, gain, r.best_routine, best.flicker,
                 r.seen.flicker, ms);
+    {
+      RunRequest run_request;
+      run_request.options = options;
+      run_request.options->detail_level = 0;
+      run_request.file_name = file;
+      run_request.input = bytes;
+      run_request.search = true;
+      run_request.threads = threads;
+      Observer quiet;
+      const auto run_start = std::chrono::steady_clock::now();
+      Run run(run_request, quiet);
+      const int code = run.run();
+      viewer_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - run_start).count();
+      if (code == 0 && run.picture_set_up() && b.picture.width <= 640 && b.picture.height <= 400) {
+        const int left = 8 * ((640 - b.picture.width) / 16);
+        std::vector<uint8_t> pages[2];
+        for (int page = 0; page < 2; ++page)
+          for (int y = 0; y < b.picture.height; ++y)
+            for (int x = 0; x < b.picture.width; ++x)
+              pages[page].push_back(static_cast<uint8_t>(screen_pixel(run.screen(), page, left + x, y)));
+        viewer_psnr += seen_on_pages(b.picture, pages[0].data(), pages[1].data(), run.palette()).psnr;
+        ++viewer_counted;
+      }
+    }
     sums[6] += r.seen.psnr;
     sums[7] += ms;
     if (gain < worst_gain) worst_gain = gain;
@@ -80,5 +108,8 @@ int main(int argc, char** argv) {
   std::printf("| **mean of %d** |", counted);
   for (size_t k = 0; k < 7; ++k) std::printf(" %.2f |", sums[k] / counted);
   std::printf(" worst %+.2f | | | %.0f |\n", worst_gain, sums[7] / counted);
+  if (viewer_counted > 0)
+    std::printf("| **taviren --search** (its pages; ms: the whole run) | | | | | | | %.2f | | | | %.0f |\n",
+                viewer_psnr / viewer_counted, viewer_ms / counted);
   return 0;
 }
