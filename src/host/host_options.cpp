@@ -246,7 +246,7 @@ void print_host_usage() {
       "                      --search writes); about 38.6 dB of blurred PSNR on\n"
       "                      photographs against 34.5 for the routines, flickering\n"
       "                      no more; 0.2 s for a 640x400 picture on one core, less\n"
-      "                      with --threads=N. A palette hint, -p0, -m1 and -m8\n"
+      "                      with --threads=N; a palette hint, -p0, -m1 and -m8\n"
       "                      have no palette to search: it changes nothing then\n"
       "  --slideshow[=SECONDS]  every name is a picture to show, a folder its .jpg\n"
       "                      and .jpeg files; each a whole run. Space, n, Right,\n"
