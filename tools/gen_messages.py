@@ -133,6 +133,8 @@ MESSAGES = [
     ("report_classes_2", "多頻度%d色、主構成%d色。\\n"),
     ("too_many_colors", "このデータはパスなの。\\n"),
     ("report_palette_entry", "Palette %2d = (%3d,%3d,%3d)\\n"),
+    # palette search (--search)
+    ("search_start", "画面の見え方に合わせてパレットを探索します。\\n"),
 ]
 
 

@@ -34,6 +34,7 @@
 namespace taviren {
 
 struct RunState;
+struct RunSearch;
 
 // The charset of the messages: the viewer's own Shift-JIS bytes, or UTF-8.
 enum class Charset { sjis, utf8 };
@@ -147,6 +148,19 @@ struct RunRequest {
   // thread, and every observer call still comes from the run's thread.
   int threads = 1;
   Kernels kernels = Kernels::best;
+  // --search: the palette the prescan's routine chose is then searched
+  // (taviren/search.h), on the picture as the screen shows it, and the
+  // picture is shown with the searched palette. The picture is read once
+  // more for that between the prescan and the displaying pass, on `threads`
+  // threads, and the search draws its candidates on as many. A run whose
+  // palette needs no prescan (a palette hint, -p0, -m1, -m8, a grey
+  // picture) shows what it shows without, and tells so through
+  // Observer::explain.
+  bool search = false;
+  // The palette a search gave before for the same input and options, as
+  // search_for_run gives it: the run shows it without searching again (a
+  // slideshow searches the next picture while one is shown).
+  std::optional<std::array<std::array<uint8_t, 3>, 16>> searched_palette;
 };
 
 class TAVIREN_API Run {
@@ -167,7 +181,8 @@ class TAVIREN_API Run {
   // picture.
   bool picture_set_up() const;
   // How many times the run read the picture: 1, or 2 when a prescan chose
-  // the palette before the displaying pass (0 when it ended before reading).
+  // the palette before the displaying pass, 3 when it was read once more to
+  // search the palette (0 when it ended before reading).
   int passes() const;
   // The picture's size and number of components as its frame header gave
   // them (zeros before the run read one).
@@ -185,6 +200,10 @@ class TAVIREN_API Run {
   // colours its pseudo colours were made from; the hardware palette of
   // screen() holds each divided by 16.
   std::array<std::array<uint8_t, 3>, 16> palette() const;
+  // What the search of a run with RunRequest::search found and how long it
+  // took (taviren/search.h); RunSearch::searched is false when it did not
+  // search.
+  const RunSearch& search() const;
   // The frame tick of the page flip: shows the other page once the flip is
   // installed. Safe from any thread while run() runs.
   void frame_tick();
@@ -195,6 +214,7 @@ class TAVIREN_API Run {
   static void print_usage(Observer& observer, Charset charset);
 
  private:
+  friend bool search_for_run(RunRequest request, std::array<std::array<uint8_t, 3>, 16>& palette);
   std::unique_ptr<RunState> state_;
 };
 

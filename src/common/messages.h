@@ -235,6 +235,8 @@ inline constexpr const char report_classes_2[] = "\x91""\xBD""\x95""p\x93""x%d\x
 inline constexpr const char too_many_colors[] = "\x82""\xB1""\x82""\xCC""\x83""f\x81""[\x83""^\x82""\xCD""\x83""p\x83""X\x82""\xC8""\x82""\xCC""\x81""B\n";
 // Palette %2d = (%3d,%3d,%3d)\n
 inline constexpr const char report_palette_entry[] = "Palette %2d = (%3d,%3d,%3d)\n";
+// 画面の見え方に合わせてパレットを探索します。\n
+inline constexpr const char search_start[] = "\x89""\xE6""\x96""\xCA""\x82""\xCC""\x8C""\xA9""\x82""\xA6""\x95""\xFB""\x82""\xC9""\x8D""\x87""\x82""\xED""\x82""\xB9""\x82""\xC4""\x83""p\x83""\x8C""\x83""b\x83""g\x82""\xF0""\x92""T\x8D""\xF5""\x82""\xB5""\x82""\xDC""\x82""\xB7""\x81""B\n";
 
 // Name and readable (UTF-8) text of every entry, in table order, so that
 // tests can check each byte string against its Japanese text.
@@ -360,6 +362,7 @@ inline constexpr MessageText all_messages[] = {
     {"report_classes_2", report_classes_2, "多頻度%d色、主構成%d色。\n"},
     {"too_many_colors", too_many_colors, "このデータはパスなの。\n"},
     {"report_palette_entry", report_palette_entry, "Palette %2d = (%3d,%3d,%3d)\n"},
+    {"search_start", search_start, "画面の見え方に合わせてパレットを探索します。\n"},
 };
 
 }  // namespace taviren::msg

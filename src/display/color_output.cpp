@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "display/code_line_writer.h"
+#include "display/color_pixel.h"
 #include "display/fast_color_lines.h"
 #include "display/line_writer.h"
 #include "display/pair_display.h"
@@ -24,50 +25,12 @@
 namespace taviren::display {
 namespace {
 
-struct ColorRule {
-  int16_t error_limit;       // -e: a larger incoming error in any component is dropped
-  bool error_from_sample;    // -s other than 0: the error is measured from the sample
-};
-
 ColorRule color_rule(PairDisplay& run) {
   return ColorRule{run.settings.error_limit, run.settings.reduction_algorithm != 0};
 }
 
 void clear_next_errors(ErrorEntry* next, int32_t cols) {
   for (int32_t x = 0; x < cols; ++x) next[x] = ErrorEntry{0, 0, 0};
-}
-
-// One pixel (r, g, b) at column x of the line; `in` is the error that reached
-// it (entry x of the current line), and leaves as the error reaching x + 1.
-// Example, with only pure greys usable and -e800: the grey 100 with an
-// incoming error of (801, 80, 80) takes no error at all, as red is past the
-// limit; it looks up cell (6, 6, 6), shows grey 102 and diffuses its own
-// error 100 - 102 = -2 in all three components. With a red error of 800 it
-// would take (+100, +10, +10) and look up (200, 110, 110).
-inline uint32_t reduce_color(PairDisplay& run, int32_t r, int32_t gr, int32_t b, const OutputLine& line, int32_t x, ColorRule rule,
-                             ErrorEntry& in) {
-  int32_t vr = r;
-  int32_t vg = gr;
-  int32_t vb = b;
-  if (std::abs(in.red) <= rule.error_limit && std::abs(in.green) <= rule.error_limit &&
-      std::abs(in.blue) <= rule.error_limit) {
-    vr = limit_to_level(r + (in.red >> 3));
-    vg = limit_to_level(gr + (in.green >> 3));
-    vb = limit_to_level(b + (in.blue >> 3));
-  }
-  const auto cell = static_cast<size_t>((vr >> 4) * 256 + (vg >> 4) * 16 + (vb >> 4));
-  const auto code = static_cast<uint32_t>(run.pair_lookup[cell]) & 0xFF;
-  const Rgb8& shown = run.mixed_colors[code];
-  const int32_t dr = (rule.error_from_sample ? r : vr) - shown.red;
-  const int32_t dg = (rule.error_from_sample ? gr : vg) - shown.green;
-  const int32_t db = (rule.error_from_sample ? b : vb) - shown.blue;
-  ErrorEntry& right = line.cur[x + 1];
-  ErrorEntry& below = line.next[x];
-  ErrorEntry& below_right = line.next[x + 1];
-  in.red = diffuse(right.red, below.red, below_right.red, dr);
-  in.green = diffuse(right.green, below.green, below_right.green, dg);
-  in.blue = diffuse(right.blue, below.blue, below_right.blue, db);
-  return code;
 }
 
 // The fast path needs -e to be 0 or more, which the command line ensures.
@@ -125,7 +88,7 @@ void output_strip_color(PairDisplay& run, const StripInput& strip, int32_t y0) {
     const uint8_t* green = (*strip.rows)[1][static_cast<size_t>(i)] + o;
     const uint8_t* blue = (*strip.rows)[2][static_cast<size_t>(i)] + o;
     ErrorEntry in = line.cur[0];
-    draw_line(run, line, cols, [&](int32_t x) { return reduce_color(run, red[x], green[x], blue[x], line, x, rule, in); });
+    draw_line(run, line, cols, [&](int32_t x) { return reduce_color(run.pair_lookup, run.mixed_colors, red[x], green[x], blue[x], line, x, rule, in); });
   }
 }
 
@@ -165,7 +128,7 @@ void output_strip_color_half(PairDisplay& run, const StripInput& strip, int32_t 
       const int32_t r = r0[l] + r1[l] + r0[l + 1] + r1[l + 1];
       const int32_t gr = g0[l] + g1[l] + g0[l + 1] + g1[l + 1];
       const int32_t b = b0[l] + b1[l] + b0[l + 1] + b1[l + 1];
-      return reduce_color(run, r >> 2, gr >> 2, b >> 2, line, x, rule, in);
+      return reduce_color(run.pair_lookup, run.mixed_colors, r >> 2, gr >> 2, b >> 2, line, x, rule, in);
     });
   }
 }

@@ -39,22 +39,26 @@ void update_cell_table(PairDisplay& run) {
     return;
   c.pairs = run.pair_lookup;
   c.mixed = run.mixed_colors;
-  for (size_t r4 = 0; r4 < 16; ++r4) {
-    for (size_t g4 = 0; g4 < 16; ++g4) {
-      for (size_t b4 = 0; b4 < 16; ++b4) {
-        const auto code = static_cast<uint32_t>(c.pairs[r4 * 256 + g4 * 16 + b4]) & 0xFF;
-        const Rgb8& m = c.mixed[code];
-        const size_t place = r4 + 16 * g4 + 256 * b4;
-        c.table.shown3[place] = Slot{static_cast<int16_t>(3 * m.red), static_cast<int16_t>(3 * m.green),
-                                     static_cast<int16_t>(3 * m.blue), 0};
-        c.table.code[place] = static_cast<uint8_t>(code);
-      }
-    }
-  }
+  make_cell_table(c.pairs, c.mixed, c.table);
   c.built = true;
 }
 
 }  // namespace
+
+void make_cell_table(const ColorPairLookup& pairs, const MixedColorTable& mixed, CellTable& table) {
+  for (size_t r4 = 0; r4 < 16; ++r4) {
+    for (size_t g4 = 0; g4 < 16; ++g4) {
+      for (size_t b4 = 0; b4 < 16; ++b4) {
+        const auto code = static_cast<uint32_t>(pairs[r4 * 256 + g4 * 16 + b4]) & 0xFF;
+        const Rgb8& m = mixed[code];
+        const size_t place = r4 + 16 * g4 + 256 * b4;
+        table.shown3[place] = Slot{static_cast<int16_t>(3 * m.red), static_cast<int16_t>(3 * m.green),
+                                   static_cast<int16_t>(3 * m.blue), 0};
+        table.code[place] = static_cast<uint8_t>(code);
+      }
+    }
+  }
+}
 
 const CellTable& refresh_cell_table(PairDisplay& run) {
   update_cell_table(run);

@@ -57,6 +57,9 @@ void samples_to_slots(const uint8_t* red, const uint8_t* green, const uint8_t* b
 void means_to_slots(const std::array<const uint8_t*, 3>& upper, const std::array<const uint8_t*, 3>& lower,
                     int32_t cols, Slot* out);
 
+// The cell table of a pair look-up and its mixed colours.
+void make_cell_table(const ColorPairLookup& pairs, const MixedColorTable& mixed, CellTable& table);
+
 // Brings the fast path's own table up to date with pair_lookup and
 // mixed_colors of the run, and gives it; once a strip, before its groups.
 const CellTable& refresh_cell_table(PairDisplay& run);

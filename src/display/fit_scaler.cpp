@@ -13,6 +13,8 @@
 // 1, 2 and 2.
 #include "display/fit_scaler.h"
 
+#include "display/kept_picture.h"
+
 #include <algorithm>
 
 #include "display/color_output.h"
@@ -181,6 +183,10 @@ FittedSize begin_fit(PairDisplay& run, const StripInput& picture) {
 
 void output_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0) {
   add_strip_rows(run, strip, strip_picture_rows(strip, y0), 3, output_strip_color);
+}
+
+void keep_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  add_strip_rows(run, strip, strip_picture_rows(strip, y0), 3, keep_color_rows);
 }
 
 void output_fitted_grey(PairDisplay& run, const StripInput& strip, int32_t y0) {

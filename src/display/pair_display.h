@@ -16,6 +16,7 @@
 #include "display/display_kernels.h"
 #include "display/fit_geometry.h"
 #include "display/fit_scaler.h"
+#include "display/kept_picture.h"
 #include "display/strip_rows.h"
 #include "taviren/screen.h"
 
@@ -57,6 +58,8 @@ struct PairDisplay {
   // Whether the picture is scaled into the screen, and the scaling's state.
   FitRequest fit_request{};
   FitScaler fit;
+  // The picture a palette search judges, when the run searches.
+  KeptPicture kept;
 
   // What it reads of the run; the placement of a wide picture adjusts
   // left_offset.

@@ -113,9 +113,13 @@ void make_pair_lookup(const PseudoColorTable& table, ColorPairLookup& lookup) {
   }
 }
 
+void make_pair_tables(const Palette& palette, int16_t flicker_limit, MixedColorTable& mixed, PseudoColorTable& table) {
+  make_mixed_colors(palette, mixed);
+  list_usable_pairs(palette, mixed, flicker_limit, table);
+}
+
 void build_pseudo_color_tables(PairDisplay& run) {
-  make_mixed_colors(run.palette, run.mixed_colors);
-  list_usable_pairs(run.palette, run.mixed_colors, run.settings.flicker_limit, run.pseudo_colors);
+  make_pair_tables(run.palette, run.settings.flicker_limit, run.mixed_colors, run.pseudo_colors);
   if (run.settings.detail_level >= 4) console::print(run.console, msg::report_pseudo_colors, static_cast<int>(run.pseudo_colors.count));
   run.kernels.make_pair_lookup(run.pseudo_colors, run.pair_lookup);
 }

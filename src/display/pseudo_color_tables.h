@@ -15,6 +15,10 @@ namespace taviren::display {
 // with the run's kernel.
 void build_pseudo_color_tables(PairDisplay& run);
 
+// The mixed colour of every pair of the palette's entries, and the pairs
+// usable under the flicker limit (-w).
+void make_pair_tables(const Palette& palette, int16_t flicker_limit, MixedColorTable& mixed, PseudoColorTable& table);
+
 // The plain kernel of the nearest-pair search: every cell of lookup from
 // the table's count entries.
 void make_pair_lookup(const PseudoColorTable& table, ColorPairLookup& lookup);

@@ -10,6 +10,7 @@
 #include "palette/optimize_palette.h"
 #include "scan/interleaved_scan.h"
 #include "scan/prescan.h"
+#include "scan/search_reading.h"
 #include "scan/single_scan.h"
 
 namespace taviren::driver {
@@ -35,6 +36,7 @@ Status make_palette(RunState& run) {
 Status run_scan(RunState& run, jpeg::ReadyScan scan) {
   switch (scan) {
     case jpeg::ReadyScan::interleaved:
+      if (run.search_reading) return scan::run_search_reading(run.scan_run);
       if (needs_prescan(run)) {
         TAVIREN_TRY(scan::run_prescan(run.scan_run, run.histogram));
         return make_palette(run);

@@ -7,6 +7,7 @@
 #include "display/display_model.h"
 #include "driver/run_sequence.h"
 #include "driver/run_state.h"
+#include "taviren/search.h"
 #include "taviren/viewer.h"
 
 namespace taviren {
@@ -61,6 +62,12 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   } else {
     run.arguments = std::move(request.arguments);
   }
+  run.search = request.search;
+  if (request.searched_palette) {
+    Palette p{};
+    for (size_t i = 0; i < 16; ++i) p[i] = Rgb8{(*request.searched_palette)[i][0], (*request.searched_palette)[i][1], (*request.searched_palette)[i][2]};
+    run.searched_palette = p;
+  }
   run.display_observer = {state_.get(), tell_display};
   if (request.screen_watched) run.pair_display.display.observer = &run.display_observer;
   run.strip_observer = observer.wants_strips() ? &observer : nullptr;
@@ -89,6 +96,20 @@ std::array<std::array<uint8_t, 3>, 16> Run::palette() const {
   for (size_t i = 0; i < 16; ++i) out[i] = {state_->pair_display.palette[i].red, state_->pair_display.palette[i].green, state_->pair_display.palette[i].blue};
   return out;
 }
+const RunSearch& Run::search() const { return state_->search_report; }
+
+bool search_for_run(RunRequest request, Colours& palette) {
+  Observer quiet;
+  request.search = true;
+  request.screen_watched = false;
+  Run run(std::move(request), quiet);
+  run.state_->search_only = true;
+  run.run();
+  if (!run.search().searched) return false;
+  palette = run.search().found.palette;
+  return true;
+}
+
 void Run::frame_tick() { display::vsync_handler(state_->pair_display); }
 
 void Run::print_banner(Observer& observer, Charset charset) {

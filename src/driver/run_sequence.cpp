@@ -17,6 +17,7 @@
 #include "driver/decode_pass.h"
 #include "driver/failure_lines.h"
 #include "driver/rgb_palette.h"
+#include "driver/search_pass.h"
 #include "driver/run_state.h"
 #include "driver/settings.h"
 
@@ -26,11 +27,24 @@ namespace {
 // The notice that follows the version words.
 constexpr char kNotice[] = " - Linux port";
 
+}  // namespace
+
 void close_jpeg_file(RunState& run) {
   if (run.entropy.input.handle >= 0) close(run.entropy.input.handle);
   run.entropy.input.handle = -1;
   run.entropy.input.memory = nullptr;
 }
+
+namespace {
+
+// Closes the JPEG file however the run ends, so that a run inside another
+// program (a test, the fuzzer) leaves no file open behind it.
+struct CloseAtEnd {
+  RunState& run;
+  ~CloseAtEnd() { close_jpeg_file(run); }
+};
+
+}  // namespace
 
 Status open_jpeg_file(RunState& run) {
   if (run.input_bytes != nullptr) {
@@ -56,15 +70,6 @@ Status open_jpeg_file(RunState& run) {
   run.entropy.input.read_at = known && S_ISREG(st.st_mode) ? 0 : -1;
   return {};
 }
-
-// Closes the JPEG file however the run ends, so that a run inside another
-// program (a test, the fuzzer) leaves no file open behind it.
-struct CloseAtEnd {
-  RunState& run;
-  ~CloseAtEnd() { close_jpeg_file(run); }
-};
-
-}  // namespace
 
 void print_banner(Console& console) {
   console::put(console, msg::banner_version);
@@ -128,6 +133,7 @@ Status run_viewer(RunState& run, int& code) {
       break;
   }
   apply_options(run.settings, parsed.options);
+  run.given_settings = run.settings;
   complete_file_name(run, parsed.file_name);
 
   if (Status opened = open_jpeg_file(run); !opened.ok()) {
@@ -152,10 +158,20 @@ Status run_viewer(RunState& run, int& code) {
   TAVIREN_TRY(decode_pass(run));
   close_jpeg_file(run);
 
-  if (needs_prescan(run)) {
+  // A prescan chose the palette: the picture is read again to show it.
+  const bool prescanned = needs_prescan(run);
+  if (run.search) {
+    if (!prescanned) {
+      tell_nothing_searched(run);
+    } else {
+      TAVIREN_TRY(search_pass(run));
+      if (run.search_only) return {};
+    }
+  }
+  if (prescanned) {
     TAVIREN_TRY(open_jpeg_file(run));
     prepare_second_pass(run);
-    run.passes = 2;
+    ++run.passes;  // 2, or 3 after the reading for a search
     TAVIREN_TRY(decode_pass(run));
     close_jpeg_file(run);
   }

@@ -28,6 +28,11 @@ int end_with_failure(RunState& run, const Failure& failure);
 // settled, and the decoding state starts afresh for the displaying pass.
 void prepare_second_pass(RunState& run);
 
+// The JPEG file of the run opened at its start (or its bytes, when the
+// caller gave them), and closed.
+Status open_jpeg_file(RunState& run);
+void close_jpeg_file(RunState& run);
+
 void print_banner(Console& console);
 void print_usage(Console& console);
 Status wait_at_end(RunState& run);

@@ -21,6 +21,8 @@ void reset_run_state(RunState& run) {
 
   run.header_run.in_eoi_step = false;
   run.explanation.reset();
+  run.search_report = RunSearch{};
+  run.search_reading = false;
 }
 
 }  // namespace taviren

@@ -33,6 +33,7 @@
 #include "scan/scan_map.h"
 #include "scan/scan_run.h"
 #include "scan/strip_buffer.h"
+#include "taviren/search.h"
 
 namespace taviren {
 
@@ -92,6 +93,16 @@ struct RunState {
   // life, which reset_run_state keeps too (the look-ups go by it).
   jpeg::HeaderRun header_run{entropy, scratch, pair_display.palette, settings, console};
   scan::ScanRun scan_run{entropy, pair_display, strip, scan_map, settings, kernels.convert, strip_observer, console, threads};
+  // --search: whether the run searches, the options as given (the
+  // optimiser lowers its copy), a palette searched before, what was
+  // searched, and whether the run ends once it has searched.
+  bool search = false;
+  Settings given_settings{};
+  std::optional<Palette> searched_palette;
+  RunSearch search_report;
+  bool search_only = false;
+  // The pass reads the picture for the search, not to show it.
+  bool search_reading = false;
   // The English line of a failure, when the code that fails knows it better
   // than the message does ("" when the observer has said it already).
   std::optional<std::string> explanation;

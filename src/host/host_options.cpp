@@ -179,7 +179,8 @@ HostArguments split_host_arguments(int argc, char** argv) {
                  {"--square-pixels", &o.square_pixels},
                  {"--help", &o.help},
                  {"--version", &o.version},
-                 {"--transcode", &o.transcode}};
+                 {"--transcode", &o.transcode},
+                 {"--search", &o.search}};
     for (const Flag& f : flags)
       if (std::strcmp(arg, f.name) == 0) {
         *f.target = true;
@@ -242,6 +243,13 @@ void print_host_usage() {
       "  --fit=grow          the same, and a picture smaller than the screen is\n"
       "                      enlarged too\n"
       "  --orientation=ignore  with --fit, show the picture as stored, not turned\n"
+      "  --search            search the palette for what the eye sees of the pair\n"
+      "                      display, from the -p routine's (the one taviren-prepare\n"
+      "                      --search writes); about 38.6 dB of blurred PSNR on\n"
+      "                      photographs against 34.5 for the routines, flickering\n"
+      "                      no more; 0.2 s for a 640x400 picture on one core, less\n"
+      "                      with --threads=N (the same palette); a palette hint,\n"
+      "                      -p0, -m1 and -m8 leave none to search: no change\n"
       "  --slideshow[=SECONDS]  every name is a picture to show, a folder its .jpg\n"
       "                      and .jpeg files; each a whole run. Space, n, Right,\n"
       "                      Page Down: next; p, Backspace, Left, Page Up: previous;\n"

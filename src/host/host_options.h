@@ -23,6 +23,7 @@ struct HostOptions {
   bool help = false;
   bool version = false;
   bool transcode = false;  // --transcode: convert progressive and arithmetic files first
+  bool search = false;     // --search: the palette searched from the routine's
   FitChoice fit = FitChoice::none;  // --fit[=grow]: scale the picture into the screen
   bool apply_orientation = true;    // false with --orientation=ignore
   bool slideshow = false;           // --slideshow[=SECONDS]: every name is a file to show

@@ -4,7 +4,10 @@
 // honoured.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "taviren/viewer.h"
 
 namespace taviren::host {
+
+struct Searched;
 
 struct PictureRun {
   std::unique_ptr<Run> run;  // kept: the window shows its screen until the next is shown
@@ -23,6 +28,18 @@ struct PictureRun {
 // tells whether the presenter starts with it or goes on to it from the run
 // before. A file --transcode refuses ends with its exit code and no run.
 PictureRun run_picture(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& arguments,
-                       bool first);
+                       bool first, const Searched* searched = nullptr);
+
+// The palette --search finds for a file, searched ahead while another is
+// shown, with the bytes it was searched on (the run then shows those).
+struct Searched {
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  std::optional<std::array<std::array<uint8_t, 3>, 16>> palette;
+};
+
+// Reads the file of the arguments and searches its palette as run_picture
+// would; on any thread. Nothing when the file cannot be read or converting
+// it first is asked for (the run then does everything itself).
+Searched search_ahead(const HostOptions& options, const std::vector<std::string>& arguments);
 
 }  // namespace taviren::host

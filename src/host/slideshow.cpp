@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <system_error>
 
@@ -53,12 +54,29 @@ std::vector<std::string> show_files(const std::vector<std::string>& names) {
 int run_show(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& viewer_options,
              std::vector<std::string> files, bool first, PictureRun& shown) {
   int highest = 0;
-  for (size_t i = 0; i < files.size();) {
+  // With --search, the next file's palette is searched while this one is
+  // shown; a file the show goes to otherwise searches its own.
+  const auto arguments_of = [&](size_t i) {
     std::vector<std::string> arguments = viewer_options;
     arguments.push_back(files[i]);
+    return arguments;
+  };
+  std::future<Searched> ahead;
+  size_t ahead_file = files.size();
+  for (size_t i = 0; i < files.size();) {
+    const std::vector<std::string> arguments = arguments_of(i);
     if (options.slideshow) place_next_in_show(i + 1, files.size());
+    Searched searched;
+    if (ahead.valid()) {
+      Searched found = ahead.get();
+      if (ahead_file == i) searched = std::move(found);
+    }
+    if (options.search && options.slideshow && i + 1 < files.size()) {
+      ahead_file = i + 1;
+      ahead = std::async(std::launch::async, search_ahead, options, arguments_of(i + 1));
+    }
     observer.start_run();
-    PictureRun next = run_picture(options, observer, arguments, first);
+    PictureRun next = run_picture(options, observer, arguments, first, searched.bytes != nullptr ? &searched : nullptr);
     first = first && next.run == nullptr;  // a file --transcode refused had no run to present
     const int code = next.exit_code;
     highest = std::max(highest, code);

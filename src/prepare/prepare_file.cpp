@@ -13,10 +13,10 @@
 #include "prepare/hint_placement.h"
 #include "prepare/jpeg_layout.h"
 #include "prepare/output_names.h"
-#include "prepare/palette_search.h"
 #include "prepare/viewer_runs.h"
 #include "port/file_names.h"
 #include "port/output_file.h"
+#include "taviren/search.h"
 
 namespace taviren::prepare {
 namespace {
@@ -89,7 +89,12 @@ ViewerOutcome palette_for(const SharedBytes& plain, const std::string& name, con
     o.palette = builtins.palettes[0];  // the grey ramp: nothing to search
     return o;
   }
-  const SearchResult found = search_palette(builtins.picture, builtins.palettes, options.viewer, stop);
+  SearchRequest request;
+  request.options = options.viewer;
+  // -p0 names no routine to start from: the viewer's default then.
+  if (options.viewer.palette_source >= 1) request.start_routine = options.viewer.palette_source;
+  request.stop = &stop;
+  const PaletteSearch found = search_palette(builtins.picture, builtins.palettes, request);
   if (found.stopped) return {false, true, "interrupted", {}};
   o.palette = found.palette;
   return o;

@@ -7,7 +7,7 @@ namespace {
 // checked in them), its English line of a failure too.
 class QuietObserver final : public Observer {
  public:
-  QuietObserver(const std::atomic<bool>& stop, RgbPicture* decoded) : stop_(stop), decoded_(decoded) {}
+  QuietObserver(const std::atomic<bool>& stop, SearchPicture* decoded) : stop_(stop), decoded_(decoded) {}
   void message(std::string_view bytes) override { messages.append(bytes); }
   bool take_break() override { return stop_.load(std::memory_order_relaxed); }
   void explain(std::string_view line) override { explanation.assign(line); }
@@ -17,7 +17,7 @@ class QuietObserver final : public Observer {
       grey = true;
       return;
     }
-    RgbPicture& d = *decoded_;
+    SearchPicture& d = *decoded_;
     if (d.rgb.empty()) {
       d.width = s.image_width;
       d.height = s.image_height;
@@ -35,7 +35,7 @@ class QuietObserver final : public Observer {
 
  private:
   const std::atomic<bool>& stop_;
-  RgbPicture* decoded_;
+  SearchPicture* decoded_;
 };
 
 struct Ran {
@@ -49,7 +49,7 @@ struct Ran {
 };
 
 Ran run_viewer(const SharedBytes& bytes, const std::string& name, Options options, const std::atomic<bool>& stop,
-               RgbPicture* decoded = nullptr) {
+               SearchPicture* decoded = nullptr) {
   options.detail_level = 0;  // the short lines only, and no key wait
   RunRequest request;
   request.options = options;

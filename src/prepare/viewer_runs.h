@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "prepare/korva_segment.h"
-#include "prepare/rgb_picture.h"
+#include "taviren/search.h"
 #include "taviren/viewer.h"
 
 namespace taviren::prepare {
@@ -38,7 +38,7 @@ ViewerOutcome viewer_palette(const SharedBytes& bytes, const std::string& name, 
 struct BuiltinPalettes {
   ViewerOutcome outcome;  // ok, or the first run's failure
   std::array<Palette16, 6> palettes{};
-  RgbPicture picture;
+  SearchPicture picture;
   bool grey = false;
 };
 BuiltinPalettes builtin_palettes(const SharedBytes& bytes, const std::string& name, const Options& options,

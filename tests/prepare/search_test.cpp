@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "prepare/palette_search.h"
 #include "prepare/prepare_run.h"
-#include "prepare/seen_score.h"
 #include "prepare/viewer_runs.h"
+#include "taviren/search.h"
 #include "support/jpeg_maker.h"
 #include "support/temp_dir.h"
 
@@ -26,8 +25,8 @@ std::vector<uint8_t> picture_part(const std::vector<uint8_t>& page, int width, i
   return out;
 }
 
-prepare::Seen seen_by_viewer(const std::vector<uint8_t>& jpeg, const std::vector<std::string>& options,
-                             const prepare::RgbPicture& decoded, int& passes) {
+SeenFigures seen_by_viewer(const std::vector<uint8_t>& jpeg, const std::vector<std::string>& options,
+                           const SearchPicture& decoded, int& passes) {
   const test::ApiOutcome o = test::view_bytes(jpeg, options);
   passes = o.passes;
   EXPECT_EQ(o.exit_code, 0);
@@ -43,12 +42,11 @@ prepare::Seen seen_by_viewer(const std::vector<uint8_t>& jpeg, const std::vector
   Observer quiet;
   Run run(request, quiet);
   run.run();
-  prepare::Palette16 shown{};
+  Colours shown{};
   for (size_t i = 0; i < 16; ++i)
     for (size_t c = 0; c < 3; ++c) shown[i][c] = static_cast<uint8_t>(17 * run.screen().palette[i][c]);
-  const prepare::SeenScorer scorer(decoded);
-  return scorer.score(picture_part(o.pages[0], decoded.width, decoded.height).data(),
-                      picture_part(o.pages[1], decoded.width, decoded.height).data(), shown);
+  return seen_on_pages(decoded, picture_part(o.pages[0], decoded.width, decoded.height).data(),
+                       picture_part(o.pages[1], decoded.width, decoded.height).data(), shown);
 }
 
 TEST(Search, SeenAtLeastAsWellAsTheBestRoutineAndFlickersNoMore) {
@@ -80,21 +78,23 @@ TEST(Search, SeenAtLeastAsWellAsTheBestRoutineAndFlickersNoMore) {
     const prepare::BuiltinPalettes builtins =
         prepare::builtin_palettes(std::make_shared<const std::vector<uint8_t>>(jpeg), input, options, never);
     ASSERT_TRUE(builtins.outcome.ok);
-    const prepare::SearchResult found = prepare::search_palette(builtins.picture, builtins.palettes, options, never);
+    SearchRequest request;
+    request.options = options;
+    const PaletteSearch found = search_palette(builtins.picture, builtins.palettes, request);
 
     int passes = 0;
-    const prepare::Seen searched =
+    const SeenFigures searched =
         seen_by_viewer(test::read_file(dir.file("o/pic" + std::to_string(k) + ".jpg")), {"-w200"}, builtins.picture, passes);
     EXPECT_EQ(passes, 1);
     EXPECT_DOUBLE_EQ(searched.psnr, found.seen.psnr);
     EXPECT_DOUBLE_EQ(searched.flicker, found.seen.flicker);
-    prepare::Seen best;
+    SeenFigures best;
     for (int routine = 1; routine <= 6; ++routine) {
-      const prepare::Seen s = seen_by_viewer(jpeg, {"-w200", "-p" + std::to_string(routine)}, builtins.picture, passes);
+      const SeenFigures s = seen_by_viewer(jpeg, {"-w200", "-p" + std::to_string(routine)}, builtins.picture, passes);
       EXPECT_EQ(passes, 2);
       if (s.psnr > best.psnr) best = s;
     }
-    EXPECT_DOUBLE_EQ(best.psnr, found.best_builtin.psnr);
+    EXPECT_DOUBLE_EQ(best.psnr, found.routines[static_cast<size_t>(found.best_routine - 1)].psnr);
     // Here the routines leave much to gain (19 to 26 dB; the search 28 to 40).
     EXPECT_GT(searched.psnr, best.psnr + 1.0);
     EXPECT_LE(searched.flicker, best.flicker);
