@@ -3,11 +3,17 @@
 // --no-transcode gives the viewer's refusal; what a conversion may cost is
 // bounded, and a file that would cost more is refused quickly with its
 // reason; everything else is read as ever.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/costly_jpeg.h"
@@ -180,6 +186,29 @@ TEST(Transcode, ASideOver32767IsRefusedWithItsLine) {
                            " pixels, larger than the viewer shows (at most 32767 on a side)\n");
     }
   }
+}
+
+// Ctrl-C in the middle of a long conversion ends the run at once, with
+// exit code 0, as anywhere else.
+TEST(Transcode, CtrlCStopsALongConversion) {
+  test::TempDir dir;
+  // Four hundred scans over a quarter of a million blocks: seconds of work,
+  // allowed here.
+  const std::string file = dir.write("long.jpg", test::refinement_scans(4096, 400));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    test::exec_taviren({"--display=none", "-i0", "--max-memory=100000", file});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the conversion ended before the signal";
+  const auto signalled = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  waitpid(pid, &status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(500));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Data cut short are converted as far as they go, as jpegtran does, and the
