@@ -1,6 +1,7 @@
-// libFuzzer target for --transcode: arbitrary bytes through the lossless
-// conversion with its limits, and what it makes through the viewer (the
-// one-eighth preview, which reads every block).
+// libFuzzer target for the conversion of progressive and arithmetic-coded
+// files: arbitrary bytes through the lossless conversion with its bounds,
+// and what it makes through the viewer (the one-eighth preview, which reads
+// every block).
 #include <cstdint>
 #include <cstdlib>
 #include <memory>

@@ -169,7 +169,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t
   WorkerObserver observer;
   taviren::port::Transcoded converted = taviren::port::transcode(bytes, size);
   if (converted.outcome == taviren::port::Transcoded::Outcome::refused) {
-    observer.explain("--transcode cannot convert " + std::string(name) + ": " + converted.reason);
+    observer.explain("cannot show " + std::string(name) + ": " + converted.reason);
     observer.post();
     return converted.exit_code;
   }

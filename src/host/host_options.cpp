@@ -11,6 +11,7 @@
 #include "port/file_names.h"
 #include "port/option_numbers.h"
 #include "port/output_file.h"
+#include "port/transcode.h"
 #include "taviren/viewer.h"
 
 namespace taviren::host {
@@ -164,6 +165,18 @@ HostArguments split_host_arguments(int argc, char** argv) {
       o.threads = static_cast<int>(*n);
       continue;
     }
+    if (const char* value = value_of(arg, "--max-memory")) {
+      o.max_memory = port::max_memory_option(value);
+      if (o.max_memory == 0) {
+        out.error = std::string("taviren: ") + port::kMaxMemoryRule;
+        return out;
+      }
+      continue;
+    }
+    if (std::strcmp(arg, "--transcode") == 0 || std::strcmp(arg, "--no-transcode") == 0) {
+      o.transcode = arg[2] == 't';  // the last one given counts
+      continue;
+    }
     if (const char* value = value_of(arg, "--orientation")) {
       if (std::strcmp(value, "ignore") != 0) {
         out.error = "taviren: --orientation must be ignore (--orientation=ignore)";
@@ -179,7 +192,6 @@ HostArguments split_host_arguments(int argc, char** argv) {
                  {"--square-pixels", &o.square_pixels},
                  {"--help", &o.help},
                  {"--version", &o.version},
-                 {"--transcode", &o.transcode},
                  {"--search", &o.search}};
     for (const Flag& f : flags)
       if (std::strcmp(arg, f.name) == 0) {
@@ -259,8 +271,11 @@ void print_host_usage() {
       "                      when quit early. A folder is shown only this way\n"
       "  --threads=N         threads for decoding (default: the cores the process\n"
       "                      may use, at most 8); the output is that of one thread\n"
-      "  --transcode         convert a progressive or arithmetic-coded JPEG losslessly\n"
-      "                      to baseline first, in memory, and show that\n"
+      "  --no-transcode      refuse a progressive or arithmetic-coded JPEG, as the\n"
+      "                      viewer itself does, instead of converting it losslessly\n"
+      "                      to baseline first, in memory (--transcode, the default)\n"
+      "  --max-memory=MB     the memory a conversion may take, and its work with it\n"
+      "                      (default: 256 times the file's size, 128 to 1024)\n"
       "  --blend             window: show the mean of the pages instead of the flicker\n"
       "  --square-pixels     window: square pixels instead of the monitor's 4:3 shape\n"
       "  --help, --version   this text, or the version\n"

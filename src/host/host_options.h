@@ -2,6 +2,7 @@
 // never seen by the viewer's option parser.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct HostOptions {
   bool square_pixels = false;
   bool help = false;
   bool version = false;
-  bool transcode = false;  // --transcode: convert progressive and arithmetic files first
+  bool transcode = true;   // --no-transcode: no conversion of progressive and arithmetic files
+  int64_t max_memory = 0;  // --max-memory=MB, in bytes; 0: the conversion's default
   bool search = false;     // --search: the palette searched from the routine's
   FitChoice fit = FitChoice::none;  // --fit[=grow]: scale the picture into the screen
   bool apply_orientation = true;    // false with --orientation=ignore

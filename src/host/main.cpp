@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
   for (size_t i = 1; i < args.viewer_args.size(); ++i) arguments.emplace_back(args.viewer_args[i]);
   observer.start_run();
   host::PictureRun shown = host::run_picture(options, observer, arguments, true);
-  if (shown.run == nullptr) return shown.exit_code;  // refused by --transcode
+  if (shown.run == nullptr) {  // its conversion refused or stopped
+    port::end_by_signal();
+    return shown.exit_code;
+  }
   int code = shown.exit_code;
   Run& run = *shown.run;
   if (port::ending_signal() != 0) {

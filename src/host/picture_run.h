@@ -1,5 +1,6 @@
-// One whole run of the viewer on one picture, as the port makes it: the
-// file converted first where --transcode asks, the run's request from the
+// One whole run of the viewer on one picture, as the port makes it: a
+// progressive or arithmetic-coded file converted first (unless
+// --no-transcode says not to), the run's request from the
 // host options, the run shown by the presenter, and its ending signal
 // honoured.
 #pragma once
@@ -26,7 +27,8 @@ struct PictureRun {
 
 // Runs the viewer on its arguments (options, then the file's name); `first`
 // tells whether the presenter starts with it or goes on to it from the run
-// before. A file --transcode refuses ends with its exit code and no run.
+// before. A file whose conversion is refused ends with its exit code and
+// no run, as does one whose conversion Ctrl-C stopped (exit code 0).
 PictureRun run_picture(const HostOptions& options, HostObserver& observer, const std::vector<std::string>& arguments,
                        bool first, const Searched* searched = nullptr);
 

@@ -77,7 +77,7 @@ int run_show(const HostOptions& options, HostObserver& observer, const std::vect
     }
     observer.start_run();
     PictureRun next = run_picture(options, observer, arguments, first, searched.bytes != nullptr ? &searched : nullptr);
-    first = first && next.run == nullptr;  // a file --transcode refused had no run to present
+    first = first && next.run == nullptr;  // a file whose conversion was refused had no run to present
     const int code = next.exit_code;
     highest = std::max(highest, code);
     if (next.run != nullptr) shown = std::move(next);

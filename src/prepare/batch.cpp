@@ -80,7 +80,10 @@ BatchCounts run_batch(const std::vector<PlannedFile>& plan, const PrepareOptions
     if (r.status == FileStatus::failed) bar.line("taviren-prepare: " + name + ": not prepared: " + r.reason);
     const std::lock_guard lock(mutex);
     switch (r.status) {
-      case FileStatus::written: ++counts.written; break;
+      case FileStatus::written:
+        ++counts.written;
+        if (r.converted) ++counts.converted;
+        break;
       case FileStatus::unchanged: ++counts.unchanged; break;
       case FileStatus::failed: ++counts.failed; break;
       case FileStatus::interrupted: ++counts.not_done; break;

@@ -24,6 +24,7 @@ std::vector<PlannedFile> plan_batch(const PrepareOptions& options, std::string& 
 
 struct BatchCounts {
   int written = 0;
+  int converted = 0;  // of those written, the baseline files of progressive or arithmetic ones
   int unchanged = 0;
   int failed = 0;
   int not_done = 0;  // left when the batch was stopped

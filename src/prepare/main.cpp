@@ -19,6 +19,7 @@ void print_summary(const BatchCounts& c, double seconds, bool interrupted) {
   std::string line = "taviren-prepare: ";
   if (interrupted) line += "interrupted: ";
   line += std::to_string(c.written) + " prepared";
+  if (c.converted > 0) line += " (" + std::to_string(c.converted) + " converted to baseline)";
   if (c.unchanged > 0) line += ", " + std::to_string(c.unchanged) + " unchanged";
   line += ", " + std::to_string(c.failed) + " failed";
   if (c.not_done > 0) line += ", " + std::to_string(c.not_done) + " not done";

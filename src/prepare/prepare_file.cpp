@@ -16,6 +16,7 @@
 #include "prepare/viewer_runs.h"
 #include "port/file_names.h"
 #include "port/output_file.h"
+#include "port/transcode.h"
 #include "taviren/search.h"
 
 namespace taviren::prepare {
@@ -160,8 +161,25 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
   // the mode's write bits count as well.)
   if (options.in_place && ((in.mode & 0222) == 0 || faccessat(AT_FDCWD, job.input.c_str(), W_OK, AT_EACCESS) != 0))
     return failed("it is read-only, so it is left as it is");
-  const Layout layout = read_layout(in.bytes);
-  const Placed plain = place_hint(in.bytes, layout, {});
+  // A progressive or arithmetic-coded file becomes the baseline file of the
+  // same coefficients, which the viewer reads in one pass with the hint.
+  // --strip only takes segments out and keeps the coding; the check reads
+  // its conversion, as the viewer will.
+  port::TranscodeBounds bounds;
+  bounds.max_memory = options.max_memory;
+  const auto convert = [&](const std::vector<uint8_t>& bytes) {
+    return port::transcode(bytes.data(), bytes.size(), bounds, &stop);
+  };
+  port::Transcoded baseline;
+  if (!options.strip) {
+    baseline = convert(in.bytes);
+    if (baseline.outcome == port::Transcoded::Outcome::stopped) return {FileStatus::interrupted, "", {}};
+    if (baseline.outcome == port::Transcoded::Outcome::refused) return failed(baseline.reason);
+  }
+  const bool is_converted = baseline.outcome == port::Transcoded::Outcome::converted;
+  const std::vector<uint8_t>& source = is_converted ? baseline.bytes : in.bytes;
+  const Layout layout = read_layout(source);
+  const Placed plain = place_hint(source, layout, {});
   const std::vector<std::string>& notes = plain.notes;
 
   std::vector<uint8_t> out;
@@ -169,7 +187,12 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
   ViewerOutcome checked;
   if (options.strip) {
     out = plain.bytes;
-    checked = check_plain(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, stop);
+    port::Transcoded shown = convert(out);
+    if (shown.outcome == port::Transcoded::Outcome::stopped) return {FileStatus::interrupted, "", notes};
+    if (shown.outcome == port::Transcoded::Outcome::refused) return failed(shown.reason, notes);
+    const bool shown_converted = shown.outcome == port::Transcoded::Outcome::converted;
+    checked = check_plain(std::make_shared<const std::vector<uint8_t>>(shown_converted ? std::move(shown.bytes) : out),
+                          job.input, options.viewer, stop);
   } else {
     if (options.hint == HintKind::palette || options.hint == HintKind::pairs) {
       const ViewerOutcome chosen =
@@ -177,7 +200,7 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
       if (!chosen.ok) return stopped_or_failed(chosen, notes);
       palette = chosen.palette;
     }
-    out = place_hint(in.bytes, layout, hint_segment(options.hint, palette, options.text)).bytes;
+    out = place_hint(source, layout, hint_segment(options.hint, palette, options.text)).bytes;
     checked = check_hint(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, options.hint,
                          palette, options.text, stop);
   }
@@ -192,7 +215,7 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
   if (!changed && !options.write_rgb) return {FileStatus::unchanged, "", notes};
   const std::string reason = write_outputs(job, options, out, changed, in.mode, palette);
   if (!reason.empty()) return failed(reason, notes);
-  return {FileStatus::written, "", notes};
+  return {FileStatus::written, "", notes, is_converted};
 }
 
 }  // namespace taviren::prepare

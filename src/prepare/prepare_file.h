@@ -1,5 +1,6 @@
-// One file's whole preparation: read it, choose its palette with the
-// viewer, put the hint in, check that the viewer takes it, write it.
+// One file's whole preparation: read it, convert it to baseline where it is
+// progressive or arithmetic-coded, choose its palette with the viewer, put
+// the hint in, check that the viewer takes it, write it.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@ struct FileResult {
   FileStatus status = FileStatus::failed;
   std::string reason;              // for failed
   std::vector<std::string> notes;  // what was dropped on the way
+  bool converted = false;          // written as the baseline file of a progressive or arithmetic one
 };
 
 FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const std::atomic<bool>& stop);

@@ -1,11 +1,13 @@
 #include "prepare/prepare_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "port/option_numbers.h"
+#include "port/transcode.h"
 
 namespace taviren::prepare {
 namespace {
@@ -51,6 +53,10 @@ std::string take_long_option(std::string_view arg, PrepareOptions& o) {
     }
     return "";
   }
+  if (starts(arg, "--max-memory=") || arg == "--max-memory") {
+    o.max_memory = port::max_memory_option(std::string(arg.substr(std::min(arg.size(), size_t{13}))).c_str());
+    return o.max_memory == 0 ? port::kMaxMemoryRule : "";
+  }
   if (starts(arg, "--jobs=")) {
     const std::optional<long> n = port::whole_number(arg.substr(7), 1, 1024);
     if (!n) return "--jobs needs a number from 1 to 1024";
@@ -92,7 +98,8 @@ void print_help() {
   std::fputs(
       "Usage: taviren-prepare [options] (--out=DIR | --in-place) FILE...\n"
       "Writes the KORVA palette hint into JPEG files, so that taviren shows each\n"
-      "in one pass with the palette chosen here.\n"
+      "in one pass with the palette chosen here. A progressive or arithmetic-coded\n"
+      "file is converted losslessly to baseline first, which the hint then goes in.\n"
       "\n"
       "  --out=DIR        write the prepared copies into DIR (made if missing)\n"
       "  --in-place       replace each file with its prepared copy\n"
@@ -102,6 +109,8 @@ void print_help() {
       "  --search         search for a palette the eye sees better than the\n"
       "                   built-in routines'\n"
       "  --jobs=N         files prepared at once (default: one per core)\n"
+      "  --max-memory=MB  the memory such a conversion may take (default: 256\n"
+      "                   times the file's size, at least 128 and at most 1024)\n"
       "  -p0..-p6         palette: the .rgb file beside the picture, or the\n"
       "                   viewer's optimiser routine (default -p5)\n"
       "  -vN -jN -wN -sN -eN  the viewer's options, as taviren reads them\n"

@@ -3,6 +3,7 @@
 // files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct PrepareOptions {
   HintKind hint = HintKind::palette;
   std::string text;        // of --hint=text:STRING
   int jobs = 0;            // 0: one per core
+  int64_t max_memory = 0;  // --max-memory=MB, in bytes; 0: the conversion's default
   Options viewer;          // the viewer's options the palette is chosen with
   bool help = false;
   bool version = false;

@@ -130,6 +130,10 @@ TEST(HostOptions, RefusedAndInformational) {
       {{"--orientation", "x.jpg"}, "taviren: --orientation must be ignore", 2},
       {{"--threads=0", "x.jpg"}, "taviren: --threads=N takes a number from 1 to 64", 2},
       {{"--threads=two", "x.jpg"}, "taviren: --threads=N takes a number from 1 to 64", 2},
+      {{"--max-memory=0", "x.jpg"}, "taviren: --max-memory=MB takes a number of megabytes from 1 to 1048576", 2},
+      {{"--max-memory=1048577", "x.jpg"}, "taviren: --max-memory=MB takes a number of megabytes", 2},
+      {{"--max-memory=-5", "x.jpg"}, "taviren: --max-memory=MB takes a number of megabytes", 2},
+      {{"--max-memory", "x.jpg"}, "taviren: --max-memory=MB takes a number of megabytes", 2},
       {{"--version"}, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0},
       {{"--help"}, "JPEG Viewer TAVIREN for PC-9801  Ver 1.04", 0},
   };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prepare/prepare_run.h"
+#include "support/costly_jpeg.h"
 #include "support/jpeg_maker.h"
 #include "support/temp_dir.h"
 
@@ -48,7 +49,13 @@ const std::vector<Case> kCases = {
     {{"--out=o", "missing.jpg"}, "missing.jpg: not prepared: cannot open it: No such file or directory", 1, {}},
     {{"--out=o", "folder"}, "folder: not prepared: it is not a regular file", 1, {}},
     {{"--out=o", "fifo"}, "fifo: not prepared: it is not a regular file", 1, {}},
-    {{"--out=o", "prog.jpg"}, "prog.jpg: not prepared: prog.jpg is a progressive JPEG", 1, {}},
+    {{"--out=o", "--max-memory=0", "good.jpg"}, "--max-memory=MB takes a number of megabytes from 1 to 1048576", 2, {}},
+    {{"--out=o", "--max-memory=lots", "good.jpg"}, "--max-memory=MB takes a number of megabytes", 2, {}},
+    {{"--out=o", "prog.jpg"}, "1 prepared (1 converted to baseline), 0 failed", 0, {"o/prog.jpg"}},
+    {{"--out=o", "huge.jpg"},
+     "huge.jpg: not prepared: it is a progressive JPEG of 8000 x 30000 pixels, whose conversion to baseline would hold "
+     "687 MB of coefficients, more than the 128 MB allowed for a file of 1 KB (--max-memory=687 allows it)",
+     1, {}},
     {{"--out=o", "cut.jpg"}, "cut.jpg: not prepared: cut.jpg ends early", 1, {}},
     {{"--out=o", "--hint=mono16", "cut.jpg"}, "cut.jpg: not prepared: cut.jpg ends early", 1, {}},
     {{"--out=o", "--strip", "cut.jpg"}, "cut.jpg: not prepared: cut.jpg ends early", 1, {}},
@@ -72,6 +79,7 @@ TEST_P(CommandLine, SaysWhatIsWrongAndWritesOnlyGoodFiles) {
   for (const char* name : {"good.jpg", "with space.jpg", "-dash.jpg", "\xff\xfe.jpg"}) dir.write(name, good);
   recipe.progressive = true;
   dir.write("prog.jpg", test::make_jpeg(recipe));
+  dir.write("huge.jpg", test::with_frame_size(test::make_jpeg(recipe), 8000, 30000));
   dir.write("cut.jpg", std::vector<uint8_t>(good.begin(), good.begin() + 200));
   dir.write("png.jpg", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   mkdir(dir.file("folder").c_str(), 0755);

@@ -75,6 +75,7 @@ std::vector<uint8_t> make_jpeg(const JpegRecipe& recipe) {
     c.restart_interval = static_cast<unsigned>(recipe.restart_interval);
     c.dct_method = JDCT_ISLOW;
     if (recipe.progressive) jpeg_simple_progression(&c);
+    c.arith_code = recipe.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     for (const ExtraMarker& m : recipe.markers)
       jpeg_write_marker(&c, m.code, m.payload.data(), static_cast<unsigned>(m.payload.size()));

@@ -29,6 +29,7 @@ struct JpegRecipe {
   bool force_baseline = true;  // false with a low quality gives 16-bit tables
   int restart_interval = 0;    // in MCUs; 0 none
   bool progressive = false;
+  bool arithmetic = false;
   bool write_jfif = true;
   std::vector<ExtraMarker> markers;  // written after the JFIF header
   // Pixel colour at (x, y): RGB for 3 components, out[0] grey for 1.

@@ -13,6 +13,8 @@ struct RunResult {
   int exit_code;   // exit status, or 128 + signal number
   std::string out; // standard output bytes
   std::string err; // standard error bytes
+  double processor_seconds = 0;  // of all its threads, in the program and the system
+  long peak_kilobytes = 0;        // its largest resident set
 };
 
 // In a child process, before it starts the viewer: the charset of the
