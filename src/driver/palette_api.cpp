@@ -19,7 +19,7 @@
 namespace taviren {
 namespace {
 
-static_assert(std::is_same_v<ColorHistogram, std::array<uint16_t, 4096>>, "the public histogram is the prescan's");
+static_assert(std::is_same_v<ColorHistogram, std::array<uint32_t, 4096>>, "the public histogram is the prescan's");
 
 // Messages and English lines kept; no keys, no Ctrl-C.
 class Kept final : public Observer {
