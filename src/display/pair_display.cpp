@@ -11,6 +11,7 @@ void reset_pair_display(PairDisplay& p) {
   p.center_offset = 0;
   p.top_line = 0;
   p.fit = FitScaler{};
+  p.fitted_screen = FittedScreen{};
   p.error_lines = ErrorLines{};
   DisplayModel& d = p.display;
   for (auto& page : d.planes)

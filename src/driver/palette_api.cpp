@@ -80,7 +80,7 @@ PaletteChoice optimize_palette(const ColorHistogram& histogram, int width, int h
   settings.chroma_weight = 1;
   const auto candidates = std::make_unique<CandidateList>();
   Palette palette{};
-  const palette::Optimizer optimizer{histogram, width, height, settings, *candidates, palette, console};
+  const palette::Optimizer optimizer{histogram, width, height, settings, *candidates, palette, console, false};
   if (palette::optimize_palette(optimizer)) {
     choice.outcome = PaletteOutcome::chosen;
     for (size_t i = 0; i < 16; ++i) choice.colours[i] = {palette[i].red, palette[i].green, palette[i].blue};

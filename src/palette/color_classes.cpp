@@ -95,10 +95,16 @@ void fill_part(const Optimizer& o, Destination part, const ColorThresholds& t) {
 // The high-frequency colours go into the Palette as 4-bit components, the
 // first 16 in walking order; more exist only when the histogram holds more
 // samples than N (the blocks of partly outside MCUs), and are dropped.
+//
+// A black that the palette must keep comes first, in every routine. Its
+// code 0x000 is the first of the walk, so where black is a high-frequency
+// colour anyway (a frame of more than N / 16 blocks) nothing changes.
 void fix_frequent_colors(const Optimizer& o, const ColorThresholds& t) {
   CandidateList& list = o.candidates;
   const int16_t routine = o.settings.palette_source;
+  if (o.keeps_black) o.palette[static_cast<size_t>(list.fixed_count++)] = {0, 0, 0};
   for (uint16_t code = 0; code < 4096 && list.fixed_count < kMaxFixed; ++code) {
+    if (o.keeps_black && code == 0) continue;
     if (destination(routine, cell(o, code), t) != Destination::palette) continue;
     o.palette[static_cast<size_t>(list.fixed_count)] = {static_cast<uint8_t>(code_red(code)),
                                                         static_cast<uint8_t>(code_green(code)),

@@ -186,6 +186,40 @@ TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
   }
 }
 
+// A frame drawn in black keeps black in the palette: fixed first, in every
+// routine, whether it covers many blocks or a few. Where it is a
+// high-frequency colour anyway (0x000 with 300 blocks here) the routines
+// that fix those fix the same colours as without the frame; the candidate
+// lists never change.
+TEST(ColorClasses, BlackKeptForAFrame) {
+  test::PaletteStage run;
+  for (int16_t routine = 1; routine <= 6; ++routine) {
+    SCOPED_TRACE(routine);
+    const bool fixes = routine == 2 || routine == 5 || routine == 6;
+    for (const uint32_t black_blocks : {300u, 3u, 0u}) {
+      SCOPED_TRACE(black_blocks);
+      const auto classify = [&](bool keeps_black) {
+        start(run, 640, 400);
+        run.settings.palette_source = routine;
+        fill_mixed_histogram(run);
+        run.histogram[0x000] = black_blocks;
+        run.keeps_black = keeps_black;
+        EXPECT_TRUE(classify_colors(run.optimizer()));
+        return std::make_pair(fixed_codes(run), listed(run));
+      };
+      const auto without = classify(false);
+      const auto with = classify(true);
+      std::vector<uint16_t> fixed = {0x000};
+      if (fixes) fixed.insert(fixed.end(), {0x777, 0xF00});
+      EXPECT_EQ(with.first, fixed);
+      if (fixes && black_blocks == 300) {
+        EXPECT_EQ(with.first, without.first);
+      }
+      EXPECT_EQ(with.second, without.second);
+    }
+  }
+}
+
 // A picture of 4096 x 4096 blocks: N / 16 = 1048576, N / 700 = 23967,
 // N / 2000 = 8388, each far past 16 bits, keep their order, and so do counts
 // that large; a count above any picture's (a caller's histogram) ranks
