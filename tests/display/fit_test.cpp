@@ -208,6 +208,29 @@ TEST(FitPages, FrameIsBlackOnBothPages) {
   }
 }
 
+// A palette the user gave (here an .rgb file, without black) is shown as
+// it is: no prescan changes it, and the frame is its entry nearest to black.
+TEST(FitPages, UsersPaletteKeepsItsColours) {
+  test::JpegRecipe r = solid(1280, 720, 3, 0);
+  r.pixel = bright_pixel;
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 16; ++i) rgb.insert(rgb.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(15 - i), 3});
+  RunRequest request;
+  request.arguments = {"-p0", "picture.jpg"};
+  request.input = bytes_of(test::make_jpeg(r));
+  request.rgb_input = std::make_shared<const std::vector<uint8_t>>(rgb);
+  request.fit = Fit::shrink;
+  const ApiOutcome o = test::run_through_api(request);
+  ASSERT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.passes, 1);
+  for (size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(o.palette[i], (std::array<uint8_t, 3>{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]})) << i;
+  // Entry 7 (7, 8, 3) and entry 8 (8, 7, 3) are the nearest to black; the
+  // first of them frames the picture.
+  EXPECT_EQ(o.pages[0][0], 7);
+  EXPECT_EQ(o.pages[1][0], 7);
+}
+
 // The histogram is the fitted screen's, counted as the blocks of a 640x400
 // picture are: a flat 16:9 picture shows 640x300 at line 50, so of the 4000
 // blocks 960 are black, 2880 the picture's colour, and the 160 of block rows
