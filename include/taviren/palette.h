@@ -30,10 +30,10 @@
 namespace taviren {
 
 // 4096 counters, one per colour of 4 bits a component, indexed by the
-// colour code R4 * 256 + G4 * 16 + B4 (colour_code). The viewer's counters
-// are 16 bits wide and wrap, and the optimiser reads a cell as signed: a
-// colour counted more than 32767 times belongs to none of its classes.
-using ColorHistogram = std::array<uint16_t, 4096>;
+// colour code R4 * 256 + G4 * 16 + B4 (colour_code). They are 32 bits wide,
+// so that the blocks of the largest picture (4096 x 4096 of them) are all
+// counted; the optimiser reads a count above 2^31 - 1 as 2^31 - 1.
+using ColorHistogram = std::array<uint32_t, 4096>;
 
 // The cell of an 8-bit colour: the upper four bits of each component.
 constexpr size_t colour_code(uint8_t red, uint8_t green, uint8_t blue) {

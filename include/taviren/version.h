@@ -7,7 +7,7 @@
 #define TAVIREN_VERSION_MAJOR 1
 #define TAVIREN_VERSION_MINOR 4
 #define TAVIREN_VERSION_STRING "1.04"
-#define TAVIREN_ABI_VERSION 1
+#define TAVIREN_ABI_VERSION 2
 
 #ifdef __cplusplus
 #include "taviren/export.h"

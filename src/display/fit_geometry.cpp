@@ -33,4 +33,10 @@ FittedSize fitted_size(int32_t w, int32_t h, bool grow) {
   return {at_least_one(s.width), at_least_one(s.height)};
 }
 
+ScreenPlace centred_place(FittedSize shown) {
+  const int32_t left = shown.width < kScreenWidth ? (kScreenWidth - shown.width) / 16 * 8 : 0;
+  const int32_t top = shown.height < kScreenHeight ? (kScreenHeight - shown.height) / 2 : 0;
+  return {left, top};
+}
+
 }  // namespace taviren::display

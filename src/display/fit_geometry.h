@@ -29,6 +29,16 @@ struct FittedSize {
 // 300x200 360x200 (640x356 with grow).
 FittedSize fitted_size(int32_t w, int32_t h, bool grow);
 
+// Where a picture that the screen holds lies when centred: to the line
+// vertically, to the plane byte horizontally (the output writes whole
+// bytes), so up to 7 columns left of the exact centre. Examples: 360x400
+// lies at column 136, 640x300 at line 50, 100x100 at (264, 150).
+struct ScreenPlace {
+  int32_t left;
+  int32_t top;
+};
+ScreenPlace centred_place(FittedSize shown);
+
 // Exif orientations 5 to 8 turn the picture on its side: its rows become the
 // screen's columns.
 inline bool turns_sideways(int16_t orientation) { return orientation >= 5 && orientation <= 8; }

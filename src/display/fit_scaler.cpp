@@ -13,7 +13,6 @@
 // 1, 2 and 2.
 #include "display/fit_scaler.h"
 
-#include "display/kept_picture.h"
 
 #include <algorithm>
 
@@ -149,6 +148,19 @@ void add_strip_rows(PairDisplay& run, const StripInput& strip, int32_t count, in
   }
 }
 
+// A finished batch into the kept screen, where drawing it would put it.
+void keep_batch(PairDisplay& run, const StripInput& batch, int32_t y0) {
+  FittedScreen& s = run.fitted_screen;
+  const StripRows& rows = *batch.rows;
+  const int32_t lines = strip_picture_rows(batch, y0);
+  for (int32_t i = 0; i < lines; ++i) {
+    const auto at = static_cast<size_t>(i);
+    uint8_t* out = s.rgb.data() + (static_cast<size_t>(s.top + y0 + i) * kScreenWidth + static_cast<size_t>(s.left)) * 3;
+    for (int32_t x = 0; x < s.width; ++x)
+      for (size_t p = 0; p < 3; ++p) out[3 * static_cast<size_t>(x) + p] = rows[p][at][static_cast<size_t>(x)];
+  }
+}
+
 }  // namespace
 
 FittedSize begin_fit(PairDisplay& run, const StripInput& picture) {
@@ -185,16 +197,49 @@ void output_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0) 
   add_strip_rows(run, strip, strip_picture_rows(strip, y0), 3, output_strip_color);
 }
 
-void keep_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0) {
-  add_strip_rows(run, strip, strip_picture_rows(strip, y0), 3, keep_color_rows);
-}
-
 void output_fitted_grey(PairDisplay& run, const StripInput& strip, int32_t y0) {
   add_strip_rows(run, strip, strip_picture_rows(strip, y0), 1, output_strip_mono);
 }
 
 void output_fitted_eighth(PairDisplay& run, const StripInput& strip, int32_t y0) {
   add_strip_rows(run, strip, eighth_strip_lines(strip, y0), 1, output_strip_mono);
+}
+
+void begin_fitted_screen(PairDisplay& run, const StripInput& picture) {
+  const FittedSize shown = begin_fit(run, picture);
+  const ScreenPlace at = centred_place(shown);
+  FittedScreen& s = run.fitted_screen;
+  s.left = at.left;
+  s.top = at.top;
+  s.width = shown.width;
+  s.height = shown.height;
+  s.rgb.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3, 0);
+}
+
+void keep_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0) {
+  add_strip_rows(run, strip, strip_picture_rows(strip, y0), 3, keep_batch);
+}
+
+bool draw_fitted_screen(PairDisplay& run) {
+  FitScaler& f = run.fit;
+  const FittedScreen& s = run.fitted_screen;
+  const ScreenPlace at = centred_place({f.shown_width, f.shown_height});
+  if (s.rgb.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight * 3 || s.width != f.shown_width ||
+      s.height != f.shown_height || s.left != at.left || s.top != at.top)
+    return false;
+  for (int32_t y0 = 0; y0 < f.shown_height; y0 += kFitBatchRows) {
+    const int32_t lines = std::min<int32_t>(kFitBatchRows, f.shown_height - y0);
+    for (int32_t i = 0; i < lines; ++i) {
+      const uint8_t* in =
+          s.rgb.data() + (static_cast<size_t>(s.top + y0 + i) * kScreenWidth + static_cast<size_t>(s.left)) * 3;
+      for (int p = 0; p < 3; ++p) {
+        uint8_t* out = batch_row(f, p, i);
+        for (int32_t x = 0; x < s.width; ++x) out[x] = in[3 * static_cast<size_t>(x) + static_cast<size_t>(p)];
+      }
+    }
+    draw_batch(run, output_strip_color, y0);
+  }
+  return true;
 }
 
 }  // namespace taviren::display

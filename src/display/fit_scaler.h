@@ -2,8 +2,9 @@
 // of strips: each source row is added up into the rows of the scaled picture
 // it covers, weighted by how much of each it covers (area averaging), and
 // every finished group of scaled rows goes to the full-size output routine
-// as if it were a strip of a picture of the shown size. Memory follows the
-// picture's width and the screen's size, never its height.
+// as if it were a strip of a picture of the shown size (or, in a fitted
+// run's prescan, into the screen it keeps). Memory follows the picture's
+// width and the screen's size, never its height.
 //
 // A picture that keeps its orientation, or is only mirrored, is drawn as its
 // rows arrive; one that is turned or flipped is kept scaled (at most the
@@ -64,5 +65,17 @@ FittedSize begin_fit(PairDisplay& run, const StripInput& picture);
 void output_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0);
 void output_fitted_grey(PairDisplay& run, const StripInput& strip, int32_t y0);
 void output_fitted_eighth(PairDisplay& run, const StripInput& strip, int32_t y0);
+
+// The same scaling of colour strips into run.fitted_screen instead of the
+// pages, for a prescan: begin_fitted_screen sets the scaler up as
+// begin_fit does and makes the screen all frame; keep_fitted_color is the
+// output routine that fills in the picture.
+void begin_fitted_screen(PairDisplay& run, const StripInput& picture);
+void keep_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0);
+// After setup_picture_display: draws the kept screen's picture on the pages
+// in the batches output_fitted_color draws, so the pages are those that
+// decoding the picture again gives. False, with nothing drawn, when the
+// kept screen is not of the picture the scaler was set up for.
+bool draw_fitted_screen(PairDisplay& run);
 
 }  // namespace taviren::display

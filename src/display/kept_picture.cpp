@@ -27,13 +27,8 @@ void finish_row(KeptPicture& k, int32_t row, int32_t rows, int32_t source_width)
 
 void begin_keeping(PairDisplay& run, const StripInput& picture) {
   KeptPicture& k = run.kept;
-  int32_t w = picture.image_width;
-  int32_t h = picture.image_height;
-  if (run.fit_request.mode != FitMode::none) {
-    const FittedSize shown = begin_fit(run, picture);
-    w = shown.width;
-    h = shown.height;
-  }
+  const int32_t w = picture.image_width;
+  const int32_t h = picture.image_height;
   k = KeptPicture{};
   k.factor = screen_factor(w, h);
   k.picture.width = (w + k.factor - 1) / k.factor;

@@ -2,9 +2,9 @@
 // a run with --search makes before its displaying pass hands its strips
 // here. A picture that fits the screen is kept as it is; a larger one is
 // reduced as it arrives, each kept pixel the rounded mean of a square of
-// the smallest whole size that brings it into the screen; a fitted picture
-// (--fit) is kept as the screen shows it, scaled and turned. At most the
-// screen's 640 x 400 pixels are kept, and one line of sums.
+// the smallest whole size that brings it into the screen. A fitted run
+// (--fit) needs no reading: its prescan kept the screen as shown. At most
+// the screen's 640 x 400 pixels are kept, and one line of sums.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +24,10 @@ struct KeptPicture {
   int32_t next_row = 0;        // the source row to come
 };
 
-// Readies the kept picture for a picture of this size (fitted when the run
-// fits it, which sets the scaler up as the displaying pass will again).
+// Readies the kept picture for a picture of this size.
 void begin_keeping(PairDisplay& run, const StripInput& picture);
 
-// The output routines of the reading: colour strips kept, or, fitted,
-// scaled into the screen first.
+// The output routine of the reading: colour strips kept.
 void keep_color_rows(PairDisplay& run, const StripInput& strip, int32_t y0);
-void keep_fitted_color(PairDisplay& run, const StripInput& strip, int32_t y0);
 
 }  // namespace taviren::display

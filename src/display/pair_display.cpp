@@ -12,6 +12,7 @@ void reset_pair_display(PairDisplay& p) {
   p.top_line = 0;
   p.fit = FitScaler{};
   p.kept = KeptPicture{};
+  p.fitted_screen = FittedScreen{};
   p.error_lines = ErrorLines{};
   DisplayModel& d = p.display;
   for (auto& page : d.planes)

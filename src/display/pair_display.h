@@ -2,9 +2,10 @@
 // graphics pages of the PC-9801 screen. It owns the screen model, the
 // palette and the pseudo-colour tables made from it, where the picture lies,
 // the error lines of the colour reduction, the cell table of the fast
-// output and the scaler of a fitted picture; it reads the run's options,
-// its kernels and its console. Its input, strip after strip, is a
-// StripInput: the picture's size and the rows to draw.
+// output, the scaler of a fitted picture and the screen a fitted run's
+// prescan keeps; it reads the run's options, its kernels and its console.
+// Its input, strip after strip, is a StripInput: the picture's size and the
+// rows to draw.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "display/fit_geometry.h"
 #include "display/fit_scaler.h"
 #include "display/kept_picture.h"
+#include "display/fitted_screen.h"
 #include "display/strip_rows.h"
 #include "taviren/screen.h"
 
@@ -60,6 +62,9 @@ struct PairDisplay {
   FitScaler fit;
   // The picture a palette search judges, when the run searches.
   KeptPicture kept;
+  // What a fitted run's prescan made of the picture, for the palette and
+  // the displaying pass.
+  FittedScreen fitted_screen;
 
   // What it reads of the run; the placement of a wide picture adjusts
   // left_offset.

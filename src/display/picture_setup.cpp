@@ -62,7 +62,7 @@ void program_palette(PairDisplay& run, int16_t mode) {
 // bytes), so it starts up to 7 columns left of the exact centre: dw = 100
 // gives center_offset (640 - 100) / 16 = 33, columns 264..363.
 void place_horizontally(PairDisplay& run, int32_t dw) {
-  run.center_offset = dw < kScreenWidth ? static_cast<int16_t>((kScreenWidth - dw) / 16) : 0;
+  run.center_offset = static_cast<int16_t>(centred_place({dw, kScreenHeight}).left / 8);
   run.settings.left_offset = placed_left_offset(dw, run.settings.left_offset);
 }
 
@@ -97,7 +97,7 @@ void setup_picture_display(PairDisplay& run, const StripInput& picture) {
     const FittedSize fitted = begin_fit(run, picture);
     size = {fitted.width, fitted.height};
   }
-  run.top_line = fitting ? static_cast<int16_t>((kScreenHeight - size.height) / 2) : 0;
+  run.top_line = fitting ? static_cast<int16_t>(centred_place({size.width, size.height}).top) : 0;
 
   graphics_on(run);
 
@@ -108,8 +108,10 @@ void setup_picture_display(PairDisplay& run, const StripInput& picture) {
   if (clears) clear_graphics_pages(run);
 
   program_palette(run, mode);
-  // The borders of a fitted picture are as near to a monitor's black as the
-  // palette comes.
+  // The frame of a fitted picture is as near to a monitor's black as the
+  // palette comes: black itself where the optimiser chose the palette for
+  // the fitted screen, which keeps black for it. A palette from the file's
+  // hint or an .rgb file is the user's, and is shown as it is.
   if (clears && fitting) fill_graphics_pages(run, darkest_entry(run.palette));
   place_horizontally(run, size.width);
   install_vsync_flip(run);

@@ -8,6 +8,7 @@
 #include "driver/run_state.h"
 #include "jpeg/marker_walk.h"
 #include "palette/optimize_palette.h"
+#include "scan/fit_prescan.h"
 #include "scan/interleaved_scan.h"
 #include "scan/prescan.h"
 #include "scan/search_reading.h"
@@ -20,9 +21,24 @@ bool needs_prescan(const RunState& run) {
   return mode != 1 && mode != 8 && run.entropy.decoder.palette_known == 0;
 }
 
+namespace {
+
+bool fits_screen(const RunState& run) { return run.pair_display.fit_request.mode != display::FitMode::none; }
+
+}  // namespace
+
 palette::Optimizer optimizer_of(RunState& run) {
-  return {run.histogram, run.entropy.decoder.image_width, run.entropy.decoder.image_height, run.settings, run.candidates, run.pair_display.palette,
-          run.console};
+  const bool fitted = fits_screen(run);
+  const int32_t width = fitted ? kScreenWidth : run.entropy.decoder.image_width;
+  const int32_t height = fitted ? kScreenHeight : run.entropy.decoder.image_height;
+  const bool keeps_black = fitted && display::has_frame(run.pair_display.fitted_screen);
+  return {run.histogram, width,           height,       run.settings, run.candidates, run.pair_display.palette,
+          run.console,   keeps_black};
+}
+
+Status prescan(RunState& run) {
+  if (fits_screen(run)) return scan::run_fit_prescan(run.scan_run, run.histogram);
+  return scan::run_prescan(run.scan_run, run.histogram);
 }
 
 Status make_palette(RunState& run) {
@@ -38,7 +54,7 @@ Status run_scan(RunState& run, jpeg::ReadyScan scan) {
     case jpeg::ReadyScan::interleaved:
       if (run.search_reading) return scan::run_search_reading(run.scan_run);
       if (needs_prescan(run)) {
-        TAVIREN_TRY(scan::run_prescan(run.scan_run, run.histogram));
+        TAVIREN_TRY(prescan(run));
         return make_palette(run);
       }
       return scan::run_interleaved_scan(run.scan_run);

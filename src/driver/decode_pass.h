@@ -17,8 +17,13 @@ namespace taviren::driver {
 bool needs_prescan(const RunState& run);
 
 // The optimiser's view of the run: its histogram, picture size, options,
-// candidate list, palette and console.
+// candidate list, palette and console. A fitted picture's histogram is that
+// of its screen: the size is the screen's, and a frame keeps black.
 palette::Optimizer optimizer_of(RunState& run);
+
+// The prescan of the scan the headers made ready, into run.histogram: of
+// the fitted screen when the run fits the picture, else of the picture.
+Status prescan(RunState& run);
 
 // After the prescan: the palette from the histogram, or the end of the run
 // when the picture has too many colours for the optimiser.

@@ -19,7 +19,7 @@
 namespace taviren {
 namespace {
 
-static_assert(std::is_same_v<ColorHistogram, std::array<uint16_t, 4096>>, "the public histogram is the prescan's");
+static_assert(std::is_same_v<ColorHistogram, std::array<uint32_t, 4096>>, "the public histogram is the prescan's");
 
 // Messages and English lines kept; no keys, no Ctrl-C.
 class Kept final : public Observer {
@@ -80,7 +80,7 @@ PaletteChoice optimize_palette(const ColorHistogram& histogram, int width, int h
   settings.chroma_weight = 1;
   const auto candidates = std::make_unique<CandidateList>();
   Palette palette{};
-  const palette::Optimizer optimizer{histogram, width, height, settings, *candidates, palette, console};
+  const palette::Optimizer optimizer{histogram, width, height, settings, *candidates, palette, console, false};
   if (palette::optimize_palette(optimizer)) {
     choice.outcome = PaletteOutcome::chosen;
     for (size_t i = 0; i < 16; ++i) choice.colours[i] = {palette[i].red, palette[i].green, palette[i].blue};

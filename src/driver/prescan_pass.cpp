@@ -5,7 +5,6 @@
 #include "driver/decode_pass.h"
 #include "driver/run_state.h"
 #include "jpeg/marker_walk.h"
-#include "scan/prescan.h"
 
 namespace taviren::driver {
 
@@ -15,7 +14,7 @@ Status prescan_pass(RunState& run, bool& counted) {
   TAVIREN_TRY(jpeg::start_pass(run.header_run, scan));
   // Any other scan the viewer draws (or refuses) at once, with no prescan.
   if (scan != jpeg::ReadyScan::interleaved || !needs_prescan(run)) return {};
-  TAVIREN_TRY(scan::run_prescan(run.scan_run, run.histogram));
+  TAVIREN_TRY(prescan(run));
   counted = true;
   return {};
 }

@@ -1,10 +1,12 @@
 #include "driver/search_pass.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "common/console.h"
 #include "common/messages.h"
+#include "display/fitted_screen.h"
 #include "display/pair_codes.h"
 #include "driver/decode_pass.h"
 #include "driver/run_sequence.h"
@@ -33,12 +35,27 @@ std::array<Palette, 6> routine_palettes(RunState& run) {
     settings.palette_source = static_cast<int16_t>(k + 1);
     settings.detail_level = 0;
     settings.chroma_weight = 1;
-    const palette::Optimizer o{run.histogram, run.entropy.decoder.image_width, run.entropy.decoder.image_height,
-                               settings,      *candidates,                      out[k],
-                               console};
+    // The sizes and the black of the run's own optimiser (a fitted run's
+    // are the screen's).
+    const palette::Optimizer run_optimizer = optimizer_of(run);
+    const palette::Optimizer o{run.histogram, run_optimizer.image_width, run_optimizer.image_height, settings,
+                               *candidates,   out[k],                    console,                    run_optimizer.keeps_black};
     palette::optimize_palette(o);
   }
   return out;
+}
+
+// The picture's part of a fitted screen, the frame left out.
+display::RgbPicture fitted_picture(const display::FittedScreen& screen) {
+  display::RgbPicture p;
+  p.width = screen.width;
+  p.height = screen.height;
+  const size_t row = 3 * static_cast<size_t>(screen.width);
+  p.rgb.resize(row * static_cast<size_t>(screen.height));
+  for (int32_t y = 0; y < screen.height; ++y)
+    std::copy_n(screen.rgb.data() + (static_cast<size_t>(screen.top + y) * kScreenWidth + static_cast<size_t>(screen.left)) * 3,
+                row, p.rgb.data() + row * static_cast<size_t>(y));
+  return p;
 }
 
 // The picture read again, every strip kept by the pair display.
@@ -64,7 +81,12 @@ Status search_pass(RunState& run) {
     report.reused = true;
     report.found.palette = colours_of(run.pair_display.palette);
   } else {
-    TAVIREN_TRY(read_for_search(run));
+    // A fitted run's prescan kept the screen as shown: the search judges
+    // the picture in it. Any other run reads the picture once more.
+    const display::FittedScreen& screen = run.pair_display.fitted_screen;
+    const bool fitted = !screen.rgb.empty();
+    if (fitted) run.pair_display.kept.picture = fitted_picture(screen);
+    else TAVIREN_TRY(read_for_search(run));
     const std::array<Palette, 6> routines = routine_palettes(run);
     const Settings& s = run.given_settings;
     const palette::SearchResult found = palette::search_palette(

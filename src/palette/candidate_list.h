@@ -11,7 +11,7 @@ namespace taviren {
 
 struct Candidate {
   uint16_t color_code;
-  int16_t key;  // the count, or a weight, by which the list is ordered
+  int32_t key;  // the count, or a weight, by which the list is ordered
 };
 
 inline constexpr int kMaxCandidates = 1023;

@@ -11,6 +11,7 @@
 #include "palette/color_classes.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "common/console.h"
 #include "common/fixed16.h"
@@ -39,7 +40,7 @@ struct ClassCounts {
 };
 
 // Which test of the routine a cell of count c passes first.
-Destination destination(int16_t routine, int16_t c, const ColorThresholds& t) {
+Destination destination(int16_t routine, int32_t c, const ColorThresholds& t) {
   const bool fixes_frequent = routine == 2 || routine == 5 || routine == 6;
   const bool weighted = routine >= 3;
   if (fixes_frequent && c > t.frequent) return Destination::palette;
@@ -55,12 +56,16 @@ int16_t weight(const Optimizer& o, int16_t routine, uint16_t code) {
   return routine == 3 || routine == 5 ? dark_distance_weight(o.settings, r, gr, b) : grey_distance_weight(r, gr, b);
 }
 
-int16_t cell(const Optimizer& o, uint16_t code) { return static_cast<int16_t>(o.histogram[code]); }
+// A count as the tests compare it, signed; a caller's histogram may hold
+// counts above what any picture has, and those stay the largest.
+int32_t cell(const Optimizer& o, uint16_t code) {
+  return static_cast<int32_t>(std::min<uint32_t>(o.histogram[code], INT32_MAX));
+}
 
 ClassCounts count_classes(const Optimizer& o, const ColorThresholds& t) {
   ClassCounts n{};
   for (uint16_t code = 0; code < 4096; ++code) {
-    const int16_t c = cell(o, code);
+    const int32_t c = cell(o, code);
     n.used += c > 0;
     n.target += c > t.target;
     n.main += c > t.main;
@@ -70,15 +75,14 @@ ClassCounts count_classes(const Optimizer& o, const ColorThresholds& t) {
 }
 
 // Appends the cells bound for one part of the list, in walking order, and
-// sorts that part. The list never takes more than kMaxCandidates entries:
-// only thresholds that wrapped at 16 bits (pictures of millions of blocks)
-// could offer more cells than there are target colours.
+// sorts that part. The list never takes more than kMaxCandidates entries,
+// even for thresholds out of their usual order (target <= main).
 void fill_part(const Optimizer& o, Destination part, const ColorThresholds& t) {
   CandidateList& list = o.candidates;
   const int16_t routine = o.settings.palette_source;
   const int begin = list.count;
   for (uint16_t code = 0; code < 4096 && list.count < kMaxCandidates; ++code) {
-    const int16_t c = cell(o, code);
+    const int32_t c = cell(o, code);
     if (destination(routine, c, t) != part) continue;
     list.entries[static_cast<size_t>(list.count)] = {code, part == Destination::by_count ? c : weight(o, routine, code)};
     ++list.count;
@@ -91,10 +95,16 @@ void fill_part(const Optimizer& o, Destination part, const ColorThresholds& t) {
 // The high-frequency colours go into the Palette as 4-bit components, the
 // first 16 in walking order; more exist only when the histogram holds more
 // samples than N (the blocks of partly outside MCUs), and are dropped.
+//
+// A black that the palette must keep comes first, in every routine. Its
+// code 0x000 is the first of the walk, so where black is a high-frequency
+// colour anyway (a frame of more than N / 16 blocks) nothing changes.
 void fix_frequent_colors(const Optimizer& o, const ColorThresholds& t) {
   CandidateList& list = o.candidates;
   const int16_t routine = o.settings.palette_source;
+  if (o.keeps_black) o.palette[static_cast<size_t>(list.fixed_count++)] = {0, 0, 0};
   for (uint16_t code = 0; code < 4096 && list.fixed_count < kMaxFixed; ++code) {
+    if (o.keeps_black && code == 0) continue;
     if (destination(routine, cell(o, code), t) != Destination::palette) continue;
     o.palette[static_cast<size_t>(list.fixed_count)] = {static_cast<uint8_t>(code_red(code)),
                                                         static_cast<uint8_t>(code_green(code)),
@@ -110,9 +120,7 @@ ColorThresholds color_thresholds(const Optimizer& o) {
   const int32_t n = ((o.image_width + 7) / 8) * ((o.image_height + 7) / 8);
   const int16_t rate = s.cutoff_rate < kSmallCutoffRate ? kCutoffRateFallback : s.cutoff_rate;
   if (s.region_selection > rate) s.region_selection = rate;
-  // Each threshold keeps the low 16 bits of its quotient: beyond 524287
-  // blocks N / 16 no longer fits and wraps.
-  return {n, fixed16::wrap(n / rate), fixed16::wrap(n / s.region_selection), fixed16::wrap(n / kFrequentDivisor)};
+  return {n, n / rate, n / s.region_selection, n / kFrequentDivisor};
 }
 
 bool classify_colors(const Optimizer& o) {
@@ -138,9 +146,8 @@ bool classify_colors(const Optimizer& o) {
 }
 
 int compare_key_descending(const Candidate& a, const Candidate& b) {
-  // The keys themselves are compared rather than their 16-bit difference,
-  // which would overflow for counts of opposite signs and make the order
-  // inconsistent; for every other pair the answer is the same.
+  // The keys themselves are compared rather than their difference, which
+  // can overflow and would then make the order inconsistent.
   if (a.key < b.key) return 1;
   if (a.key > b.key) return -1;
   return 0;

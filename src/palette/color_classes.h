@@ -12,12 +12,14 @@
 namespace taviren::palette {
 
 // The three thresholds that a cell's count must exceed to be a target, main
-// or high-frequency colour, from the picture's size in 8x8 blocks.
+// or high-frequency colour, from the picture's size in 8x8 blocks. Counts
+// and thresholds are 32-bit: the N / 16 of a photo of 48 megapixels is
+// 46875, which 16 bits would read as -18661.
 struct ColorThresholds {
   int32_t block_count;  // N
-  int16_t target;
-  int16_t main;
-  int16_t frequent;
+  int32_t target;
+  int32_t main;
+  int32_t frequent;
 };
 // Also lowers Settings::region_selection to the cut-off rate when larger.
 ColorThresholds color_thresholds(const Optimizer& o);

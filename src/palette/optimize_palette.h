@@ -17,7 +17,9 @@ namespace taviren::palette {
 // What the optimiser works on: the histogram the prescan counted and the
 // picture's size; the options it reads (palette_source, cutoff_rate,
 // region_selection, which it may lower, chroma_weight, detail_level); its
-// candidate list; the palette it makes; the console for its reports.
+// candidate list; the palette it makes; the console for its reports; and
+// whether black must be one of the colours (a fitted picture's frame is
+// drawn in it), fixed as the high-frequency colours are.
 struct Optimizer {
   const ColorHistogram& histogram;
   int32_t image_width;
@@ -26,6 +28,7 @@ struct Optimizer {
   CandidateList& candidates;
   Palette& palette;
   Console& console;
+  bool keeps_black;
 };
 
 // classify_colors, then select_spaced_colors. False, with nothing chosen,

@@ -10,6 +10,7 @@
 #include "display/grey_output.h"
 #include "display/picture_setup.h"
 #include "jpeg/decode/block_decoder.h"
+#include "scan/fit_prescan.h"
 #include "scan/sample_conversion.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
@@ -73,6 +74,10 @@ Status run_interleaved_scan(ScanRun& run) {
     if (!allocate_plane(run, p)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);
   display::setup_picture_display(run.pair_display, strip_input(run, run.strip));
   display::text_off(run.pair_display);
+  // A fitted run's prescan decoded the picture already.
+  bool drawn = false;
+  TAVIREN_TRY(draw_kept_screen(run, drawn));
+  if (drawn) return {};
   return run_scan_plan(run, fit_output(run, interleaved_plan(run)));
 }
 

@@ -85,8 +85,7 @@ class ChunkedPrescan {
         stop_workers();
         return std::move(*chunk.ended);
       }
-      for (size_t i = 0; i < histogram.size(); ++i)
-        histogram[i] = static_cast<uint16_t>(histogram[i] + chunk.histogram[i]);
+      for (size_t i = 0; i < histogram.size(); ++i) histogram[i] += chunk.histogram[i];
       if (map.recording) {
         // The landmark where a chunk's first shown MCU begins, at the row's
         // start, is the reader of the chunk before as it ended.

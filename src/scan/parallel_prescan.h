@@ -4,8 +4,8 @@
 // found in the file. A chunk counts only once the reader of the chunk
 // before, going through that restart, arrives at the same state; from the
 // first that does not, the run's thread reads on as one thread does. The
-// histograms add up to what one reader counts (each cell wraps at 16 bits
-// either way), the landmarks of the chunks make the one map, and the words
+// histograms add up to what one reader counts, the landmarks of the chunks
+// make the one map, and the words
 // and the end of a failing chunk happen on the run's thread in order.
 #pragma once
 

@@ -106,13 +106,14 @@ McuSamples mcu_samples(const DecoderState& d) {
 // the blocks' mean values 16 * (mean - 128). It wraps its sums at 16 bits,
 // but they never get there: L is within -8190..8193 and the products' upper
 // halves within -14516..14515, so it clamps exactly as the unwrapped sums
-// would. A cell counts on past 65535 to 0.
+// would. The cells are 32 bits wide: even the blocks of a frame of
+// 32767 x 32767 are fewer than 2^25, so a count never wraps.
 void count_mcu_colors(const McuBlocks& mcu, const McuSamples& samples, ColorHistogram& histogram) {
   for (int k = 0; k < samples.count; ++k) {
     const auto& b = samples.blocks[static_cast<size_t>(k)];
     const RgbBytes rgb = convert_pixel(mcu.blocks[0][b[0]][0], mcu.blocks[1][b[1]][0], mcu.blocks[2][b[2]][0]);
     const size_t code = static_cast<size_t>((rgb.red >> 4) * 256 + (rgb.green >> 4) * 16 + (rgb.blue >> 4));
-    histogram[code] = static_cast<uint16_t>(histogram[code] + 1);
+    ++histogram[code];
   }
 }
 

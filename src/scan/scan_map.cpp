@@ -9,7 +9,6 @@
 #include "scan/scan_run.h"
 
 namespace taviren::scan {
-namespace {
 
 bool identify_file(ScanRun& run, FileIdentity& id) {
   if (run.entropy.input.memory != nullptr) {
@@ -23,6 +22,8 @@ bool identify_file(ScanRun& run, FileIdentity& id) {
         static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
   return true;
 }
+
+namespace {
 
 bool geometry_matches(ScanRun& run, const ScanMap& map, const ScanPlan& plan) {
   const DecoderState& d = run.entropy.decoder;

@@ -59,6 +59,16 @@ struct McuSpan {
   bool operator==(const McuSpan&) const = default;
 };
 
+// Where a fitted run's prescan read a whole scan, decoding every MCU, and
+// kept the screen it makes: the displaying pass, finding the reader at
+// `start` in the same file, draws that screen and goes on from `end`.
+struct KeptScan {
+  bool kept;
+  FileIdentity file;
+  ReaderLandmark start;
+  ReaderLandmark end;
+};
+
 struct ScanMap {
   bool recording;  // the prescan is noting landmarks
   bool recorded;   // one whole scan is mapped, not yet taken
@@ -73,11 +83,15 @@ struct ScanMap {
   ReaderLandmark start;                // at the first MCU of the scan
   std::vector<ReaderLandmark> enter;   // per row at span.first; last: the scan's end
   std::vector<ReaderLandmark> leave;   // per row at span.end
+  KeptScan whole;                      // a fitted prescan's scan, read whole
 };
 
 // The reader's state where it stands; offset -1 where the file has no
 // position (a pipe).
 ReaderLandmark reader_landmark(ScanRun& run);
+// The file the run reads (the bytes' address for bytes in memory); false
+// for a pipe or a device, which a second pass may find holding other bytes.
+bool identify_file(ScanRun& run, FileIdentity& id);
 // The landmark's bits, restart countdown and predictors, without the input.
 void set_reader_bits(DecoderState& d, const ReaderLandmark& mark);
 

@@ -38,9 +38,8 @@ Status run_search_reading(ScanRun& run) {
   for (int p = 0; p < 3; ++p)
     if (!allocate_plane(run, p)) return failure(kExitPicture, DisplayStep::text_on, msg::out_of_memory);
   const LeftForDisplay left{run};
-  const bool fitted = run.pair_display.fit_request.mode != display::FitMode::none;
   ScanPlan plan = interleaved_plan(run);
-  plan.output = fitted ? display::keep_fitted_color : display::keep_color_rows;
+  plan.output = display::keep_color_rows;
   plan.hidden_decoder = nullptr;
   display::begin_keeping(run.pair_display, strip_input(run, run.strip));
   const McuSpan span = shown_mcus(run, plan, 0);

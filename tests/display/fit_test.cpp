@@ -18,8 +18,10 @@
 #include "support/api_run.h"
 #include "support/desktop.h"
 #include "support/jpeg_maker.h"
+#include "support/run_binary.h"
 #include "support/screen_images.h"
 #include "support/temp_dir.h"
+#include "taviren/screen_pixels.h"
 #include "taviren/viewer.h"
 
 namespace taviren {
@@ -162,6 +164,127 @@ TEST(FitPages, ColourBorderIsTheDarkestEntry) {
   EXPECT_NE(o.out.find("1920 X 1080"), std::string::npos);
 }
 
+// Bright, colourful and never near black, so that any black on the pages
+// is the frame's.
+void bright_pixel(int x, int y, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(150 + 100 * ((x / 7 + y / 5) % 5) / 4);
+  out[1] = static_cast<uint8_t>(120 + (x * 3 + y) % 130);
+  out[2] = static_cast<uint8_t>(90 + (x + 2 * y) % 160);
+}
+
+// Every pixel of the frame is black on both pages, whatever the frame's
+// size (a 16:9 photo's 50 lines, a near-4:3 photo's 3 and 4, which cover
+// no whole block row, a portrait's columns) and whatever the routine.
+TEST(FitPages, FrameIsBlackOnBothPages) {
+  struct Case {
+    int w, h;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {1280, 720, {}},     {800, 590, {}},      {800, 590, {"-p1"}}, {800, 590, {"-p3"}},
+      {800, 590, {"-p4"}}, {800, 590, {"-p6"}}, {600, 800, {"-p2"}}, {600, 800, {"-m2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << (c.options.empty() ? "" : c.options[0]));
+    test::JpegRecipe r = solid(c.w, c.h, 3, 0);
+    r.pixel = bright_pixel;
+    const ApiOutcome o = fitted_run(test::make_jpeg(r), Fit::shrink, c.options);
+    ASSERT_EQ(o.exit_code, 0);
+    ASSERT_FALSE(o.pages[0].empty());
+    const bool half = !c.options.empty() && c.options[0] == "-m2";
+    const display::FittedSize shown = display::fitted_size(half ? (c.w + 1) / 2 : c.w, half ? (c.h + 1) / 2 : c.h, false);
+    const display::ScreenPlace at = display::centred_place(shown);
+    int frame = 0, not_black = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (x >= at.left && x < at.left + shown.width && y >= at.top && y < at.top + shown.height) continue;
+        ++frame;
+        const size_t i = static_cast<size_t>(y * kScreenWidth + x);
+        for (const auto& page : o.pages)
+          not_black += o.palette[page[i]] != std::array<uint8_t, 3>{0, 0, 0};
+      }
+    EXPECT_GT(frame, 0);
+    EXPECT_EQ(not_black, 0);
+  }
+}
+
+// A palette the user gave (here an .rgb file, without black) is shown as
+// it is: no prescan changes it, and the frame is its entry nearest to black.
+TEST(FitPages, UsersPaletteKeepsItsColours) {
+  test::JpegRecipe r = solid(1280, 720, 3, 0);
+  r.pixel = bright_pixel;
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 16; ++i) rgb.insert(rgb.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(15 - i), 3});
+  RunRequest request;
+  request.arguments = {"-p0", "picture.jpg"};
+  request.input = bytes_of(test::make_jpeg(r));
+  request.rgb_input = std::make_shared<const std::vector<uint8_t>>(rgb);
+  request.fit = Fit::shrink;
+  const ApiOutcome o = test::run_through_api(request);
+  ASSERT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.passes, 1);
+  for (size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(o.palette[i], (std::array<uint8_t, 3>{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]})) << i;
+  // Entry 7 (7, 8, 3) and entry 8 (8, 7, 3) are the nearest to black; the
+  // first of them frames the picture.
+  EXPECT_EQ(o.pages[0][0], 7);
+  EXPECT_EQ(o.pages[1][0], 7);
+}
+
+// The histogram is the fitted screen's, counted as the blocks of a 640x400
+// picture are: a flat 16:9 picture shows 640x300 at line 50, so of the 4000
+// blocks 960 are black, 2880 the picture's colour, and the 160 of block rows
+// 6 and 43 hold two lines of frame and six of picture (three quarters of
+// the colour). With N = 4000 the first two are high-frequency colours, the
+// mix a main one; counted from the file, the picture would have one colour.
+TEST(FitPalette, CountsTheScreenAsShown) {
+  test::JpegRecipe r = solid(1280, 720, 3, 0);
+  r.pixel = [](int, int, uint8_t* out) {
+    out[0] = 200;  // each the middle of its cell, as are three quarters of it
+    out[1] = 120;
+    out[2] = 56;
+  };
+  const ApiOutcome o = fitted_run(test::make_jpeg(r), Fit::shrink, {"-i4"});
+  ASSERT_EQ(o.exit_code, 0);
+  EXPECT_NE(o.out.find(test::sjis("4096色中3色使用。うち対象3色、多頻度2色、主構成3色。\n")), std::string::npos);
+  const ApiOutcome unfitted = fitted_run(test::make_jpeg(r), Fit::none, {"-i4"});
+  EXPECT_NE(unfitted.out.find(test::sjis("4096色中1色使用。")), std::string::npos);
+}
+
+// A 4000x3000 photo whose top fifth is a flat blue sky: 37500 blocks of one
+// colour in the file, 800 of the fitted screen. The sky's colour is in the
+// palette, and what the eye sees of the sky is within a few levels of it.
+TEST(FitPalette, FlatSkyKeepsItsColour) {
+  constexpr int kSky[3] = {72, 136, 200};  // the middle of cell (4, 8, 12)
+  test::JpegRecipe r = solid(4000, 3000, 3, 0);
+  r.pixel = [&](int x, int y, uint8_t* out) {
+    if (y < 600) {
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(kSky[c]);
+      return;
+    }
+    // Fields and hedges: greens and browns in bands, with a little grain.
+    const int band = (y / 150 + x / 700) % 4;
+    const int grain = (x * 7 + y * 13) % 9;
+    out[0] = static_cast<uint8_t>(60 + 30 * band + grain);
+    out[1] = static_cast<uint8_t>(90 + 25 * band + grain);
+    out[2] = static_cast<uint8_t>(30 + 10 * band + grain);
+  };
+  const ApiOutcome o = fitted_run(test::make_jpeg(r), Fit::shrink, {});
+  ASSERT_EQ(o.exit_code, 0);
+  ASSERT_FALSE(o.pages[0].empty());
+  const std::array<uint8_t, 3> sky_entry{4, 8, 12};
+  EXPECT_NE(std::find(o.palette.begin(), o.palette.end(), sky_entry), o.palette.end());
+  // The sky is lines 0..79 of the screen; away from its lower edge.
+  std::array<double, 3> mean{};
+  int n = 0;
+  for (int y = 4; y < 72; ++y)
+    for (int x = 0; x < kScreenWidth; ++x, ++n) {
+      const std::array<int, 3> c = seen(o, x, y);
+      for (size_t k = 0; k < 3; ++k) mean[k] += c[k];
+    }
+  for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(mean[k] / n, kSky[k], 6) << "component " << k;
+}
+
 // An Exif APP1 block giving only the orientation.
 std::vector<uint8_t> exif_block(int orientation) {
   std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
@@ -241,6 +364,66 @@ TEST(FitOrientation, EveryExifValueStandsThePictureUp) {
   hostile[10] = hostile[11] = hostile[12] = 0xFF;  // and the directory far away
   const ApiOutcome malicious = fitted_run(quadrants(hostile), Fit::grow, {"-m1"});
   EXPECT_EQ(shown_quadrants(malicious, landscape), "ABCD");
+}
+
+// A fitted run decodes the picture once, in its prescan, and draws the
+// screen it kept; a run whose observer takes the displaying pass's strips
+// decodes it again. Both give the same pages, messages and palette, turned,
+// mirrored, halved, on several threads, with restart markers reported one
+// by one; the strips are told once, by the displaying pass.
+TEST(FitPages, KeptScreenIsWhatDecodingAgainDraws) {
+  class Strips final : public Observer {
+   public:
+    void message(std::string_view bytes) override { out.append(bytes); }
+    void bell() override { out += '\a'; }  // as run_through_api keeps it
+    bool wants_strips() override { return true; }
+    void strip_converted(const StripView&) override { ++strips; }
+    std::string out;
+    int strips = 0;
+  };
+  struct Case {
+    const char* what;
+    int orientation;  // 0: no Exif block
+    int restart_interval;
+    std::vector<std::string> options;
+    int threads;
+  };
+  const Case cases[] = {
+      {"upright", 0, 0, {"-i0"}, 1},
+      {"turned", 6, 0, {"-i0"}, 1},
+      {"mirrored", 2, 0, {"-i0", "-p3"}, 1},
+      {"half size", 0, 0, {"-i0", "-m2"}, 1},
+      {"threads", 8, 2, {"-i0"}, 3},
+      {"restarts reported", 0, 1, {"-i5"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::JpegRecipe r = solid(700, 1100, 3, 0);
+    r.pixel = test::default_pixel;
+    r.restart_interval = c.restart_interval;
+    if (c.orientation != 0) r.markers.push_back({0xE1, exif_block(c.orientation)});
+    RunRequest request;
+    request.arguments = c.options;
+    request.arguments.push_back("picture.jpg");
+    request.input = bytes_of(test::make_jpeg(r));
+    request.fit = Fit::shrink;
+    request.threads = c.threads;
+    const ApiOutcome kept = test::run_through_api(request);
+    ASSERT_EQ(kept.exit_code, 0);
+    EXPECT_EQ(kept.passes, 2);
+
+    Strips watcher;
+    taviren::Run again(request, watcher);
+    ASSERT_EQ(again.run(), 0);
+    EXPECT_TRUE(watcher.out == kept.out);  // thousands of restart items at -i5
+    EXPECT_EQ(watcher.strips, (1100 + 15) / 16);
+    EXPECT_EQ(again.screen().palette, kept.palette);
+    for (int page = 0; page < 2; ++page) {
+      std::vector<uint8_t> indices(kScreenWidth * kScreenHeight);
+      screen_indices(again.screen(), page, indices.data());
+      EXPECT_EQ(indices, kept.pages[page]) << "page " << page;
+    }
+  }
 }
 
 // A photo-like picture's screen in the monochrome mode against libjpeg-turbo's

@@ -164,6 +164,38 @@ TEST(Damage, RandomChangesOfTheEntropyCodedData) {
 }
 
 
+// A fitted run decodes the whole picture in its first pass, where another
+// colour run reads only the DC values: the same bits, so a damaged file ends
+// both where it ends the other, with the same messages and exit code (and a
+// picture only when the first pass got through).
+TEST(Damage, FittedRunsEndWhereOtherRunsEnd) {
+  test::InProcessViewer viewer;
+  std::mt19937 random(26);
+  std::set<int> endings;
+  const Picture& p = pictures()[0];
+  for (const char* options : {"-i0", "-i2 -m2"}) {
+    const std::string fitted = std::string(options) + " --fit";
+    for (size_t n = p.data_start; n < p.bytes.size(); ++n) {
+      const std::vector<uint8_t> prefix(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n));
+      const InProcessResult r = viewer.run(fitted, prefix);
+      const InProcessResult other = viewer.run(options, prefix);
+      EXPECT_EQ(r.exit_code, other.exit_code) << describe(p, options, ", first ", n);
+      EXPECT_EQ(r.out, other.out) << describe(p, options, ", first ", n);
+      endings.insert(r.exit_code);
+    }
+    for (int file = 0; file < 150; ++file) {
+      std::vector<uint8_t> damaged = p.bytes;
+      for (int c = 0; c < 2; ++c) damaged[p.data_start + random() % (p.data_end - p.data_start)] = static_cast<uint8_t>(random());
+      const InProcessResult r = viewer.run(fitted, damaged);
+      const InProcessResult other = viewer.run(options, damaged);
+      EXPECT_EQ(r.exit_code, other.exit_code) << describe(p, options, ", file ", static_cast<size_t>(file));
+      EXPECT_EQ(r.out, other.out) << describe(p, options, ", file ", static_cast<size_t>(file));
+      endings.insert(r.exit_code);
+    }
+  }
+  EXPECT_EQ(endings, (std::set<int>{0, 3}));
+}
+
 // Not a damaged file but damaged settings: every option at the edges of a
 // 16-bit value and around the values it knows, on an intact picture, last on
 // the line so that it counts, after options that prescan the picture (-i0,

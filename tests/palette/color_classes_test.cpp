@@ -3,6 +3,7 @@
 // what each selection routine fixes in the palette and offers as candidates.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +25,8 @@ void start(test::PaletteStage& run, int16_t width, int16_t height) {
   run.image_height = height;
 }
 
-std::vector<std::pair<uint16_t, int16_t>> listed(test::PaletteStage& run) {
-  std::vector<std::pair<uint16_t, int16_t>> out;
+std::vector<std::pair<uint16_t, int32_t>> listed(test::PaletteStage& run) {
+  std::vector<std::pair<uint16_t, int32_t>> out;
   for (int i = 0; i < run.candidates.count; ++i)
     out.emplace_back(run.candidates.entries[static_cast<size_t>(i)].color_code,
                      run.candidates.entries[static_cast<size_t>(i)].key);
@@ -47,7 +48,8 @@ TEST(ColorClasses, Thresholds) {
     const char* what;
     int16_t width, height, cutoff_rate, region_selection;
     int32_t block_count;
-    int16_t target, main, frequent, region_after;
+    int32_t target, main, frequent;
+    int16_t region_after;
   };
   const std::vector<Case> cases = {
       {"640 x 400 at the defaults", 640, 400, 2000, 700, 4000, 2, 5, 250, 700},
@@ -61,9 +63,11 @@ TEST(ColorClasses, Thresholds) {
       {"cut-off rate 0", 640, 400, 0, 700, 4000, 4, 5, 250, 700},
       {"cut-off rate 0, large region selection", 640, 400, 0, 5000, 4000, 4, 4, 250, 1000},
       {"cut-off rate 15", 640, 400, 15, 700, 4000, 4, 5, 250, 700},
-      // 4096 x 4096 blocks: N / 16 = 1048576 keeps its low 16 bits, 0;
-      // N / 17 = 986895 keeps 3855.
-      {"quotients wrap at 16 bits", 32767, 32767, 2000, 17, 16777216, 8388, 3855, 0, 17},
+      // 4096 x 4096 blocks: quotients far past 16 bits, which would have
+      // wrapped N / 16 to 0 and N / 17 to 3855.
+      {"quotients past 16 bits", 32767, 32767, 2000, 17, 16777216, 8388, 986895, 1048576, 17},
+      // 8000 x 6000: N / 16 = 46875, which 16 bits read as -18661.
+      {"48 megapixels", 8000, 6000, 2000, 700, 750000, 375, 1071, 46875, 700},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,30 +94,35 @@ void fill_mixed_histogram(test::PaletteStage& run) {
   run.histogram[0xFFF] = 4;      // target only
   run.histogram[0x123] = 3;      // target only
   run.histogram[0x00F] = 2;      // used, below every threshold
-  run.histogram[0x777] = 40000;  // past 32767: negative, no class at all
+  run.histogram[0x777] = 40000;  // past 16 bits, and high-frequency like any other
 }
 
 TEST(ColorClasses, RoutinesFixAndRankTheColors) {
   test::PaletteStage run;
   // Dark-grey distances: 0xFFF 20164, 0x123 185, 0x111 4.
   // Grey-axis distances: 0x123 6, 0x111 and 0xFFF 0 (walking order kept).
-  using List = std::vector<std::pair<uint16_t, int16_t>>;
+  using List = std::vector<std::pair<uint16_t, int32_t>>;
   struct Case {
     int16_t routine;
     std::vector<uint16_t> fixed;
     List list;
   };
-  const List count_keyed_all = {{0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7},
-                                {0x456, 7},   {0x111, 4},   {0xFFF, 4},  {0x123, 3}};
+  const List count_keyed_all = {{0x777, 40000}, {0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7},
+                                {0x456, 7},     {0x111, 4},   {0xFFF, 4},   {0x123, 3}};
+  const std::vector<uint16_t> frequent = {0x000, 0x777, 0xF00};
   const std::vector<Case> cases = {
       {1, {}, count_keyed_all},
-      {2, {0x000, 0xF00}, List(count_keyed_all.begin() + 2, count_keyed_all.end())},
+      {2, frequent, List(count_keyed_all.begin() + 3, count_keyed_all.end())},
       {3,
        {},
-       {{0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0xFFF, 20164}, {0x123, 185}, {0x111, 4}}},
-      {4, {}, {{0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0x123, 6}, {0x111, 0}, {0xFFF, 0}}},
-      {5, {0x000, 0xF00}, {{0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0xFFF, 20164}, {0x123, 185}, {0x111, 4}}},
-      {6, {0x000, 0xF00}, {{0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0x123, 6}, {0x111, 0}, {0xFFF, 0}}},
+       {{0x777, 40000}, {0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0xFFF, 20164}, {0x123, 185},
+        {0x111, 4}}},
+      {4,
+       {},
+       {{0x777, 40000}, {0x000, 300}, {0xF00, 260}, {0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0x123, 6}, {0x111, 0},
+        {0xFFF, 0}}},
+      {5, frequent, {{0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0xFFF, 20164}, {0x123, 185}, {0x111, 4}}},
+      {6, frequent, {{0x888, 10}, {0x0F0, 7}, {0x456, 7}, {0x123, 6}, {0x111, 0}, {0xFFF, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
@@ -136,7 +145,7 @@ TEST(ColorClasses, ClassCountsReportedAtDetailLevelFour) {
     fill_mixed_histogram(run);
     testing::internal::CaptureStdout();
     classify_colors(run.optimizer());
-    const std::string line = level >= 4 ? "4096色中9色使用。うち対象8色、多頻度2色、主構成5色。\n" : "";
+    const std::string line = level >= 4 ? "4096色中10色使用。うち対象9色、多頻度3色、主構成6色。\n" : "";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), test::sjis(line));
   }
 }
@@ -177,26 +186,68 @@ TEST(ColorClasses, AtMost1023TargetColorsAreAccepted) {
   }
 }
 
-// Thresholds that wrapped at 16 bits break their order (here high-frequency
-// 0 < main 3855 < target 8388); the list still never takes more than 1023
-// entries and the palette no more than 16.
-TEST(ColorClasses, WrappedThresholdsStayInsideTheList) {
+// A frame drawn in black keeps black in the palette: fixed first, in every
+// routine, whether it covers many blocks or a few. Where it is a
+// high-frequency colour anyway (0x000 with 300 blocks here) the routines
+// that fix those fix the same colours as without the frame; the candidate
+// lists never change.
+TEST(ColorClasses, BlackKeptForAFrame) {
   test::PaletteStage run;
+  for (int16_t routine = 1; routine <= 6; ++routine) {
+    SCOPED_TRACE(routine);
+    const bool fixes = routine == 2 || routine == 5 || routine == 6;
+    for (const uint32_t black_blocks : {300u, 3u, 0u}) {
+      SCOPED_TRACE(black_blocks);
+      const auto classify = [&](bool keeps_black) {
+        start(run, 640, 400);
+        run.settings.palette_source = routine;
+        fill_mixed_histogram(run);
+        run.histogram[0x000] = black_blocks;
+        run.keeps_black = keeps_black;
+        EXPECT_TRUE(classify_colors(run.optimizer()));
+        return std::make_pair(fixed_codes(run), listed(run));
+      };
+      const auto without = classify(false);
+      const auto with = classify(true);
+      std::vector<uint16_t> fixed = {0x000};
+      if (fixes) fixed.insert(fixed.end(), {0x777, 0xF00});
+      EXPECT_EQ(with.first, fixed);
+      if (fixes && black_blocks == 300) {
+        EXPECT_EQ(with.first, without.first);
+      }
+      EXPECT_EQ(with.second, without.second);
+    }
+  }
+}
+
+// A picture of 4096 x 4096 blocks: N / 16 = 1048576, N / 700 = 23967,
+// N / 2000 = 8388, each far past 16 bits, keep their order, and so do counts
+// that large; a count above any picture's (a caller's histogram) ranks
+// first.
+TEST(ColorClasses, LargeCountsKeepTheirClasses) {
+  test::PaletteStage run;
+  using List = std::vector<std::pair<uint16_t, int32_t>>;
   struct Case {
     int16_t routine;
-    int fixed, listed;
+    std::vector<uint16_t> fixed;
+    List list;
   };
-  for (const Case& c : std::vector<Case>{{1, 0, 0}, {3, 0, 1023}, {4, 0, 1023}, {5, 16, 0}}) {
+  const std::vector<Case> cases = {
+      {1, {}, {{0xFFF, INT32_MAX}, {0x000, 2000000}, {0x123, 30000}, {0x456, 9000}}},
+      {5, {0x000, 0xFFF}, {{0x123, 30000}, {0x456, 1685}}},  // 0x456 by its dark-grey distance
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
     start(run, 32767, 32767);
-    run.settings.region_selection = 17;
     run.settings.palette_source = c.routine;
-    run.histogram.fill(4000);  // above main, below target: no target colour
-    classify_colors(run.optimizer());
-    EXPECT_EQ(run.candidates.fixed_count, c.fixed);
-    ASSERT_EQ(run.candidates.count, c.listed);
-    // Equal keys keep the walking order.
-    for (int i = 0; i < c.listed; ++i) EXPECT_EQ(run.candidates.entries[static_cast<size_t>(i)].color_code, i);
+    run.histogram[0x000] = 2000000;  // high-frequency
+    run.histogram[0x123] = 30000;    // main
+    run.histogram[0x456] = 9000;     // target
+    run.histogram[0x789] = 8000;     // used only
+    run.histogram[0xFFF] = UINT32_MAX;
+    ASSERT_TRUE(classify_colors(run.optimizer()));
+    EXPECT_EQ(fixed_codes(run), c.fixed);
+    EXPECT_EQ(listed(run), c.list);
   }
 }
 
@@ -222,13 +273,14 @@ TEST(ColorClasses, Weights) {
 
 TEST(ColorClasses, KeysSortLargestFirst) {
   test::PaletteStage run;
-  const auto cmp = [](int16_t a, int16_t b) { return palette::compare_key_descending({0, a}, {1, b}); };
+  const auto cmp = [](int32_t a, int32_t b) { return palette::compare_key_descending({0, a}, {1, b}); };
   EXPECT_EQ(cmp(3, 7), 1);
   EXPECT_EQ(cmp(7, 3), -1);
   EXPECT_EQ(cmp(5, 5), 0);
-  // Keys of opposite signs whose 16-bit difference would wrap.
-  EXPECT_EQ(cmp(32767, -32768), -1);
-  EXPECT_EQ(cmp(-32768, 32767), 1);
+  EXPECT_EQ(cmp(65536, 32768), -1);  // counts past 16 bits
+  // Keys of opposite signs whose difference would overflow.
+  EXPECT_EQ(cmp(INT32_MAX, INT32_MIN), -1);
+  EXPECT_EQ(cmp(INT32_MIN, INT32_MAX), 1);
 }
 
 }  // namespace

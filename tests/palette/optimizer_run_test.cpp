@@ -220,6 +220,39 @@ TEST(OptimizerRun, Landscape) {
   EXPECT_GT(palettes.size(), 1u);
 }
 
+// An 8000 x 6000 photo, today's size: N = 750000 blocks, so a
+// high-frequency colour covers more than 46875 of them, and its sky 250000,
+// counts that 16 bits would wrap (46875 reads as -18661, and every cell
+// would pass it). The report gives at most 16 high-frequency colours, and
+// the sky's colour is one of them.
+TEST(OptimizerRun, ManyMegapixels) {
+  test::JpegRecipe recipe;
+  recipe.width = 8000;
+  recipe.height = 6000;
+  recipe.quality = 75;
+  recipe.pixel = [](int x, int y, uint8_t* out) {
+    if (y < 2000) {
+      out[0] = 72, out[1] = 136, out[2] = 200;  // the middle of cell (4, 8, 12)
+      return;
+    }
+    out[0] = static_cast<uint8_t>(x * 255 / 7999);
+    out[1] = static_cast<uint8_t>(40 + (y - 2000) * 200 / 3999);
+    out[2] = static_cast<uint8_t>(60 + (x + y) % 97);
+  };
+  test::TempDir dir;
+  const std::string name = dir.write("big.jpg", test::make_jpeg(recipe));
+  const test::RunResult r = test::run_taviren({"-i4", name});
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string word = sjis("多頻度");
+  const size_t at = r.out.find(word);
+  ASSERT_NE(at, std::string::npos);
+  int frequent = -1;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at + word.size(), "%d", &frequent), 1);
+  EXPECT_GE(frequent, 1);
+  EXPECT_LE(frequent, 16);
+  EXPECT_NE(r.out.find(" = ( 68,136,204)\n"), std::string::npos);
+}
+
 // A file without a picture ends each pass with "画像のないデータです。": a
 // colour run in modes 0 and 2 without a palette reads it twice, the modes
 // that need no palette and a palette from an .rgb file once.

@@ -1,6 +1,6 @@
 // The prescan: one colour per luminance-sized block counted from the DC
 // values, with the block chosen per component by its sampling, the
-// conversion's clamping and the wrapping counters; and the refusal of
+// conversion's clamping and the counters that do not wrap; and the refusal of
 // pictures whose colour space is unknown.
 #include "scan/prescan.h"
 
@@ -81,7 +81,7 @@ TEST(Prescan, OneSamplePerLuminanceSizedBlock) {
   EXPECT_EQ(used_cells(run), (std::vector<std::pair<int, int>>{{0x222, 1}, {0x312, 1}, {0x666, 1}, {0x756, 1}}));
 }
 
-TEST(Prescan, ConversionClampsAndCountersWrap) {
+TEST(Prescan, ConversionClampsAndCountersDoNotWrap) {
   test::ScanStage run;
   struct Case {
     const char* what;
@@ -111,12 +111,13 @@ TEST(Prescan, ConversionClampsAndCountersWrap) {
     EXPECT_EQ(used_cells(run), (std::vector<std::pair<int, int>>{{c.code, 1}}));
   }
 
+  // A flat sky of a photo covers more blocks than 16 bits count.
   start_frame(run, {0x11, 0x11, 0x11});
   run.histogram[0x888] = 65535;
   scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
-  EXPECT_EQ(run.histogram[0x888], 0);
+  EXPECT_EQ(run.histogram[0x888], 65536u);
   scan::count_mcu_colors(run.entropy.mcu, scan::mcu_samples(run.entropy.decoder), run.histogram);
-  EXPECT_EQ(run.histogram[0x888], 1);
+  EXPECT_EQ(run.histogram[0x888], 65537u);
 }
 
 // Interleaved scans of other than three components are refused before the

@@ -88,6 +88,7 @@ InProcessResult InProcessViewer::run(const std::string& options, const std::vect
   std::istringstream split(options);
   for (std::string w; split >> w;) {
     if (w == "--decoded") outputs.decoded_file = dir.file("decoded.png");
+    else if (w == "--fit") request.fit = Fit::shrink;
     else request.arguments.push_back(w);
   }
   std::remove(dir.file("decoded.png").c_str());

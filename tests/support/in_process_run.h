@@ -29,7 +29,8 @@ struct InProcessViewer {
   InProcessViewer& operator=(const InProcessViewer&) = delete;
 
   // options: blank-separated viewer options, e.g. "-i0 -m1"; "--decoded"
-  // also writes the decoded picture as the port does.
+  // also writes the decoded picture as the port does, "--fit" fits it into
+  // the screen.
   InProcessResult run(const std::string& options, const std::vector<uint8_t>& jpeg);
 
   TempDir dir;

@@ -14,6 +14,7 @@ void PaletteStage::reset() {
   settings = viewer_defaults();
   histogram.fill(0);
   image_width = image_height = 0;
+  keeps_black = false;
   candidates = CandidateList{};
   palette = Palette{};
 }

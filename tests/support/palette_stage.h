@@ -22,13 +22,16 @@ struct PaletteStage {
 
   // The defaults again, and empty counts, list and palette.
   void reset();
-  palette::Optimizer optimizer() { return {histogram, image_width, image_height, settings, candidates, palette, console}; }
+  palette::Optimizer optimizer() {
+    return {histogram, image_width, image_height, settings, candidates, palette, console, keeps_black};
+  }
 
   Settings settings{};
   Console console;
   ColorHistogram histogram{};
   int32_t image_width = 0;
   int32_t image_height = 0;
+  bool keeps_black = false;
   CandidateList candidates{};
   Palette palette{};
 };
