@@ -10,6 +10,7 @@ const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });
 const form = document.getElementById("options");
 const meanSwitch = document.getElementById("mean-switch");
+const languageSwitch = document.getElementById("language-switch");
 const messages = document.getElementById("messages");
 const explanations = document.getElementById("explanations");
 const exitCode = document.getElementById("exit-code");
@@ -64,6 +65,7 @@ function run() {
   state.rgbFile = null;
   state.hinted = null;
   messages.textContent = "";
+  messages.lang = languageSwitch.value;
   explanations.textContent = "";
   exitCode.textContent = "";
   status.textContent = `${state.picture.name} を表示中… / showing…`;
@@ -73,6 +75,7 @@ function run() {
   state.worker.postMessage({
     type: "run", id: state.runId, name: state.picture.name, bytes: state.picture.bytes.slice(0),
     files: state.picture.files.map((f) => ({ name: f.name, bytes: f.bytes.slice(0) })), options, fit, orientation,
+    language: languageSwitch.value,
   });
 }
 
@@ -262,6 +265,13 @@ state.worker = newWorker();
 state.worker.postMessage({ type: "rules" });
 meanSwitch.checked = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 meanSwitch.addEventListener("change", () => draw());
+// The messages in the browser's language, as the command's are in the
+// locale's: Japanese for ja*, else English.
+languageSwitch.value = navigator.language?.toLowerCase().startsWith("ja") ? "ja" : "en";
+languageSwitch.addEventListener("change", () => {
+  state.started = performance.now();
+  run();
+});
 form.addEventListener("change", () => {
   state.started = performance.now();
   run();

@@ -51,7 +51,12 @@ bool take_port_option(std::string_view option, RunRequest& request, std::string&
   if (option == "--fit") request.fit = Fit::shrink;
   else if (option == "--fit=grow") request.fit = Fit::grow;
   else if (option == "--orientation=ignore") request.apply_orientation = false;
-  else if (option.substr(0, 10) == "--threads=") {
+  else if (option.substr(0, 7) == "--lang=") {
+    if (!language_named(option.substr(7), request.language)) {
+      why = "--lang must be ja or en";
+      return false;
+    }
+  } else if (option.substr(0, 10) == "--threads=") {
     const std::string digits(option.substr(10));
     char* end = nullptr;
     const long n = std::strtol(digits.c_str(), &end, 10);
@@ -61,7 +66,8 @@ bool take_port_option(std::string_view option, RunRequest& request, std::string&
     }
     request.threads = static_cast<int>(n);
   } else {
-    why = "taviren_show takes the viewer's options and --fit, --fit=grow, --orientation=ignore and --threads=N";
+    why = "taviren_show takes the viewer's options and --fit, --fit=grow, --orientation=ignore, --lang=ja|en and "
+          "--threads=N";
     return false;
   }
   return true;

@@ -33,7 +33,9 @@ PictureRun run_picture(const HostOptions& options, HostObserver& observer, const
         request.input = std::make_shared<const std::vector<uint8_t>>(std::move(t.bytes));
     }
   }
-  request.charset = message_charset(options);
+  const port::MessageChoice messages = message_choice(options);
+  request.charset = messages.charset;
+  request.language = messages.language;
   request.escape_file_text = escape_file_text();
   request.screen_watched = window_may_open(options);
   request.fit = options.fit == FitChoice::grow     ? Fit::grow

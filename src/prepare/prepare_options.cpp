@@ -48,6 +48,11 @@ std::string take_long_option(std::string_view arg, PrepareOptions& o) {
     }
     return "";
   }
+  if (starts(arg, "--lang=")) {
+    o.lang = arg.substr(7);
+    if (Language named; !language_named(o.lang, named)) return "--lang must be ja or en";
+    return "";
+  }
   if (starts(arg, "--jobs=")) {
     const std::string value(arg.substr(7));
     char* end = nullptr;
@@ -101,6 +106,8 @@ void print_help() {
       "  --search         search for a palette the eye sees better than the\n"
       "                   built-in routines'\n"
       "  --jobs=N         files prepared at once (default: one per core)\n"
+      "  --lang=ja|en     language of the viewer that checks each file, as taviren\n"
+      "                   takes --lang and the locale (these lines stay English)\n"
       "  -p0..-p6         palette: the .rgb file beside the picture, or the\n"
       "                   viewer's optimiser routine (default -p5)\n"
       "  -vN -jN -wN -sN -eN  the viewer's options, as taviren reads them\n"

@@ -22,6 +22,8 @@ struct PrepareOptions {
   std::string text;        // of --hint=text:STRING
   int jobs = 0;            // 0: one per core
   Options viewer;          // the viewer's options the palette is chosen with
+  std::string lang;        // --lang=ja|en ("" = from the locale)
+  Language language = Language::ja;  // of the viewer's messages: --lang, else the locale's
   bool help = false;
   bool version = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -33,6 +34,13 @@ RunResult run_taviren(const std::vector<std::string>& args, const std::string& s
                       const std::string& cwd = "");
 RunResult run_program(const std::string& binary, const std::vector<std::string>& args,
                       const std::string& stdin_data = "", const std::string& cwd = "");
+
+// The locale a child starts with instead of the pinned one: each variable
+// named here ("LANG", "C.UTF-8") is set, and the others of LANGUAGE, LC_ALL,
+// LC_MESSAGES, LC_CTYPE and LANG are unset.
+using LocaleVariables = std::vector<std::pair<std::string, std::string>>;
+RunResult run_program_in_locale(const std::string& binary, const LocaleVariables& locale,
+                                const std::vector<std::string>& args);
 
 // Shift-JIS bytes of UTF-8 text (for expected messages).
 std::string sjis(const std::string& utf8);
