@@ -17,6 +17,9 @@ namespace taviren::test {
 void pin_locale() {
   const char* locale = std::getenv("TAVIREN_TEST_LOCALE");
   setenv("LC_ALL", locale != nullptr ? locale : "C", 1);
+  // LANGUAGE counts where the locale is not C: unset, so that a tester's
+  // own never reaches a run in TAVIREN_TEST_LOCALE.
+  unsetenv("LANGUAGE");
 }
 
 namespace {

@@ -16,10 +16,11 @@ struct RunResult {
   std::string err; // standard error bytes
 };
 
-// In a child process, before it starts the viewer: the charset of the
-// messages follows the locale, so the locale is C (the viewer's own
-// Shift-JIS bytes), whatever the machine's is, or TAVIREN_TEST_LOCALE where a
-// test sets it for a run of its own.
+// In a child process, before it starts the viewer: the language and charset
+// of the messages follow the locale, so the locale is C (the viewer's own
+// Japanese in Shift-JIS bytes), whatever the machine's is, or
+// TAVIREN_TEST_LOCALE where a test sets it for a run of its own, and
+// LANGUAGE is unset.
 void pin_locale();
 
 // In a child process: becomes the viewer run with args (exit code 127 when
