@@ -132,7 +132,7 @@ inline constexpr const char report_frame_component[] = "    : \xBA""\xDD""\xCE""
 //     : Largest sampling = (%d,%d)\n
 inline constexpr const char report_max_sampling[] = "    : \x8D""\xC5""\x91""\xE5""\x83""T\x83""\x93""\x83""v\x83""\x8A""\x83""\x93""\x83""O\x94""\xE4"" = (%d,%d)\n";
 // いきなりデータが終わってしまいました。SOSがありません。\n
-// The data ended all of a sudden. There is no SOS.\n
+// The data ended abruptly. There is no SOS.\n
 inline constexpr const char no_sos[] = "\x82""\xA2""\x82""\xAB""\x82""\xC8""\x82""\xE8""\x83""f\x81""[\x83""^\x82""\xAA""\x8F""I\x82""\xED""\x82""\xC1""\x82""\xC4""\x82""\xB5""\x82""\xDC""\x82""\xA2""\x82""\xDC""\x82""\xB5""\x82""\xBD""\x81""BSOS\x82""\xAA""\x82""\xA0""\x82""\xE8""\x82""\xDC""\x82""\xB9""\x82""\xF1""\x81""B\n";
 // 予期しないマーカー(%d)が現れました。\n
 // Unexpected marker (%d).\n
@@ -144,16 +144,16 @@ inline constexpr const char sos_too_long[] = "SOS\x82""\xCC""\x83""p\x83""\x89""
 // Too many components in the scan (%d).\n
 inline constexpr const char too_many_scan_components[] = "\x83""X\x83""L\x83""\x83""\x83""\x93""\x82""\xCC""\x90""\x94""(%d)\x82""\xAA""\x91""\xBD""\x82""\xB7""\x82""\xAC""\x82""\xDC""\x82""\xB7""\x81""B\n";
 // 未定義のＤＣハフマンテーブル(%d)を使用しています。\n
-// Uses an undefined DC Huffman table (%d).\n
+// An undefined DC Huffman table (%d) is used.\n
 inline constexpr const char undefined_dc_table[] = "\x96""\xA2""\x92""\xE8""\x8B""`\x82""\xCC""\x82""c\x82""b\x83""n\x83""t\x83""}\x83""\x93""\x83""e\x81""[\x83""u\x83""\x8B""(%d)\x82""\xF0""\x8E""g\x97""p\x82""\xB5""\x82""\xC4""\x82""\xA2""\x82""\xDC""\x82""\xB7""\x81""B\n";
 // 未定義のＡＣハフマンテーブル(%d)を使用しています。\n
-// Uses an undefined AC Huffman table (%d).\n
+// An undefined AC Huffman table (%d) is used.\n
 inline constexpr const char undefined_ac_table[] = "\x96""\xA2""\x92""\xE8""\x8B""`\x82""\xCC""\x82""`\x82""b\x83""n\x83""t\x83""}\x83""\x93""\x83""e\x81""[\x83""u\x83""\x8B""(%d)\x82""\xF0""\x8E""g\x97""p\x82""\xB5""\x82""\xC4""\x82""\xA2""\x82""\xDC""\x82""\xB7""\x81""B\n";
 // 未定義の成分(%d)がスキャンに現れました。\n
 // An undefined component (%d) appeared in the scan.\n
 inline constexpr const char undefined_component[] = "\x96""\xA2""\x92""\xE8""\x8B""`\x82""\xCC""\x90""\xAC""\x95""\xAA""(%d)\x82""\xAA""\x83""X\x83""L\x83""\x83""\x83""\x93""\x82""\xC9""\x8C""\xBB""\x82""\xEA""\x82""\xDC""\x82""\xB5""\x82""\xBD""\x81""B\n";
 // 未定義の量子化テーブル(%d)を使用しています。\n
-// Uses an undefined quantisation table (%d).\n
+// An undefined quantisation table (%d) is used.\n
 inline constexpr const char undefined_quant_table[] = "\x96""\xA2""\x92""\xE8""\x8B""`\x82""\xCC""\x97""\xCA""\x8E""q\x89""\xBB""\x83""e\x81""[\x83""u\x83""\x8B""(%d)\x82""\xF0""\x8E""g\x97""p\x82""\xB5""\x82""\xC4""\x82""\xA2""\x82""\xDC""\x82""\xB7""\x81""B\n";
 // SOS : Baseline scan\n
 inline constexpr const char report_sos[] = "SOS : Baseline scan\n";
@@ -423,7 +423,7 @@ inline constexpr MessageText all_messages[] = {
     {"report_max_sampling", report_max_sampling, "    : 最大サンプリング比 = (%d,%d)\n",
      "    : Largest sampling = (%d,%d)\n"},
     {"no_sos", no_sos, "いきなりデータが終わってしまいました。SOSがありません。\n",
-     "The data ended all of a sudden. There is no SOS.\n"},
+     "The data ended abruptly. There is no SOS.\n"},
     {"unexpected_marker", unexpected_marker, "予期しないマーカー(%d)が現れました。\n",
      "Unexpected marker (%d).\n"},
     {"sos_too_long", sos_too_long, "SOSのパラメタ域が長すぎます(%u)。\n",
@@ -431,13 +431,13 @@ inline constexpr MessageText all_messages[] = {
     {"too_many_scan_components", too_many_scan_components, "スキャンの数(%d)が多すぎます。\n",
      "Too many components in the scan (%d).\n"},
     {"undefined_dc_table", undefined_dc_table, "未定義のＤＣハフマンテーブル(%d)を使用しています。\n",
-     "Uses an undefined DC Huffman table (%d).\n"},
+     "An undefined DC Huffman table (%d) is used.\n"},
     {"undefined_ac_table", undefined_ac_table, "未定義のＡＣハフマンテーブル(%d)を使用しています。\n",
-     "Uses an undefined AC Huffman table (%d).\n"},
+     "An undefined AC Huffman table (%d) is used.\n"},
     {"undefined_component", undefined_component, "未定義の成分(%d)がスキャンに現れました。\n",
      "An undefined component (%d) appeared in the scan.\n"},
     {"undefined_quant_table", undefined_quant_table, "未定義の量子化テーブル(%d)を使用しています。\n",
-     "Uses an undefined quantisation table (%d).\n"},
+     "An undefined quantisation table (%d) is used.\n"},
     {"report_sos", report_sos, "SOS : Baseline scan\n",
      "SOS : Baseline scan\n"},
     {"report_scan_count", report_scan_count, "    : スキャン数 %d\n",
