@@ -12,6 +12,7 @@ const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });
 const form = document.getElementById("options");
 const meanSwitch = document.getElementById("mean-switch");
+const languageSwitch = document.getElementById("language-switch");
 const messages = document.getElementById("messages");
 const explanations = document.getElementById("explanations");
 const exitCode = document.getElementById("exit-code");
@@ -67,6 +68,7 @@ function run() {
   state.rgbFile = null;
   state.hinted = null;
   messages.textContent = "";
+  messages.lang = languageSwitch.value;
   explanations.textContent = "";
   exitCode.textContent = "";
   showStatus(`${state.picture.name} を表示中… / showing…`);
@@ -76,6 +78,7 @@ function run() {
   state.worker.postMessage({
     type: "run", id: state.runId, name: state.picture.name, bytes: state.picture.bytes.slice(0),
     files: state.picture.files.map((f) => ({ name: f.name, bytes: f.bytes.slice(0) })), options, fit, orientation,
+    language: languageSwitch.value,
   });
 }
 
@@ -88,7 +91,7 @@ function rulesReceived(data) {
   }
   state.rules = data.rules;
   buildOptionControls(document.getElementById("option-fields"), state.rules);
-  restoreControls(form, [meanSwitch]);
+  restoreControls(form, [meanSwitch, languageSwitch]);
   draw();
   run();
 }
@@ -290,11 +293,19 @@ state.worker = newWorker();
 state.worker.postMessage({ type: "rules" });
 meanSwitch.checked = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
 meanSwitch.addEventListener("change", () => {
-  rememberControls(form, [meanSwitch]);
+  rememberControls(form, [meanSwitch, languageSwitch]);
   draw();
 });
+// The messages in the browser's language, as the command's are in the
+// locale's: Japanese for ja*, else English (until the reader picks one).
+languageSwitch.value = navigator.language?.toLowerCase().startsWith("ja") ? "ja" : "en";
+languageSwitch.addEventListener("change", () => {
+  rememberControls(form, [meanSwitch, languageSwitch]);
+  state.started = performance.now();
+  run();
+});
 form.addEventListener("change", () => {
-  rememberControls(form, [meanSwitch]);
+  rememberControls(form, [meanSwitch, languageSwitch]);
   state.started = performance.now();
   run();
 });

@@ -154,10 +154,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* taviren_web_option_rules() {
 }
 
 // options holds a value for each of taviren::option_rules(), in its order;
-// fit is 0 none, 1 shrink, 2 grow. Returns the viewer's exit code.
+// fit is 0 none, 1 shrink, 2 grow; language is that of the messages, as
+// --lang takes it ("ja" or "en"). Returns the viewer's exit code.
 extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t size, const char* name,
-                                                    const int16_t* options, int fit, int apply_orientation) {
+                                                    const int16_t* options, int fit, int apply_orientation,
+                                                    const char* language) {
   taviren::RunRequest request;
+  if (!taviren::language_named(language, request.language)) {
+    const std::string line = std::string("--lang must be ja or en, not ") + language;
+    post_explanation(line.data(), line.size());
+    return static_cast<int>(taviren::ExitCode::arguments);
+  }
   taviren::Options& o = request.options.emplace();
   const std::span<const taviren::OptionRule> rules = taviren::option_rules();
   for (size_t i = 0; i < rules.size(); ++i) o.*(rules[i].field) = options[i];

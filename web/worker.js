@@ -72,14 +72,16 @@ async function run(request) {
   const picture = copyIn(module, new Uint8Array(request.bytes));
   const name = stringIn(module, request.name);
   const options = copyIn(module, new Uint8Array(Int16Array.from(request.options).buffer));
+  const language = stringIn(module, request.language ?? "ja");
   let code;
   try {
     code = module._taviren_web_run(picture, request.bytes.byteLength, name, options, request.fit,
-                                   request.orientation ? 1 : 0);
+                                   request.orientation ? 1 : 0, language);
   } finally {
     module._free(picture);
     module._free(name);
     module._free(options);
+    module._free(language);
   }
   const tail = decoder.decode();
   if (tail) postMessage({ type: "message", id: runId, text: tail });

@@ -37,6 +37,7 @@ struct ReadOptions {
   // read from or written beside it.
   std::string file_name = "picture.jpg";
   Charset charset = Charset::utf8;
+  Language language = Language::ja;
   // Threads the decoding may use (RunRequest::threads); the bytes are those
   // of one.
   int threads = 1;
@@ -61,8 +62,9 @@ struct DecodeResult {
   // Rows given to on_row.
   int rows = 0;
   // What the viewer prints for the file at -i0 (the banner, the file-name
-  // line, the size and comments, a failure's message), in the charset asked
-  // for; and its English lines of a failure, each ended by a line feed.
+  // line, the size and comments, a failure's message), in the charset and
+  // language asked for; and its English lines of a failure, each ended by a
+  // line feed.
   std::string messages;
   std::string explanation;
 

@@ -57,8 +57,8 @@ struct PrescanResult {
   int height = 0;
   // What the viewer prints at -i0 from the file's headers and its prescan
   // (the size line, comments, the prescan's line, a failure's message),
-  // without the banner and the file-name line; the English line of a
-  // failure, ended by a line feed.
+  // without the banner and the file-name line, in the charset and language
+  // of the options; the English line of a failure, ended by a line feed.
   std::string messages;
   std::string explanation;
 };
@@ -91,7 +91,7 @@ struct PaletteChoice {
   // What the optimiser prints at the options' detail level (its class
   // counts from -i4, the palette's entries from -i3; nothing at -i0 .. -i2),
   // and the viewer's message when the picture has too many colours, in the
-  // charset asked for.
+  // charset and language asked for.
   std::string messages;
 };
 
@@ -102,6 +102,7 @@ struct PaletteChoice {
 // prescan_histogram with the same options gives the palette a run of the
 // viewer chooses for the file.
 TAVIREN_API PaletteChoice optimize_palette(const ColorHistogram& histogram, int width, int height,
-                                           const Options& options, Charset charset = Charset::utf8);
+                                           const Options& options, Charset charset = Charset::utf8,
+                                           Language language = Language::ja);
 
 }  // namespace taviren

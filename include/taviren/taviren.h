@@ -43,8 +43,10 @@ typedef struct taviren_result taviren_result;
      its command line, and at most one file name. The name is shown in the
      messages and forms the .rgb file's name; without one the picture is
      called "picture.jpg". Of the port's options, "--fit", "--fit=grow",
-     "--orientation=ignore" and "--threads=N" are taken; any other "--"
-     option ends the call with exit code 2.
+     "--orientation=ignore", "--lang=ja", "--lang=en" and "--threads=N" are
+     taken; any other "--" option ends the call with exit code 2. Without
+     --lang the messages are the viewer's own Japanese: a library call reads
+     no locale.
    - `jpeg`, `size`: the file's bytes; NULL reads the named file instead.
    - `rgb_file`, `rgb_size`: the .rgb file that -p0 reads; NULL reads the
      one beside the named file.
@@ -64,7 +66,8 @@ TAVIREN_API const unsigned char* taviren_page(const taviren_result* result, int 
    the screen's 4-bit hardware values times 17. NULL when taviren_page is. */
 TAVIREN_API const unsigned char* taviren_palette(const taviren_result* result);
 
-/* The viewer's messages as it prints them, in UTF-8, ended by a NUL. */
+/* The viewer's messages as it prints them, in UTF-8 (in English with
+   "--lang=en"), ended by a NUL. */
 TAVIREN_API const char* taviren_messages(const taviren_result* result);
 
 /* Why a run that did not end well ended, in English, one line each ended by

@@ -8,6 +8,7 @@
 //   request.arguments = {"-m1", "photo.jpg"};   // the viewer's own options,
 //   // or: request.options = taviren::Options{}; request.file_name = "photo.jpg";
 //   request.charset = taviren::Charset::utf8;
+//   request.language = taviren::Language::en;   // or the viewer's own Japanese
 //   taviren::Run run(request, out);
 //   const int code = run.run();                 // 0..4, as the viewer exits
 //   const taviren::DisplayModel& screen = run.screen();
@@ -38,6 +39,16 @@ struct RunSearch;
 
 // The charset of the messages: the viewer's own Shift-JIS bytes, or UTF-8.
 enum class Charset { sjis, utf8 };
+
+// The language of the messages: the viewer's own Japanese, or English, which
+// says the same in the same lines with the same numbers. English messages
+// are plain ASCII, so they are the same bytes in either charset; text from
+// the file and file names are passed on as in Japanese.
+enum class Language { ja, en };
+
+// The language a name gives ("ja", "en", as --lang spells them), or false
+// for any other name.
+TAVIREN_API bool language_named(std::string_view name, Language& language);
 
 // What a converted strip holds.
 enum class StripContent { rgb, grey, eighth_grey };
@@ -118,6 +129,7 @@ struct RunRequest {
   std::optional<Options> options;
   std::string file_name;
   Charset charset = Charset::sjis;
+  Language language = Language::ja;
   // Whether text that comes from the JPEG file (comments, palette-hint text)
   // is shown with its control characters made visible: ESC as ^[, DEL as
   // ^?, in UTF-8 also U+0080..U+009F as <U+0080>..<U+009F>; tab, line feed
@@ -210,8 +222,8 @@ class TAVIREN_API Run {
 
   // Print the banner line and the usage text as the viewer does, through an
   // observer.
-  static void print_banner(Observer& observer, Charset charset);
-  static void print_usage(Observer& observer, Charset charset);
+  static void print_banner(Observer& observer, Charset charset, Language language = Language::ja);
+  static void print_usage(Observer& observer, Charset charset, Language language = Language::ja);
 
  private:
   friend bool search_for_run(RunRequest request, std::array<std::array<uint8_t, 3>, 16>& palette);

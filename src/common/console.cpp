@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/messages.h"
+
 namespace taviren::console {
 namespace {
 
@@ -12,10 +14,27 @@ SjisToUtf8& converter(Console& c) {
   return *c.to_utf8;
 }
 
+// The English text of the catalogue's message at `format`, or null for a
+// format the catalogue does not hold.
+const char* english_of(const char* format) {
+  for (const msg::MessageText& m : msg::all_messages)
+    if (m.sjis == format) return m.english;
+  return nullptr;
+}
+
 const char* shown_format(Console& c, const char* format) {
-  if (c.charset != Charset::utf8) return format;
-  auto it = c.utf8_formats.find(format);
-  if (it == c.utf8_formats.end()) it = c.utf8_formats.emplace(format, converter(c)(format)).first;
+  // The viewer's own bytes are printed as they stand, with nothing looked
+  // up: -i3 prints a table's entries one number at a time.
+  if (c.language == Language::ja && c.charset == Charset::sjis) return format;
+  auto it = c.shown_formats.find(format);
+  if (it == c.shown_formats.end()) {
+    const char* english = c.language == Language::en ? english_of(format) : nullptr;
+    // English is ASCII, the same bytes in both charsets.
+    std::string shown = english != nullptr           ? std::string(english)
+                        : c.charset == Charset::utf8 ? converter(c)(format)
+                                                     : std::string(format);
+    it = c.shown_formats.emplace(format, std::move(shown)).first;
+  }
   return it->second.c_str();
 }
 

@@ -1,7 +1,7 @@
 // The console a run talks to: formatted messages, keys, the bell and the
 // Ctrl-C poll. It hands everything to the run's observer, which the caller
 // (the port's host, a test, a companion) supplies; messages reach it as
-// bytes in the run's charset.
+// bytes in the run's language and charset.
 #pragma once
 
 #include <cstdarg>
@@ -18,19 +18,24 @@ namespace taviren {
 struct Console {
   Observer* observer = nullptr;
   Charset charset = Charset::sjis;
+  Language language = Language::ja;
   // file_text makes control characters visible (RunRequest::escape_file_text).
   bool escape_file_text = false;
-  // UTF-8 forms of the catalogue's formats, by address (each is converted
-  // once), and the converter; made on first use.
-  std::map<const char*, std::string> utf8_formats;
+  // The formats as this console shows them (English, or Japanese in UTF-8),
+  // by the address of the catalogue's Shift-JIS bytes: each is looked up or
+  // converted once. And the converter; made on first use.
+  std::map<const char*, std::string> shown_formats;
   std::unique_ptr<SjisToUtf8> to_utf8;
   std::string text;  // the last file_text
 };
 
 namespace console {
 
-// Prints a message given as a printf format of Shift-JIS bytes. The console
-// shows it in its charset.
+// Prints a message given as a printf format of Shift-JIS bytes from the
+// catalogue (common/messages.h). The console shows it in its language and
+// charset: in English the catalogue's English text of the same message, with
+// the same arguments; a format the catalogue does not hold (the banner's
+// notice) is shown as it is.
 // Arguments pass through as given (file names stay in the system's charset);
 // text from the JPEG file goes through file_text first.
 void print(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -51,7 +51,12 @@ bool take_port_option(std::string_view option, RunRequest& request, std::string&
   if (option == "--fit") request.fit = Fit::shrink;
   else if (option == "--fit=grow") request.fit = Fit::grow;
   else if (option == "--orientation=ignore") request.apply_orientation = false;
-  else if (option.substr(0, 10) == "--threads=") {
+  else if (option.substr(0, 7) == "--lang=") {
+    if (!language_named(option.substr(7), request.language)) {
+      why = "--lang must be ja or en";
+      return false;
+    }
+  } else if (option.substr(0, 10) == "--threads=") {
     // Digits alone, as the command line takes it: strtol would take " 4"
     // and "+4" too.
     const std::string digits(option.substr(10));
@@ -63,7 +68,8 @@ bool take_port_option(std::string_view option, RunRequest& request, std::string&
     }
     request.threads = static_cast<int>(n);
   } else {
-    why = "taviren_show takes the viewer's options and --fit, --fit=grow, --orientation=ignore and --threads=N";
+    why = "taviren_show takes the viewer's options and --fit, --fit=grow, --orientation=ignore, --lang=ja|en and "
+          "--threads=N";
     return false;
   }
   return true;

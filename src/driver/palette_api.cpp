@@ -40,6 +40,7 @@ PrescanResult prescan_histogram(const uint8_t* jpeg, size_t size, const ReadOpti
   driver::init_settings(run);
   run.console.observer = &kept;
   run.console.charset = options.charset;
+  run.console.language = options.language;
   run.threads = options.threads < 1 ? 1 : options.threads;
   // A colour run whose palette the prescan is to choose.
   run.settings.detail_level = 0;
@@ -63,7 +64,7 @@ PrescanResult prescan_histogram(const uint8_t* jpeg, size_t size, const ReadOpti
 }
 
 PaletteChoice optimize_palette(const ColorHistogram& histogram, int width, int height, const Options& options,
-                               Charset charset) {
+                               Charset charset, Language language) {
   PaletteChoice choice;
   choice.refused_option = refused_option(options);
   if (choice.refused_option.empty() && options.palette_source < 1)
@@ -73,7 +74,7 @@ PaletteChoice optimize_palette(const ColorHistogram& histogram, int width, int h
   if (!choice.refused_option.empty() || !sized) return choice;
 
   Kept kept;
-  Console console{&kept, charset, false, {}, {}, {}};
+  Console console{&kept, charset, language, false, {}, {}, {}};
   Settings settings{};
   driver::apply_options(settings, options);
   if (settings.detail_level < 0) settings.detail_level = 1;  // as a run reads -i

@@ -98,6 +98,7 @@ DecodeResult decode_rows(const uint8_t* jpeg, size_t size, DecodedContent conten
   request.options = viewer;
   request.file_name = options.file_name;
   request.charset = options.charset;
+  request.language = options.language;
   request.input = std::make_shared<const std::vector<uint8_t>>(jpeg, jpeg + (jpeg != nullptr ? size : 0));
   request.rgb_input = std::make_shared<const std::vector<uint8_t>>(48, uint8_t{0});
   request.threads = options.threads;

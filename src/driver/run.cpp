@@ -21,6 +21,12 @@ void tell_display(void* context, DisplayChange change, int a, int b) {
 
 }  // namespace
 
+bool language_named(std::string_view name, Language& language) {
+  if (name != "ja" && name != "en") return false;
+  language = name == "ja" ? Language::ja : Language::en;
+  return true;
+}
+
 bool kernels_named(std::string_view name, Kernels& kernels) {
   const std::pair<std::string_view, Kernels> names[] = {
       {"", Kernels::best}, {"plain", Kernels::plain}, {"sse2", Kernels::sse2}, {"avx2", Kernels::avx2}};
@@ -47,6 +53,7 @@ Run::Run(RunRequest request, Observer& observer) : state_(std::make_unique<RunSt
   RunState& run = *state_;
   run.console.observer = &observer;
   run.console.charset = request.charset;
+  run.console.language = request.language;
   run.console.escape_file_text = request.escape_file_text;
   run.input_bytes = request.input;
   run.rgb_bytes = request.rgb_input;
@@ -112,13 +119,13 @@ bool search_for_run(RunRequest request, Colours& palette) {
 
 void Run::frame_tick() { display::vsync_handler(state_->pair_display); }
 
-void Run::print_banner(Observer& observer, Charset charset) {
-  Console console{&observer, charset, false, {}, {}, {}};
+void Run::print_banner(Observer& observer, Charset charset, Language language) {
+  Console console{&observer, charset, language, false, {}, {}, {}};
   driver::print_banner(console);
 }
 
-void Run::print_usage(Observer& observer, Charset charset) {
-  Console console{&observer, charset, false, {}, {}, {}};
+void Run::print_usage(Observer& observer, Charset charset, Language language) {
+  Console console{&observer, charset, language, false, {}, {}, {}};
   driver::print_usage(console);
 }
 

@@ -28,7 +28,7 @@ Colours colours_of(const Palette& p) {
 std::array<Palette, 6> routine_palettes(RunState& run) {
   std::array<Palette, 6> out{};
   Observer quiet;
-  Console console{&quiet, run.console.charset, false, {}, {}, {}};
+  Console console{&quiet, run.console.charset, run.console.language, false, {}, {}, {}};
   const auto candidates = std::make_unique<CandidateList>();
   for (size_t k = 0; k < 6; ++k) {
     Settings settings = run.given_settings;

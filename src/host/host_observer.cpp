@@ -1,13 +1,10 @@
 // The port's observer of a run.
 #include "host/host_observer.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 
 #include "host/console.h"
 #include "host/run_outputs.h"
@@ -98,16 +95,10 @@ void HostObserver::explain(std::string_view line) {
   explain_on_stderr(line);
 }
 
-Charset message_charset(const HostOptions& options) {
-  if (options.charset == "utf-8") return Charset::utf8;
-  if (options.charset == "sjis") return Charset::sjis;
+port::MessageChoice message_choice(const HostOptions& options) {
   // The locale decides, for a terminal, a pipe and a file alike: a log or a
   // pager reads what the user's locale reads.
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  std::setlocale(LC_CTYPE, "C");
-  return utf8 ? Charset::utf8 : Charset::sjis;
+  return port::message_choice(options.charset, options.lang, port::environment_locale());
 }
 
 bool escape_file_text() { return isatty(fileno(message_stream())) != 0; }

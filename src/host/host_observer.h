@@ -10,6 +10,7 @@
 #include "host/console.h"
 #include "host/host_options.h"
 #include "host/show_keys.h"
+#include "port/message_locale.h"
 #include "taviren/viewer.h"
 
 namespace taviren::host {
@@ -64,9 +65,9 @@ void flush_messages();
 // The first failure to write the messages (errno), or 0.
 int message_write_error();
 
-// The charset of the messages: --charset, or UTF-8 when the locale's
-// charset is UTF-8 (wherever the messages go), else Shift-JIS.
-Charset message_charset(const HostOptions& options);
+// The language and charset of the messages: --lang and --charset, each else
+// from the locale (port/message_locale.h), wherever the messages go.
+port::MessageChoice message_choice(const HostOptions& options);
 
 // Whether text from the JPEG file is shown with its control characters made
 // visible: when the messages go to a terminal, which would act on them.

@@ -107,7 +107,8 @@ HostArguments split_host_arguments(int argc, char** argv) {
     } valued[] = {{"--pages", &o.pages_prefix},
                   {"--screen", &o.screen_file},
                   {"--decoded", &o.decoded_file},
-                  {"--charset", &o.charset}};
+                  {"--charset", &o.charset},
+                  {"--lang", &o.lang}};
     bool known = false;
     for (const Valued& v : valued) {
       const char* value = value_of(arg, v.name);
@@ -122,6 +123,10 @@ HostArguments split_host_arguments(int argc, char** argv) {
     if (known) {
       if (!o.charset.empty() && o.charset != "sjis" && o.charset != "utf-8") {
         out.error = "taviren: --charset must be sjis or utf-8";
+        return out;
+      }
+      if (Language named; !o.lang.empty() && !language_named(o.lang, named)) {
+        out.error = "taviren: --lang must be ja or en";
         return out;
       }
       continue;
@@ -246,7 +251,10 @@ void print_host_usage() {
       "  --decoded=FILE.png  write the picture as decoded, before colour reduction\n"
       "                      (a FILE of - is standard output)\n"
       "  --charset=sjis|utf-8  charset of the messages (default: UTF-8 when the\n"
-      "                      locale's charset is UTF-8, else Shift-JIS)\n"
+      "                      locale's name or charset says UTF-8, else Shift-JIS)\n"
+      "  --lang=ja|en        language of the messages (default: from LANGUAGE,\n"
+      "                      LC_ALL, LC_MESSAGES, LANG: Japanese for ja, C, POSIX\n"
+      "                      or none, else English)\n"
       "  --display=window|terminal|none  where the screen is shown\n"
       "  --fit               scale the picture into the screen before colour\n"
       "                      reduction, keeping its shape on the 4:3 monitor,\n"

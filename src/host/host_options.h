@@ -18,6 +18,7 @@ struct HostOptions {
   std::string screen_file;   // --screen=FILE.png
   std::string decoded_file;  // --decoded=FILE.png
   std::string charset;       // --charset=sjis|utf-8 ("" = automatic)
+  std::string lang;          // --lang=ja|en ("" = from the locale)
   DisplayChoice display = DisplayChoice::automatic;
   bool blend = false;
   bool square_pixels = false;

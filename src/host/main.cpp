@@ -41,14 +41,14 @@ int main(int argc, char** argv) {
   const host::HostOptions& options = args.options;
   host::choose_message_stream(options);
   host::HostObserver observer(options);
-  const Charset charset = host::message_charset(options);
+  const port::MessageChoice messages = host::message_choice(options);
   if (options.version) {
-    Run::print_banner(observer, charset);
+    Run::print_banner(observer, messages.charset, messages.language);
     return 0;
   }
   if (options.help) {
-    Run::print_banner(observer, charset);
-    Run::print_usage(observer, charset);
+    Run::print_banner(observer, messages.charset, messages.language);
+    Run::print_usage(observer, messages.charset, messages.language);
     std::fflush(stdout);
     host::print_host_usage();
     return 0;

@@ -55,7 +55,9 @@ std::optional<std::vector<uint8_t>> bytes_to_convert(const std::string& name) {
 
 // What run_picture and search_ahead ask of a run alike.
 void take_options(const HostOptions& options, RunRequest& request) {
-  request.charset = message_charset(options);
+  const port::MessageChoice messages = message_choice(options);
+  request.charset = messages.charset;
+  request.language = messages.language;
   request.escape_file_text = escape_file_text();
   request.fit = options.fit == FitChoice::grow     ? Fit::grow
                 : options.fit == FitChoice::shrink ? Fit::shrink

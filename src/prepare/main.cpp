@@ -6,6 +6,7 @@
 
 #include "prepare/batch.h"
 #include "prepare/prepare_options.h"
+#include "port/message_locale.h"
 #include "port/signals.h"
 
 using namespace taviren::prepare;
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "taviren-prepare: %s\n", parsed.error.c_str());
     return kExitUsage;
   }
-  const PrepareOptions& options = parsed.options;
+  PrepareOptions options = parsed.options;
+  // The viewer's messages in the language taviren would print them in.
+  options.language = taviren::port::message_choice("", options.lang, taviren::port::environment_locale()).language;
   if (options.help) {
     print_help();
     return 0;

@@ -201,8 +201,8 @@ FileResult prepare_file(const FileJob& job, const PrepareOptions& options, const
       palette = chosen.palette;
     }
     out = place_hint(source, layout, hint_segment(options.hint, palette, options.text)).bytes;
-    checked = check_hint(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer, options.hint,
-                         palette, options.text, stop);
+    checked = check_hint(std::make_shared<const std::vector<uint8_t>>(out), job.input, options.viewer,
+                         options.language, options.hint, palette, options.text, stop);
   }
   if (!checked.ok) return stopped_or_failed(checked, notes);
   // The viewer read it, but where the walk lost the markers before the

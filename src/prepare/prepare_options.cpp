@@ -57,6 +57,11 @@ std::string take_long_option(std::string_view arg, PrepareOptions& o) {
     o.max_memory = port::max_memory_option(std::string(arg.substr(std::min(arg.size(), size_t{13}))).c_str());
     return o.max_memory == 0 ? port::kMaxMemoryRule : "";
   }
+  if (starts(arg, "--lang=")) {
+    o.lang = arg.substr(7);
+    if (Language named; !language_named(o.lang, named)) return "--lang must be ja or en";
+    return "";
+  }
   if (starts(arg, "--jobs=")) {
     const std::optional<long> n = port::whole_number(arg.substr(7), 1, 1024);
     if (!n) return "--jobs needs a number from 1 to 1024";
@@ -111,6 +116,8 @@ void print_help() {
       "  --jobs=N         files prepared at once (default: one per core)\n"
       "  --max-memory=MB  the memory such a conversion may take (default: 256\n"
       "                   times the file's size, at least 128 and at most 1024)\n"
+      "  --lang=ja|en     language of the viewer that checks each file, as taviren\n"
+      "                   takes --lang and the locale (these lines stay English)\n"
       "  -p0..-p6         palette: the .rgb file beside the picture, or the\n"
       "                   viewer's optimiser routine (default -p5)\n"
       "  -vN -jN -wN -sN -eN  the viewer's options, as taviren reads them\n"

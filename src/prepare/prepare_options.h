@@ -24,6 +24,8 @@ struct PrepareOptions {
   int jobs = 0;            // 0: one per core
   int64_t max_memory = 0;  // --max-memory=MB, in bytes; 0: the conversion's default
   Options viewer;          // the viewer's options the palette is chosen with
+  std::string lang;        // --lang=ja|en ("" = from the locale)
+  Language language = Language::ja;  // of the viewer's messages: --lang, else the locale's
   bool help = false;
   bool version = false;
 };

@@ -48,14 +48,17 @@ struct Ran {
   bool grey;
 };
 
+// The runs that only choose a palette or read a file print in the viewer's
+// own language; their messages are not read.
 Ran run_viewer(const SharedBytes& bytes, const std::string& name, Options options, const std::atomic<bool>& stop,
-               SearchPicture* decoded = nullptr) {
+               SearchPicture* decoded = nullptr, Language language = Language::ja) {
   options.detail_level = 0;  // the short lines only, and no key wait
   RunRequest request;
   request.options = options;
   request.file_name = name;
   request.input = bytes;
   request.charset = Charset::sjis;  // file text byte for byte, as written
+  request.language = language;
   QuietObserver observer(stop, decoded);
   Run run(request, observer);
   Ran r{};
@@ -103,8 +106,10 @@ ViewerOutcome shown(const Ran& r, const std::atomic<bool>& stop) {
   return o;
 }
 
-// The viewer's short note of a text hint, in Shift-JIS: "ＫＯＲＶＡ = " and the text.
+// The viewer's short note of a text hint, in Shift-JIS: "ＫＯＲＶＡ = " and the
+// text; in English "KORVA = " and the text.
 constexpr char kTextNote[] = "\x82j\x82n\x82q\x82u\x82` = ";
+constexpr char kEnglishTextNote[] = "KORVA = ";
 
 }  // namespace
 
@@ -134,15 +139,16 @@ BuiltinPalettes builtin_palettes(const SharedBytes& bytes, const std::string& na
   return b;
 }
 
-ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, const Options& given, HintKind kind,
-                         const Palette16& palette, const std::string& text, const std::atomic<bool>& stop) {
+ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, const Options& given, Language language,
+                         HintKind kind, const Palette16& palette, const std::string& text,
+                         const std::atomic<bool>& stop) {
   Options options = given;
   // The hint replaces the .rgb file's palette; the check does not need one.
   if (options.palette_source == 0) options.palette_source = 5;
   // A text is shown whatever the picture becomes: in grey no optimiser can
   // refuse the picture.
   if (kind == HintKind::text) options.output_mode = 1;
-  const Ran r = run_viewer(bytes, name, options, stop);
+  const Ran r = run_viewer(bytes, name, options, stop, nullptr, language);
   ViewerOutcome o = shown(r, stop);
   if (!o.ok) return o;
   switch (kind) {
@@ -157,7 +163,8 @@ ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, cons
         o.reason = "the viewer does not show the file in grey in one pass";
       break;
     case HintKind::text:
-      if (r.messages.find(kTextNote + text + "\n") == std::string::npos)
+      if (r.messages.find((language == Language::en ? kEnglishTextNote : kTextNote) + text + "\n") ==
+          std::string::npos)
         o.reason = "the viewer does not show the written text";
       break;
   }

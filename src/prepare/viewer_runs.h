@@ -46,9 +46,11 @@ BuiltinPalettes builtin_palettes(const SharedBytes& bytes, const std::string& na
 
 // Whether the viewer takes the hint of a prepared file: a palette or a pair
 // table in one pass, with exactly `palette`; a ban on reduction in one pass,
-// in grey; a text shown as it is. ok false with the reason when not.
-ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, const Options& options, HintKind kind,
-                         const Palette16& palette, const std::string& text, const std::atomic<bool>& stop);
+// in grey; a text shown as it is, by a viewer that speaks `language`. ok
+// false with the reason when not.
+ViewerOutcome check_hint(const SharedBytes& bytes, const std::string& name, const Options& options, Language language,
+                         HintKind kind, const Palette16& palette, const std::string& text,
+                         const std::atomic<bool>& stop);
 
 // Whether the viewer reads a file without any hint (what --strip wrote).
 ViewerOutcome check_plain(const SharedBytes& bytes, const std::string& name, const Options& options,

@@ -32,7 +32,8 @@ class KeptWords final : public Observer {
 // A worker's console: what its decoder says is kept.
 struct Voice {
   Voice(const std::atomic<bool>& stop, const ScanRun& run)
-      : words(stop), console{&words, run.console.charset, run.console.escape_file_text, {}, {}, {}} {}
+      : words(stop),
+        console{&words, run.console.charset, run.console.language, run.console.escape_file_text, {}, {}, {}} {}
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
   KeptWords words;

@@ -1,10 +1,14 @@
-// Text from the JPEG file on the console: control characters made visible
-// when asked, in either charset, and byte for byte otherwise.
+// The console: messages in the run's language and charset; text from the
+// JPEG file with its control characters made visible when asked, in either
+// charset, and byte for byte otherwise.
 #include "common/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "common/messages.h"
+#include "support/run_binary.h"
 
 namespace taviren {
 namespace {
@@ -67,6 +71,47 @@ TEST(FileText, EscapedOnlyWhenAsked) {
     EXPECT_EQ(std::string(console::file_text(console, sjis)), c.shown);
     // A second text replaces the first.
     EXPECT_EQ(std::string(console::file_text(console, "\x1b")), c.escape ? "^[" : "\x1b");
+  }
+}
+
+// A message in each language and charset: the catalogue's English text of
+// the same message with the same arguments, the same bytes in either
+// charset; the file's text beside it converted as in Japanese; a format the
+// catalogue does not hold as it is.
+TEST(Console, MessagesInTheConsolesLanguageAndCharset) {
+  struct Kept final : Observer {
+    void message(std::string_view bytes) override { out.append(bytes); }
+    std::string out;
+  };
+  const char* comment = "\x93\xfa\x96\x7b\x8c\xea";  // 日本語 in Shift-JIS
+  const struct {
+    Language language;
+    Charset charset;
+    std::string shown;
+  } cases[] = {
+      {Language::ja, Charset::sjis, test::sjis("解釈できないマーカー(D3)が現れました。\nコメント域 = 日本語\n")},
+      {Language::ja, Charset::utf8, "解釈できないマーカー(D3)が現れました。\nコメント域 = 日本語\n"},
+      {Language::en, Charset::sjis, "Cannot interpret the marker (D3).\nComment = " + std::string(comment) + "\n"},
+      {Language::en, Charset::utf8, "Cannot interpret the marker (D3).\nComment = 日本語\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language == Language::en ? "English" : "Japanese") +
+                 (c.charset == Charset::utf8 ? ", UTF-8" : ", Shift-JIS"));
+    Kept kept;
+    Console console;
+    console.observer = &kept;
+    console.language = c.language;
+    console.charset = c.charset;
+    // Twice: the second time from what the console kept of the first.
+    for (int twice = 0; twice < 2; ++twice) {
+      kept.out.clear();
+      console::print(console, msg::bad_marker, 0xD3);
+      console::print(console, msg::comment_line, console::file_text(console, comment));
+      EXPECT_EQ(kept.out, c.shown);
+    }
+    kept.out.clear();
+    console::put(console, " - Linux port");
+    EXPECT_EQ(kept.out, " - Linux port");
   }
 }
 

@@ -151,8 +151,14 @@ TEST(CApi, PortOptions) {
   EXPECT_EQ(fitted.exit_code, 0);
   EXPECT_NE(fitted.pages[0], plain.pages[0]);  // enlarged to the screen
   EXPECT_EQ(show(&jpeg, {"-i0", "--threads=3", "pic.jpg"}).pages[0], plain.pages[0]);
-  for (const char* refused :
-       {"--pages=x", "--threads=0", "--threads=+3", "--threads= 3", "--charset=sjis", "--fit=small"}) {
+  // Without --lang the viewer's own Japanese: a call reads no locale.
+  EXPECT_NE(plain.messages.find("ファイル名 = pic.jpg\n"), std::string::npos) << plain.messages;
+  const Shown english = show(&jpeg, {"-i0", "--lang=en", "pic.jpg"});
+  EXPECT_NE(english.messages.find("File name = pic.jpg\n"), std::string::npos) << english.messages;
+  EXPECT_EQ(english.pages[0], plain.pages[0]);
+  EXPECT_EQ(show(&jpeg, {"--lang=ja", "-i0", "pic.jpg"}).messages, plain.messages);
+  for (const char* refused : {"--pages=x", "--threads=0", "--threads=+3", "--threads= 3", "--charset=sjis", "--fit=small",
+                               "--lang=fr", "--lang"}) {
     SCOPED_TRACE(refused);
     const Shown s = show(&jpeg, {refused, "pic.jpg"});
     EXPECT_EQ(s.exit_code, 2);

@@ -142,6 +142,14 @@ TEST(PaletteApi, TooManyColoursRefusedAsTheRunRefusesThem) {
   const PaletteChoice choice = optimize_palette(counted.histogram, counted.width, counted.height, Options{});
   EXPECT_EQ(choice.outcome, PaletteOutcome::too_many_colours);
   EXPECT_EQ(choice.messages, "このデータはパスなの。\n");
+  // Both steps speak English when asked.
+  ReadOptions in_english;
+  in_english.language = Language::en;
+  EXPECT_EQ(prescan_histogram(jpeg.data(), jpeg.size(), in_english).messages,
+            "Picture size = 512 X 512\nNo palette information: prescanning the picture.\n");
+  EXPECT_EQ(optimize_palette(counted.histogram, counted.width, counted.height, Options{}, Charset::sjis, Language::en)
+                .messages,
+            "This data is passed over.\n");
   EXPECT_EQ(run.messages, kHead + counted.messages + kOptimizing + choice.messages);
   EXPECT_EQ(choice.colours, (std::array<std::array<uint8_t, 3>, 16>{}));
   // A lower cutoff rate raises the target threshold above 3: then it fits.

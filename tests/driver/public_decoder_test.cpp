@@ -27,11 +27,13 @@ struct Decoded {
   bool in_order = true;         // each row's y the one after the last
 };
 
-Decoded decode_all(const std::vector<uint8_t>& jpeg, DecodedContent content, const std::string& name) {
+Decoded decode_all(const std::vector<uint8_t>& jpeg, DecodedContent content, const std::string& name,
+                   Language language = Language::ja) {
   Decoded d;
   ReadOptions options;
   options.file_name = name;
   options.charset = Charset::sjis;  // as the binary prints under the tests' locale
+  options.language = language;
   int next = 0;
   d.result = decode_rows(jpeg.data(), jpeg.size(), content, [&](int y, std::span<const uint8_t> row) {
     d.in_order = d.in_order && y == next++;
@@ -50,9 +52,10 @@ const char* mode_option(DecodedContent content) {
 
 // The binary's run that decodes in one pass, as decode_rows does: the
 // palette from a .rgb file beside the picture.
-test::RunResult one_pass_run(const test::TempDir& dir, const std::string& jpeg_path, DecodedContent content) {
+test::RunResult one_pass_run(const test::TempDir& dir, const std::string& jpeg_path, DecodedContent content,
+                             const std::string& language = "--lang=ja") {
   dir.write("pic.rgb", std::vector<uint8_t>(48, 0));
-  return test::run_taviren({"--display=none", "-i0", "-p0", mode_option(content), jpeg_path});
+  return test::run_taviren({"--display=none", language, "-i0", "-p0", mode_option(content), jpeg_path});
 }
 
 // The English lines as the binary prints them on standard error.
@@ -155,6 +158,8 @@ TEST(DecodeRows, RefusedFileGivesTheBinarysFailureAndTheRowsBeforeIt) {
       EXPECT_EQ(cut.result.exit_code, c.code);
       EXPECT_EQ(cut.result.messages, once.out);
       EXPECT_EQ(as_stderr(cut.result.explanation), once.err);
+      EXPECT_EQ(decode_all(c.bytes, content, path, Language::en).result.messages,
+                one_pass_run(dir, path, content, "--lang=en").out);
       EXPECT_FALSE(cut.result.whole());
       EXPECT_EQ(cut.result.rows < cut.result.row_count, c.some_rows);
       if (!c.some_rows) {

@@ -1,5 +1,6 @@
-// Messages in the console's charset, and the port's own options.
+// Messages in the console's language and charset, and the port's own options.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -83,6 +84,79 @@ TEST(Console, TheCharsetFollowsTheLocale) {
   EXPECT_EQ(run_in("C.UTF-8", {"--charset=sjis", "-i0", "-m1", name}), sjis_out);
 }
 
+// The language and charset of the messages from the locale's variables, in
+// gettext's order for the language, whether the locale is generated here or
+// not; --lang and --charset override them. A Shift-JIS comment shows the
+// charset in English too.
+TEST(Console, TheLanguageAndCharsetFollowTheLocaleVariables) {
+  // Never generated anywhere (glibc has no English of Antarctica): the
+  // language and charset come from the name alone.
+  const char* kNotGenerated = "en_AQ.UTF-8";
+  const locale_t generated = newlocale(LC_ALL_MASK, kNotGenerated, static_cast<locale_t>(0));
+  ASSERT_EQ(generated, static_cast<locale_t>(0)) << kNotGenerated << " is generated on this machine";
+  test::TempDir dir;
+  const std::string name =
+      dir.write("c.jpg", test::soi() + test::segment(0xFE, test::text_bytes(test::sjis("日本語"))) + test::eoi());
+  enum Language { ja, en };
+  enum Charset { sjis, utf8 };
+  const auto output = [&name](Language language, Charset charset) {
+    const std::string text = language == ja ? "ファイル名 = " + name + "\nコメント域 = 日本語\n画像のないデータです。\n"
+                                            : "File name = " + name + "\nComment = 日本語\nThe data holds no picture.\n";
+    // The name is ASCII: only the Japanese is converted.
+    return test::kBanner + (charset == utf8 ? text : test::sjis(text));
+  };
+  const struct {
+    test::LocaleVariables locale;
+    std::vector<std::string> options;
+    Language language;
+    Charset charset;
+  } cases[] = {
+      {{}, {}, ja, sjis},
+      {{{"LANG", ""}, {"LC_ALL", ""}}, {}, ja, sjis},
+      {{{"LANG", "C"}}, {}, ja, sjis},
+      {{{"LANG", "POSIX"}}, {}, ja, sjis},
+      {{{"LANG", "C.UTF-8"}}, {}, ja, utf8},
+      {{{"LANG", "ja_JP.UTF-8"}}, {}, ja, utf8},
+      {{{"LANG", "ja_JP.eucJP"}}, {}, ja, sjis},
+      {{{"LANG", "en_US.UTF-8"}}, {}, en, utf8},
+      {{{"LANG", kNotGenerated}}, {}, en, utf8},
+      {{{"LC_ALL", "en_AQ.utf8"}}, {}, en, utf8},
+      {{{"LANG", "fr_FR"}}, {}, en, sjis},
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C"}}, {}, ja, sjis},
+      {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, {}, ja, utf8},
+      {{{"LANG", "ja_JP.UTF-8"}, {"LC_CTYPE", "C"}}, {}, ja, sjis},
+      // LANGUAGE, a list by preference, except where the locale is C.
+      {{{"LANGUAGE", "en"}}, {}, ja, sjis},
+      {{{"LANGUAGE", "en"}, {"LC_ALL", "POSIX"}}, {}, ja, sjis},
+      {{{"LANGUAGE", "en_GB:en"}, {"LANG", "C.UTF-8"}}, {}, en, utf8},
+      {{{"LANGUAGE", "en"}, {"LANG", "ja_JP.UTF-8"}}, {}, en, utf8},
+      {{{"LANGUAGE", "fr:ja:en"}, {"LANG", "fr_FR.UTF-8"}}, {}, ja, utf8},
+      {{{"LANGUAGE", "fr"}, {"LANG", "ja_JP.UTF-8"}}, {}, en, utf8},
+      // The options win.
+      {{{"LANG", "en_US.UTF-8"}}, {"--lang=ja"}, ja, utf8},
+      {{{"LC_ALL", "C"}}, {"--lang=en"}, en, sjis},
+      {{{"LANG", kNotGenerated}}, {"--charset=sjis"}, en, sjis},
+      {{{"LANGUAGE", "en"}, {"LANG", "ja_JP.UTF-8"}}, {"--lang=ja", "--charset=sjis"}, ja, sjis},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const auto& [variable, value] : c.locale) what += variable + "=" + value + " ";
+    for (const std::string& option : c.options) what += option + " ";
+    SCOPED_TRACE(what);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--display=none", "-i0", "-m1", name});
+    const test::RunResult r = test::run_program_in_locale(TAVIREN_BINARY, c.locale, args);
+    EXPECT_EQ(r.out, output(c.language, c.charset));
+    EXPECT_EQ(r.exit_code, 0);
+  }
+  // --help and --version speak the same language.
+  const test::RunResult help = test::run_program_in_locale(TAVIREN_BINARY, {{"LANG", kNotGenerated}}, {"--help"});
+  EXPECT_EQ(help.out.rfind(test::kBanner + "Usage: TAVIREN [options] filename\n", 0), 0u) << help.out;
+  EXPECT_EQ(test::run_program_in_locale(TAVIREN_BINARY, {{"LANG", "C.UTF-8"}}, {"--help"}).out.rfind(
+                test::kBanner + "使用法 : TAVIREN [options] filename\n", 0),
+            0u);
+}
+
 // A comment and a palette-hint text that would write the clipboard (OSC 52),
 // clear the screen, retitle the window and overwrite their own line: shown
 // harmless on a terminal, passed on unchanged to a pipe. The viewer's own
@@ -124,6 +198,8 @@ TEST(HostOptions, RefusedAndInformational) {
       {{"--pages", "x.jpg"}, "taviren: option --pages needs a value", 2},
       {{"--screen=", "x.jpg"}, "taviren: option --screen needs a value", 2},
       {{"--charset=latin1", "x.jpg"}, "taviren: --charset must be sjis or utf-8", 2},
+      {{"--lang=fr", "x.jpg"}, "taviren: --lang must be ja or en", 2},
+      {{"--lang", "x.jpg"}, "taviren: option --lang needs a value", 2},
       {{"--display=tv", "x.jpg"}, "taviren: --display must be window, terminal or none", 2},
       {{"--fit=big", "x.jpg"}, "taviren: --fit takes no value but grow", 2},
       {{"--orientation=keep", "x.jpg"}, "taviren: --orientation must be ignore", 2},

@@ -41,6 +41,9 @@ const std::vector<Case> kCases = {
     {{"--out=o", "--jobs= 2", "good.jpg"}, "--jobs needs a number", 2, {}},
     {{"--out=o", "--jobs=", "good.jpg"}, "--jobs needs a number", 2, {}},
     {{"--out=o", "--jobs=02", "good.jpg"}, "1 prepared, 0 failed", 0, {"o/good.jpg"}},
+    {{"--out=o", "--lang=fr", "good.jpg"}, "--lang must be ja or en", 2, {}},
+    // The written text is checked as a viewer in English shows it.
+    {{"--out=o", "--lang=en", "--hint=text:written", "good.jpg"}, "1 prepared, 0 failed", 0, {"o/good.jpg"}},
     {{"--out=good.jpg", "good.jpg"}, "good.jpg is not a folder", 1, {}},
     // Values the viewer reads as it does: no digit keeps the default.
     {{"--out=o", "-px", "-J17", "--hint=text:" + kLongText.substr(1), "good.jpg"}, "1 prepared, 0 failed", 0, {"o/good.jpg"}},

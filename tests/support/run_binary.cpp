@@ -18,10 +18,15 @@ namespace taviren::test {
 void pin_locale() {
   const char* locale = std::getenv("TAVIREN_TEST_LOCALE");
   setenv("LC_ALL", locale != nullptr ? locale : "C", 1);
+  // LANGUAGE counts where the locale is not C: unset, so that a tester's
+  // own never reaches a run in TAVIREN_TEST_LOCALE.
+  unsetenv("LANGUAGE");
 }
 
-void exec_program(const std::string& binary, const std::vector<std::string>& args) {
-  pin_locale();
+namespace {
+
+// exec_program without pinning the locale.
+[[noreturn]] void exec_as_set(const std::string& binary, const std::vector<std::string>& args) {
   // The test ignores SIGPIPE while it feeds a program (below); the program
   // starts as from a shell.
   std::signal(SIGPIPE, SIG_DFL);
@@ -32,6 +37,16 @@ void exec_program(const std::string& binary, const std::vector<std::string>& arg
   _exit(127);
 }
 
+RunResult run_child(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_data,
+                    const std::string& cwd, const LocaleVariables* locale);
+
+}  // namespace
+
+void exec_program(const std::string& binary, const std::vector<std::string>& args) {
+  pin_locale();
+  exec_as_set(binary, args);
+}
+
 void exec_taviren(const std::vector<std::string>& args) { exec_program(TAVIREN_BINARY, args); }
 
 RunResult run_taviren(const std::vector<std::string>& args, const std::string& stdin_data, const std::string& cwd) {
@@ -40,6 +55,18 @@ RunResult run_taviren(const std::vector<std::string>& args, const std::string& s
 
 RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_data,
                       const std::string& cwd) {
+  return run_child(binary, args, stdin_data, cwd, nullptr);
+}
+
+RunResult run_program_in_locale(const std::string& binary, const LocaleVariables& locale,
+                                const std::vector<std::string>& args) {
+  return run_child(binary, args, "", "", &locale);
+}
+
+namespace {
+
+RunResult run_child(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_data,
+                    const std::string& cwd, const LocaleVariables* locale) {
   // A program that ends before it read all of its input (one that never
   // waits for a key) closes the pipe under the write: that is EPIPE for the
   // write below, not the end of the test. Put back at the end, so that
@@ -57,7 +84,10 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    exec_program(binary, args);
+    if (locale == nullptr) exec_program(binary, args);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG"}) unsetenv(name);
+    for (const auto& [name, value] : *locale) setenv(name.c_str(), value.c_str(), 1);
+    exec_as_set(binary, args);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -107,6 +137,8 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+
+}  // namespace
 
 std::string sjis(const std::string& utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -17,10 +18,11 @@ struct RunResult {
   long peak_kilobytes = 0;        // its largest resident set
 };
 
-// In a child process, before it starts the viewer: the charset of the
-// messages follows the locale, so the locale is C (the viewer's own
-// Shift-JIS bytes), whatever the machine's is, or TAVIREN_TEST_LOCALE where a
-// test sets it for a run of its own.
+// In a child process, before it starts the viewer: the language and charset
+// of the messages follow the locale, so the locale is C (the viewer's own
+// Japanese in Shift-JIS bytes), whatever the machine's is, or
+// TAVIREN_TEST_LOCALE where a test sets it for a run of its own, and
+// LANGUAGE is unset.
 void pin_locale();
 
 // In a child process: becomes the viewer run with args (exit code 127 when
@@ -35,6 +37,13 @@ RunResult run_taviren(const std::vector<std::string>& args, const std::string& s
                       const std::string& cwd = "");
 RunResult run_program(const std::string& binary, const std::vector<std::string>& args,
                       const std::string& stdin_data = "", const std::string& cwd = "");
+
+// The locale a child starts with instead of the pinned one: each variable
+// named here ("LANG", "C.UTF-8") is set, and the others of LANGUAGE, LC_ALL,
+// LC_MESSAGES, LC_CTYPE and LANG are unset.
+using LocaleVariables = std::vector<std::pair<std::string, std::string>>;
+RunResult run_program_in_locale(const std::string& binary, const LocaleVariables& locale,
+                                const std::vector<std::string>& args);
 
 // Shift-JIS bytes of UTF-8 text (for expected messages).
 std::string sjis(const std::string& utf8);

@@ -41,10 +41,11 @@ after(async () => {
 });
 
 // What the native viewer makes of a file in the work folder: its messages,
-// English lines, exit code, screen and both pages as RGB.
+// English lines, exit code, screen and both pages as RGB. In Japanese, as
+// the page speaks in a Japanese browser (openPage), unless args say.
 function native(name, args) {
-  const r = spawnSync(NATIVE, ["--display=none", "--charset=utf-8", "--screen=n-screen.png", "--pages=n", ...args, name],
-                      { cwd: work, encoding: "utf8" });
+  const r = spawnSync(NATIVE, ["--display=none", "--charset=utf-8", "--lang=ja", "--screen=n-screen.png", "--pages=n",
+                               ...args, name], { cwd: work, encoding: "utf8" });
   const png = (file) => readPng(readFileSync(join(work, file))).rgb;
   // The screen files exist only once the picture display was set up.
   const set_up = existsSync(join(work, "n-screen.png"));
@@ -61,9 +62,9 @@ function native(name, args) {
   return result;
 }
 
-// A fresh page, the sample shown.
+// A fresh page in a Japanese browser, the sample shown.
 async function openPage(options = {}, address = server.url) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "ja-JP", ...options });
   const page = await context.newPage();
   const requests = [];
   page.on("request", (request) => requests.push(request.url()));
@@ -488,6 +489,27 @@ test("every control has a name, Tab reaches each and Space works the switch; red
     assert.deepEqual(missing(), []);
   } finally {
     await context.close();
+  }
+});
+
+test("the messages start in the browser's language and the switch changes them", async () => {
+  writeFileSync(join(work, "evening.jpg"), sample);
+  const messagesIn = (language) => native("evening.jpg", [`--lang=${language}`]).messages;
+  for (const [locale, language] of [["en-GB", "en"], ["ja-JP", "ja"], ["fr-FR", "en"]]) {
+    const { page, context, errors } = await openPage({ locale });
+    try {
+      assert.equal(await page.inputValue("#language-switch"), language, locale);
+      assert.equal((await pageTexts(page)).messages, messagesIn(language), `${locale}: messages`);
+      assert.equal(await page.getAttribute("#messages", "lang"), language, `${locale}: the messages' lang`);
+      const other = language === "ja" ? "en" : "ja";
+      await page.evaluate(() => { window.taviren.lastRun = null; });
+      await page.selectOption("#language-switch", other);
+      assert.equal((await shown(page, "evening.jpg")).code, 0);
+      assert.equal((await pageTexts(page)).messages, messagesIn(other), `${locale}: messages after the switch`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
   }
 });
 
