@@ -62,7 +62,7 @@ function run() {
   // -f1 gives the palette file; a picture named .rgb would be its own
   // palette file, which the viewer refuses to overwrite.
   const { size } = state.picture;
-  const { options, fit, orientation } = readOptions(form, state.rules, !state.picture.name.endsWith(".rgb"), size);
+  const { options, fit, orientation, search } = readOptions(form, state.rules, !state.picture.name.endsWith(".rgb"), size);
   state.runId += 1;
   state.busy = true;
   state.rgbFile = null;
@@ -79,6 +79,7 @@ function run() {
     type: "run", id: state.runId, name: state.picture.name, bytes: state.picture.bytes.slice(0),
     files: state.picture.files.map((f) => ({ name: f.name, bytes: f.bytes.slice(0) })), options, fit, orientation,
     language: languageSwitch.value,
+    search,
   });
 }
 
@@ -134,13 +135,15 @@ function received(data) {
       exitCode.textContent = `終了コード ${data.code} / exit code ${data.code}`;
       if (data.code === 0) {
         showStatus(`${state.picture.name}: ${shownMs.toFixed(0)} ms (実行 / run ${data.runMs.toFixed(0)} ms, ${data.kernels})`);
+        if (data.searchMs !== null) showSearchTime(data.searchMs);
       } else {
         // The reason in the line the reader sees first, not under the screen.
         const lines = Array.from(explanations.children, (p) => p.textContent);
         showFailure(`${state.picture.name}: 終了コード ${data.code} / exit code ${data.code}`, lines.join(" "));
       }
       setDownloadsEnabled(state.images?.pictureSetUp ?? false);
-      window.taviren.lastRun = { code: data.code, shownMs, runMs: data.runMs, kernels: data.kernels, name: state.picture.name };
+      window.taviren.lastRun = { code: data.code, shownMs, runMs: data.runMs, searchMs: data.searchMs, kernels: data.kernels,
+                                 name: state.picture.name };
       break;
     }
     case "failed":
@@ -156,6 +159,12 @@ function received(data) {
 function showStatus(text) {
   status.classList.remove("failure");
   status.textContent = text;
+}
+
+// The best palette's price, after the run's times: how long the run read
+// the picture again and searched.
+function showSearchTime(ms) {
+  status.append(` — パレット探索 / palette search ${ms.toFixed(0)} ms`);
 }
 
 // A failure stands out in the status line: what ended, and the viewer's

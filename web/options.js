@@ -1,15 +1,21 @@
 // The viewer's options as the page's form controls, and their values as a
 // run takes them: the option values in the order the module reads them,
-// --fit and the Exif orientation. The defaults, the ranges and that order
-// are the module's own (rules: what the worker answers a {type: "rules"}
-// with, one {letter, default, min, max, accepts?} for each letter); this
-// file holds only what the form says of them. Values out of range are the
-// run's to refuse, with the viewer's own message.
+// --fit, the Exif orientation and --search. The defaults, the ranges and
+// that order are the module's own (rules: what the worker answers a
+// {type: "rules"} with, one {letter, default, min, max, accepts?} for each
+// letter); this file holds only what the form says of them. Values out of
+// range are the run's to refuse, with the viewer's own message.
 import { largerThanScreen } from "./frame_size.js";
+
+// The palette choice that asks the run for --search. Being no number, it
+// gives the run -p's default, the routine the native --search starts from
+// when no -p is given.
+const SEARCH = "search";
 
 // What the form offers, in the form's order; each control's name is its
 // option letter. A letter with choices is a list of the values the module
-// takes, each with its texts; the others are number fields.
+// takes, each with its texts, then the page's own choices (more); the
+// others are number fields.
 export const CONTROLS = [
   {
     letter: "m", label: "出力モード", english: "Mode", choices: {
@@ -21,6 +27,8 @@ export const CONTROLS = [
       0: ["外部 .rgb", "the .rgb file"],
       ...Object.fromEntries([1, 2, 3, 4, 5, 6].map((n) => [n, [`ルーチン ${n}`, `routine ${n}`]])),
     },
+    // The default routine's palette searched further: --search.
+    more: [[SEARCH, "最適", "best (slower)"]],
   },
   {
     letter: "s", label: "減色表示アルゴリズム", english: "Reduction", choices: {
@@ -90,6 +98,7 @@ export function buildOptionControls(fieldset, rules) {
     let control;
     if (c.choices) {
       const choices = valuesOf(rule).map((v) => [v, ...(c.choices[v] ?? [String(v), String(v)])]);
+      choices.push(...(c.more ?? []));
       control = selectOf(choices, rule.default);
     } else {
       control = document.createElement("input");
@@ -128,6 +137,10 @@ function fitOf(form, rules, size) {
   return largerThanScreen(size, mode) ? "shrink" : "none";
 }
 
+function searchChosen(form) {
+  return form.elements.p.value === SEARCH;
+}
+
 // The run's settings from the form, the letters without a control at their
 // defaults. paletteFile: -f1, so that the palette used can be downloaded as
 // the .rgb file. size: the picture's frame size, or null.
@@ -142,6 +155,7 @@ export function readOptions(form, rules, paletteFile, size) {
     options: values,
     fit: fit === "grow" ? 2 : fit === "shrink" ? 1 : 0,
     orientation: form.elements.orientation.checked,
+    search: searchChosen(form),
   };
 }
 
@@ -154,6 +168,7 @@ export function commandLine(form, name, rules, size) {
     const v = sixteenBits(form.elements[c.letter].value, byDefault);
     if (v !== byDefault) parts.push(`-${c.letter}${v}`);
   }
+  if (searchChosen(form)) parts.push("--search");
   const fit = fitOf(form, rules, size);
   if (fit !== "none") parts.push(fit === "grow" ? "--fit=grow" : "--fit");
   if (fit !== "none" && !form.elements.orientation.checked) parts.push("--orientation=ignore");

@@ -1,7 +1,8 @@
 // The viewer in a browser's Web Worker: one exported call runs the core on
 // the bytes of a picture, and the observer hands everything the page shows
-// (messages, the screen as it grows, the palette file) to the worker's
-// script through the callbacks it gave the module. Another tells the
+// (messages, the screen as it grows, the palette file, how long a palette
+// search took) to the worker's script through the callbacks it gave the
+// module. Another tells the
 // options' defaults and ranges, so that the page's form has them from the
 // core rather than a copy.
 #include <emscripten.h>
@@ -20,6 +21,7 @@
 #include "prepare/korva_segment.h"
 #include "screen_images.h"
 #include "taviren/options.h"
+#include "taviren/search.h"
 #include "taviren/viewer.h"
 
 // The worker's script gives these as members of the module object.
@@ -44,6 +46,9 @@ EM_JS(void, post_file, (const char* name, const char* bytes, size_t size), {
 });
 EM_JS(void, post_hinted, (const char* bytes, size_t size), {
   Module.onHinted(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, post_search_time, (double seconds), {
+  Module.onSearched(seconds);
 });
 
 namespace {
@@ -155,10 +160,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* taviren_web_option_rules() {
 
 // options holds a value for each of taviren::option_rules(), in its order;
 // fit is 0 none, 1 shrink, 2 grow; language is that of the messages, as
-// --lang takes it ("ja" or "en"). Returns the viewer's exit code.
+// --lang takes it ("ja" or "en"); search, non-zero, is the native viewer's
+// --search. Returns the viewer's exit code.
 extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t size, const char* name,
                                                     const int16_t* options, int fit, int apply_orientation,
-                                                    const char* language) {
+                                                    const char* language, int search) {
   taviren::RunRequest request;
   if (!taviren::language_named(language, request.language)) {
     const std::string line = std::string("--lang must be ja or en, not ") + language;
@@ -190,10 +196,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t
   // Display changes are told as they happen, so the page sees the screen
   // grow strip by strip.
   request.screen_watched = true;
+  // The module has no threads, so the run and its search keep to the
+  // request's one; the search's palette is the same on any number.
+  request.search = search != 0;
   taviren::Run run(std::move(request), observer);
   observer.watch(run);
   const int code = run.run();
   observer.post();
+  if (run.search().searched) post_search_time(run.search().seconds);
   post_hinted_picture(run, *input, o.output_mode, code);
   return code;
 }

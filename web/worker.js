@@ -3,8 +3,10 @@
 // and order as the module has them: the answer is {type: "rules", rules}, or
 // {type: "rules", error} when the module did not load. One message
 // {type: "run"} starts a run; the run's messages, screens and files come
-// back as they happen, then {type: "done"}. A page that wants another run
-// before this one ends ends the worker.
+// back as they happen, then {type: "done"} (its searchMs: how long the run
+// took to read the picture again and search its palette, null when it
+// searched none). A page that wants another run before this one ends ends
+// the worker.
 "use strict";
 
 // A module of one function () -> v128 whose body is i32.const 0,
@@ -21,6 +23,7 @@ const simd = new URLSearchParams(location.search).get("kernels") !== "plain" && 
 importScripts(simd ? "taviren.js" : "taviren-plain.js");
 
 let runId = 0;
+let searchMs = null;
 const decoder = new TextDecoder("utf-8");
 
 const ready = createTaviren({
@@ -39,6 +42,9 @@ const ready = createTaviren({
   },
   onHinted(bytes) {
     postMessage({ type: "hinted", id: runId, bytes }, [bytes.buffer]);
+  },
+  onSearched(seconds) {
+    searchMs = seconds * 1000;
   },
 });
 
@@ -67,6 +73,7 @@ function stringIn(module, text) {
 async function run(request) {
   const module = await ready;
   runId = request.id;
+  searchMs = null;
   enterRunFolder(module, request.id, request.files ?? []);
   const started = performance.now();
   const picture = copyIn(module, new Uint8Array(request.bytes));
@@ -76,7 +83,7 @@ async function run(request) {
   let code;
   try {
     code = module._taviren_web_run(picture, request.bytes.byteLength, name, options, request.fit,
-                                   request.orientation ? 1 : 0, language);
+                                   request.orientation ? 1 : 0, language, request.search ? 1 : 0);
   } finally {
     module._free(picture);
     module._free(name);
@@ -85,7 +92,8 @@ async function run(request) {
   }
   const tail = decoder.decode();
   if (tail) postMessage({ type: "message", id: runId, text: tail });
-  postMessage({ type: "done", id: runId, code, runMs: performance.now() - started, kernels: simd ? "simd" : "plain" });
+  postMessage({ type: "done", id: runId, code, runMs: performance.now() - started, searchMs,
+                kernels: simd ? "simd" : "plain" });
 }
 
 async function rules() {

@@ -1,7 +1,8 @@
 // Times the page beside the native viewer on this machine: from choosing a
 // file to the last strip drawn on the canvas, with the SIMD module and the
 // plain one, against the native viewer's whole run of the same file and
-// options (--display=none); and the modules' sizes, raw and gzipped. Not a
+// options (--display=none), and for a run with --search the page's own
+// figure of the search; and the modules' sizes, raw and gzipped. Not a
 // test: it prints figures.
 //   node tests/web/measure-speed.mjs [PAGE_DIR]      (default build/web)
 import { spawnSync } from "node:child_process";
@@ -28,6 +29,7 @@ const pictures = [
   { name: "evening.jpg", path: join(ROOT, "samples/evening.jpg"), args: [] },
   { name: "photo.jpg", bytes: makeJpeg(4000, 3000, { seed: 1 }), args: [] },
   { name: "photo.jpg", args: ["--fit"] },
+  { name: "screen.jpg", bytes: makeJpeg(640, 400, { seed: 1 }), args: ["--search"] },
 ];
 let last;
 for (const p of pictures) {
@@ -48,10 +50,11 @@ const server = await serve(PAGE);
 const browser = await chromium.launch({ executablePath: process.env.TAVIREN_CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
 
 // Median time in the page from choosing the file to the last strip drawn,
-// and of the run alone in the worker.
+// of the run alone in the worker, and of its search.
 async function pageTimes(page, p) {
   await page.selectOption("#option-fit", p.args.includes("--fit") ? "shrink" : "none");
-  const shown = [], inWorker = [];
+  await page.selectOption("#option-p", p.args.includes("--search") ? "search" : page.routine);
+  const shown = [], inWorker = [], searched = [];
   for (let i = 0; i < RUNS; ++i) {
     await page.evaluate(() => { window.taviren.lastRun = null; });
     await page.setInputFiles("#file-input", p.path);
@@ -59,8 +62,9 @@ async function pageTimes(page, p) {
     if (run.code !== 0) throw new Error(`${p.name}: exit code ${run.code}`);
     shown.push(run.shownMs);
     inWorker.push(run.runMs);
+    searched.push(run.searchMs);
   }
-  return { shown: median(shown), inWorker: median(inWorker) };
+  return { shown: median(shown), inWorker: median(inWorker), searched: median(searched) };
 }
 
 function nativeTime(p) {
@@ -81,13 +85,15 @@ for (const kernels of ["simd", "plain"]) {
   const first = await pages[kernels].waitForFunction(() => window.taviren.lastRun?.name === "evening.jpg" && window.taviren.lastRun);
   // The sample as the page opens: fetched, and the module loaded and compiled, first.
   console.log(`${kernels}: the sample shown ${(await first.jsonValue()).shownMs.toFixed(1)} ms after the page's script started`);
+  pages[kernels].routine = await pages[kernels].inputValue("#option-p");
 }
 for (const p of pictures) {
   const n = nativeTime(p);
   const line = [`${p.name} ${p.args.join(" ") || "(defaults)"}: native ${n.toFixed(1)} ms`];
   for (const kernels of ["simd", "plain"]) {
     const t = await pageTimes(pages[kernels], p);
-    line.push(`${kernels} ${t.shown.toFixed(1)} ms (run ${t.inWorker.toFixed(1)}) = ${(t.shown / n).toFixed(2)}x`);
+    const search = t.searched === null ? "" : `, search ${t.searched.toFixed(1)}`;
+    line.push(`${kernels} ${t.shown.toFixed(1)} ms (run ${t.inWorker.toFixed(1)}${search}) = ${(t.shown / n).toFixed(2)}x`);
   }
   console.log(line.join(", "));
 }

@@ -84,6 +84,10 @@ async function shown(page, name) {
 // The native viewer's arguments as the page's controls.
 async function setControls(page, args) {
   for (const arg of args) {
+    if (arg === "--search") {
+      await page.selectOption("#option-p", "search");
+      continue;
+    }
     const fit = /^--fit(=grow)?$/.exec(arg);
     if (fit) {
       await page.selectOption("#option-fit", fit[1] ? "grow" : "shrink");
@@ -123,6 +127,31 @@ async function canvasRgb(page) {
   return Buffer.from(base64, "base64");
 }
 
+// FNV-1a of RGB bytes: the same in the page and here.
+function fnv(bytes) {
+  let h = 0x811c9dc5;
+  for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+  return h;
+}
+
+// The next count animation frames: which page each showed, and the hash
+// of the canvas's RGB then.
+async function shownFrames(page, count) {
+  return page.evaluate((count) => new Promise((done) => {
+    const seen = [];
+    window.taviren.onFrame = (shown) => {
+      const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 400).data;
+      let h = 0x811c9dc5;
+      for (let i = 0; i < data.length; ++i) if ((i & 3) !== 3) h = Math.imul(h ^ data[i], 0x01000193) >>> 0;
+      seen.push({ shown, hash: h });
+      if (seen.length === count) {
+        window.taviren.onFrame = null;
+        done(seen);
+      }
+    };
+  }), count);
+}
+
 function assertSameRgb(actual, expected, what) {
   if (actual.equals(expected)) return;
   let differing = 0, first = -1;
@@ -147,8 +176,10 @@ const hintColours = Array.from({ length: 16 }, (_, i) => [16 * i, 255 - 16 * i, 
 const sample = readFileSync(join(ROOT, "samples/evening.jpg"));
 
 // Each picture and option set, the screen with the mean switch on against
-// the native --screen file, and the messages against its standard output.
-// nativeArgs: what the native viewer is given besides args.
+// the native --screen file, the messages against its standard output and
+// the English lines against its standard error. nativeArgs: what the
+// native viewer is given besides args; searched: the run searches its
+// palette, and both pages are checked too.
 const CASES = [
   { what: "the sample, prescanned and optimised (two passes)", name: "evening.jpg", bytes: sample, args: [] },
   {
@@ -175,6 +206,19 @@ const CASES = [
     what: "the palette of the .rgb file opened with the picture", name: "lake.jpg", bytes: sample, args: ["-p0"],
     beside: { name: "lake.rgb", bytes: readFileSync(join(ROOT, "samples/evening.rgb")) },
   },
+  {
+    what: "the searched palette", name: "searched.jpg", bytes: () => makeJpeg(640, 400, { seed: 19 }),
+    args: ["--search"], searched: true,
+  },
+  // Nothing to search: the run says so, and shows what it shows without.
+  {
+    what: "--search in monochrome", name: "mono-search.jpg", bytes: () => makeJpeg(640, 400, { seed: 2 }),
+    args: ["-m1", "--search"],
+  },
+  {
+    what: "--search with a palette hint", name: "hinted-search.jpg",
+    bytes: () => withPaletteHint(makeJpeg(640, 400, { seed: 3 }), hintColours), args: ["--search"],
+  },
 ];
 
 // Both builds, the SIMD one and the plain one, give the same bytes.
@@ -199,7 +243,22 @@ for (const kernels of ["simd", "plain"]) {
         assert.deepEqual([run.code, run.kernels], [0, kernels], c.what);
         await page.check("#mean-switch");
         assertSameRgb(await canvasRgb(page), expected.screen, c.what);
-        assert.equal((await pageTexts(page)).messages, expected.messages, `${c.what}: messages`);
+        const texts = await pageTexts(page);
+        assert.equal(texts.messages, expected.messages, `${c.what}: messages`);
+        assert.deepEqual(texts.explanations, expected.explanations, `${c.what}: English lines`);
+        if (!c.searched) {
+          assert.equal(run.searchMs, null, `${c.what}: no search time`);
+          continue;
+        }
+        // The pages as the canvas flips them, and the search's time in the
+        // status line.
+        await page.uncheck("#mean-switch");
+        const frames = await shownFrames(page, 4);
+        assert.deepEqual(new Set(frames.map((f) => f.shown)), new Set([0, 1]), `${c.what}: both pages shown`);
+        for (const f of frames) assert.equal(f.hash, fnv(expected.pages[f.shown]), `${c.what}: page ${f.shown}`);
+        assert.ok(run.searchMs > 0, `${c.what}: the search took ${run.searchMs} ms`);
+        const status = await page.textContent("#status");
+        assert.ok(status.includes(`palette search ${run.searchMs.toFixed(0)} ms`), status);
       }
       // Nothing but the page's own files was asked for.
       for (const url of requests) assert.ok(url.startsWith(server.url) || /^(data|blob):/.test(url), url);
@@ -210,31 +269,12 @@ for (const kernels of ["simd", "plain"]) {
   });
 }
 
-// FNV-1a of RGB bytes: the same in the page and here.
-function fnv(bytes) {
-  let h = 0x811c9dc5;
-  for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0;
-  return h;
-}
-
 test("without the switch consecutive animation frames show the two pages in turn", async () => {
   const { page, context } = await openPage();
   try {
     const expected = native("evening.jpg", []);
     await page.uncheck("#mean-switch");
-    const frames = await page.evaluate(() => new Promise((done) => {
-      const seen = [];
-      window.taviren.onFrame = (shown) => {
-        const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 400).data;
-        let h = 0x811c9dc5;
-        for (let i = 0; i < data.length; ++i) if ((i & 3) !== 3) h = Math.imul(h ^ data[i], 0x01000193) >>> 0;
-        seen.push({ shown, hash: h });
-        if (seen.length === 8) {
-          window.taviren.onFrame = null;
-          done(seen);
-        }
-      };
-    }));
+    const frames = await shownFrames(page, 8);
     const pageHashes = expected.pages.map(fnv);
     assert.notEqual(pageHashes[0], pageHashes[1], "the sample's pages differ");
     for (let i = 0; i < frames.length; ++i) {
@@ -327,7 +367,7 @@ test("by default a picture larger than the screen as placed is fitted, and as pl
 test("the controls are as the reader left them after a reload", async () => {
   const { page, context } = await openPage({ reducedMotion: "reduce" });
   try {
-    await setControls(page, ["-m1", "--fit=grow", "-e200"]);
+    await setControls(page, ["-m1", "--fit=grow", "-e200", "--search"]);
     await page.uncheck("#option-orientation");
     await page.uncheck("#mean-switch");
     await page.evaluate(() => { window.taviren.lastRun = null; });
@@ -335,11 +375,12 @@ test("the controls are as the reader left them after a reload", async () => {
     await shown(page, "evening.jpg");
     assert.equal(await page.inputValue("#option-m"), "1");
     assert.equal(await page.inputValue("#option-e"), "200");
+    assert.equal(await page.inputValue("#option-p"), "search");
     assert.equal(await page.inputValue("#option-fit"), "grow");
     assert.equal(await page.isChecked("#option-orientation"), false);
     // Off as left, though the browser asks for reduced motion.
     assert.equal(await page.isChecked("#mean-switch"), false);
-    assert.equal(await page.textContent("#command-line"), "taviren -m1 -e200 --fit=grow --orientation=ignore evening.jpg");
+    assert.equal(await page.textContent("#command-line"), "taviren -m1 -e200 --search --fit=grow --orientation=ignore evening.jpg");
   } finally {
     await context.close();
   }
@@ -427,7 +468,7 @@ test("an untouched form holds the module's defaults and ranges, and its run's co
     const controls = await page.evaluate(() =>
       Array.from(document.querySelectorAll("#option-fields [name]"), (e) => ({
         name: e.name, tag: e.tagName, value: e.value, min: e.min, max: e.max,
-        offered: e.tagName === "SELECT" ? Array.from(e.options, (o) => Number(o.value)) : null,
+        offered: e.tagName === "SELECT" ? Array.from(e.options, (o) => o.value) : null,
       })));
     const options = controls.filter((c) => c.name.length === 1);
     assert.ok(options.length > 0);
@@ -437,7 +478,9 @@ test("an untouched form holds the module's defaults and ranges, and its run's co
       assert.equal(c.value, String(rule.default), `-${c.name}'s default`);
       if (c.tag === "SELECT") {
         const taken = rule.accepts ?? Array.from({ length: rule.max - rule.min + 1 }, (_, i) => rule.min + i);
-        assert.deepEqual(c.offered, taken, `-${c.name}'s choices`);
+        // The palette's last choice is --search.
+        const more = c.name === "p" ? ["search"] : [];
+        assert.deepEqual(c.offered, [...taken.map(String), ...more], `-${c.name}'s choices`);
       } else {
         // A negative -i is taken as 1: the page offers none.
         assert.equal(c.min, c.name === "i" ? "0" : String(rule.min), `-${c.name}'s lowest value`);
