@@ -116,22 +116,29 @@ size_t strip_count(const ScanRun& run, const ScanPlan& plan) {
   return h > 0 && plan.mcu_height > 0 ? static_cast<size_t>((h + plan.mcu_height - 1) / plan.mcu_height) : 0;
 }
 
-Status run_scan_plan(ScanRun& run, const ScanPlan& plan) {
-  const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
-  take_map(run, plan, span);
+Status read_plan_rows(ScanRun& run, const ScanPlan& plan, const McuSpan& span, bool& pipelined, size_t& rows) {
+  pipelined = false;
+  rows = 0;
   // A short picture is done before a second thread would pay for itself.
   if (run.threads > 1 && strip_count(run, plan) >= kPipelinedRows) {
-    bool pipelined = false;
     TAVIREN_TRY(run_pipelined_scan(run, plan, span, pipelined));
     if (pipelined) return {};
   }
-  size_t row = 0;
-  for (int32_t y = 0; y < run.entropy.decoder.image_height; y += plan.mcu_height, ++row) {
+  for (int32_t y = 0; y < run.entropy.decoder.image_height; y += plan.mcu_height, ++rows) {
     TAVIREN_TRY(poll_break(run));
-    TAVIREN_TRY(decode_strip(run, plan, span, row));
+    TAVIREN_TRY(decode_strip(run, plan, span, rows));
     draw_strip(run, plan, run.strip, y);
   }
-  return leave_map(run, row);
+  return {};
+}
+
+Status run_scan_plan(ScanRun& run, const ScanPlan& plan) {
+  const McuSpan span = shown_mcus(run, plan, run.settings.left_offset);
+  take_map(run, plan, span);
+  bool pipelined = false;
+  size_t rows = 0;
+  TAVIREN_TRY(read_plan_rows(run, plan, span, pipelined, rows));
+  return pipelined ? Status{} : leave_map(run, rows);
 }
 
 PlanesReleased::~PlanesReleased() { release_planes(run); }

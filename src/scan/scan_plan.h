@@ -50,6 +50,10 @@ Columns columns_read(ScanRun& run, const ScanPlan& plan, int16_t left_offset);
 // routine does not read are only read through plan.hidden_decoder, or, after
 // a prescan that mapped the scan, not read at all.
 Status run_scan_plan(ScanRun& run, const ScanPlan& plan);
+// Its rows alone, with the MCUs of `span` shown: on the run's threads where
+// that pays (`pipelined`), else one after another on this thread, `rows`
+// the rows read.
+Status read_plan_rows(ScanRun& run, const ScanPlan& plan, const McuSpan& span, bool& pipelined, size_t& rows);
 
 // The parts of the MCU-row loop, for the pipelined pass too:
 // decode_strip decodes and converts MCU row `row` into run.strip (going by

@@ -7,7 +7,6 @@
 #include "scan/scan_map.h"
 #include "scan/scan_plan.h"
 #include "scan/strip_buffer.h"
-#include "scan/strip_pipeline.h"
 
 namespace taviren::scan {
 namespace {
@@ -43,18 +42,9 @@ Status run_search_reading(ScanRun& run) {
   plan.hidden_decoder = nullptr;
   display::begin_keeping(run.pair_display, strip_input(run, run.strip));
   const McuSpan span = shown_mcus(run, plan, 0);
-  if (run.threads > 1 && strip_count(run, plan) >= kPipelinedRows) {
-    bool pipelined = false;
-    TAVIREN_TRY(run_pipelined_scan(run, plan, span, pipelined));
-    if (pipelined) return {};
-  }
-  size_t row = 0;
-  for (int32_t y = 0; y < run.entropy.decoder.image_height; y += plan.mcu_height, ++row) {
-    TAVIREN_TRY(poll_break(run));
-    TAVIREN_TRY(decode_strip(run, plan, span, row));
-    draw_strip(run, plan, run.strip, y);
-  }
-  return {};
+  bool pipelined = false;
+  size_t rows = 0;
+  return read_plan_rows(run, plan, span, pipelined, rows);
 }
 
 }  // namespace taviren::scan
