@@ -16,6 +16,7 @@
 #include "scan/restart_starts.h"
 #include "scan/row_reader.h"
 #include "scan/scan_plan.h"
+#include "scan/speculative_rows.h"
 #include "scan/strip_buffer.h"
 #include "scan/worker_voice.h"
 
@@ -87,6 +88,7 @@ class Pipeline {
  public:
   Pipeline(ScanRun& run, const ScanPlan& plan, const McuSpan& span, RowStarts starts)
       : run_(run), plan_(plan), span_(span), starts_(starts), rows_(strip_count(run, plan)),
+        mapped_rows_(starts == RowStarts::from_map ? std::min(rows_, run.scan_map.leave.size()) : rows_),
         workers_(starts == RowStarts::in_order ? 1 : static_cast<size_t>(std::clamp(run.threads - 1, 1, kMostWorkers))) {}
 
   ~Pipeline() { stop_workers(); }
@@ -155,6 +157,12 @@ class Pipeline {
       Slot& slot = slots_[group % slots_.size()];
       for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row, y += plan_.mcu_height) {
         TAVIREN_TRY(poll_break(run_));
+        // Past the rows the map holds: on from where the next row begins,
+        // as one thread reads.
+        if (row == mapped_rows_) {
+          stop_workers();
+          return finish_here(row, y);
+        }
         TAVIREN_TRY(wait_for(slot, i));
         const RowResult& result = slot.results[i];
         // A row a worker could not read as the run would, and every row
@@ -253,6 +261,10 @@ class Pipeline {
         const auto part = [&]() -> Status {
           if (starts_ == RowStarts::from_map) {
             const ScanMap& map = run_.scan_map;
+            if (row >= mapped_rows_) {
+              holds = false;
+              return {};
+            }
             // Where every column is shown a row's landmark is where the row
             // before left the reader.
             if (row == first || !(reader_landmark(worker) == map.enter[row])) place_reader(reader, run_, map.enter[row]);
@@ -363,6 +375,7 @@ class Pipeline {
   const McuSpan& span_;
   const RowStarts starts_;
   const size_t rows_;
+  const size_t mapped_rows_;  // rows the map holds landmarks for
   const size_t workers_;
   size_t group_rows_ = 1;
   size_t groups_ = 0;
@@ -386,11 +399,22 @@ class Pipeline {
 Status run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span, bool& shown) {
   shown = false;
   RowStarts starts = RowStarts::in_order;
-  if (run.scan_map.active && reads_anywhere(run)) starts = RowStarts::from_map;
-  else if (plan.mcu_width > 0 && rows_begin_intervals(run, span.row_end / plan.mcu_width)) starts = RowStarts::after_restarts;
-  else if (!(span.first == 0 && span.end >= span.row_end)) return {};
+  bool mapped_here = false;
+  if (run.scan_map.active && reads_anywhere(run)) {
+    starts = RowStarts::from_map;
+  } else if (plan.mcu_width > 0 && rows_begin_intervals(run, span.row_end / plan.mcu_width)) {
+    starts = RowStarts::after_restarts;
+  } else {
+    TAVIREN_TRY(map_in_pieces(run, plan, span, mapped_here));
+    if (mapped_here) starts = RowStarts::from_map;
+    else if (!(span.first == 0 && span.end >= span.row_end)) return {};
+  }
   Pipeline pipeline(run, plan, span, starts);
-  if (!pipeline.prepare()) return {};
+  if (!pipeline.prepare()) {
+    // The pass on one thread reads every row; a map made here may not.
+    if (mapped_here) run.scan_map.active = false;
+    return {};
+  }
   shown = true;
   return pipeline.run();
 }
