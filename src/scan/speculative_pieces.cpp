@@ -79,11 +79,13 @@ void read_piece(SpeculativeScan& scan, size_t i, decode::SymbolBytes& source) {
   decode::start_symbol_reader(r, source, p.from);
   r.stuffed = &p.stuffed;
   r.noted_below = p.to;
-  // Room for what the piece's share of the bytes would hold, and some more.
+  // Room for three times what the piece's share of the bytes would hold:
+  // the pages not written are never given memory, and a piece of flat
+  // blocks holds many more than its share.
   const uint64_t blocks = scan.total_mcus * static_cast<uint64_t>(scan.layout.blocks);
   const auto bytes = static_cast<uint64_t>(scan.file.end - scan.file.start);
   const uint64_t share = bytes > 0 ? blocks * static_cast<uint64_t>(p.to - p.from) / bytes : 0;
-  decode::make_room(p.records, static_cast<size_t>(share + share / 4 + 256));
+  decode::make_room(p.records, static_cast<size_t>(std::min(3 * share + 4096, blocks + 4096)));
   // The last piece reads on to the end of the data.
   const bool last = i + 1 == scan.pieces.size();
   decode::read_mcus(r, scan.layout, p.records, last ? INT64_MAX : p.to, static_cast<size_t>(scan.total_mcus));

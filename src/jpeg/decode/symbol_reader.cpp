@@ -163,16 +163,26 @@ void data_ends(SymbolReader& r, Hot& h) {
 // At least 32 bits unread afterwards: a code and its magnitude bits take at
 // most 31. Several bytes at once when none of the next eight is 0xFF (the
 // test may see one that is not there, never miss one).
+inline void take_bytes(Hot& h, uint64_t v, int n) {
+  h.acc = (h.acc << (8 * n)) | (v >> (64 - 8 * n));
+  h.p += n;
+  h.fed += static_cast<uint64_t>(n);
+  h.bits += 8 * n;
+}
+
 inline void refill(Hot& h, SymbolReader& r) {
   if (h.bits >= 32) return;
   if (h.end - h.p >= 8) {
     const uint64_t v = load_8(h.p);
+    const int n = (63 - h.bits) >> 3;  // 4..7 bytes
     if (((~v - 0x0101010101010101ull) & v & 0x8080808080808080ull) == 0) {
-      const int n = (63 - h.bits) >> 3;  // 4..7 bytes
-      h.acc = (h.acc << (8 * n)) | (v >> (64 - 8 * n));
-      h.p += n;
-      h.fed += static_cast<uint64_t>(n);
-      h.bits += 8 * n;
+      take_bytes(h, v, n);
+      return;
+    }
+    // The bytes before the first 0xFF, when they are enough.
+    const int before = bytes_before_ff(v);
+    if (before >= 4) {
+      take_bytes(h, v, before < n ? before : n);
       return;
     }
   }
