@@ -24,7 +24,6 @@ namespace taviren::scan {
 namespace {
 
 constexpr size_t kNone = std::numeric_limits<size_t>::max();
-constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
 // A piece is about kPieceBytes, with a few pieces a thread at least so that
 // the threads finish together.
