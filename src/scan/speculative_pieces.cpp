@@ -214,7 +214,8 @@ struct Joining {
 
 }  // namespace
 
-Status on_threads(Console* console, size_t count, std::atomic<bool>& stop, const std::function<void()>& work) {
+Status on_threads(Console* console, size_t count, std::atomic<bool>& stop, const std::function<void()>& work,
+                  const std::function<Status()>& meanwhile) {
   std::mutex mutex;
   std::condition_variable finished;
   size_t done = 0;
@@ -237,10 +238,11 @@ Status on_threads(Console* console, size_t count, std::atomic<bool>& stop, const
   }
   if (threads.empty()) {
     work();
-    return {};
+    return meanwhile ? meanwhile() : Status{};
   }
-  Status result;
-  {
+  Status result = meanwhile ? meanwhile() : Status{};
+  if (!result.ok()) stop.store(true);
+  if (result.ok()) {
     std::unique_lock<std::mutex> held(mutex);
     while (done < threads.size()) {
       if (finished.wait_for(held, std::chrono::milliseconds(50), [&] { return done == threads.size(); })) break;

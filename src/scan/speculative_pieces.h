@@ -58,11 +58,13 @@ struct ScanFile {
 };
 
 // Runs `work` on `count` threads of their own while the calling thread
-// waits, noticing Ctrl-C on `console` when there is one (the workers are
-// then asked to stop through `stop`). Fewer threads when the system gives
-// fewer, and `work` on the calling thread when it gives none: the work takes
-// its parts from a counter of its own, so any number of threads does it all.
-Status on_threads(Console* console, size_t count, std::atomic<bool>& stop, const std::function<void()>& work);
+// runs `meanwhile` (when given) and then waits, noticing Ctrl-C on `console`
+// when there is one; when either fails the workers are asked to stop
+// through `stop`. Fewer threads when the system gives fewer, and `work` on
+// the calling thread when it gives none: the work takes its parts from a
+// counter of its own, so any number of threads does it all.
+Status on_threads(Console* console, size_t count, std::atomic<bool>& stop, const std::function<void()>& work,
+                  const std::function<Status()>& meanwhile = {});
 
 // The byte at a file offset (0 where the file has none). `window` keeps
 // what was read last, for the next look near it.

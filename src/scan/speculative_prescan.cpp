@@ -75,35 +75,43 @@ Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHis
     const ComponentInfo& info = d.components[scan.components[static_cast<size_t>(c)]];
     dc_quant[static_cast<size_t>(c)] = d.quant_tables[static_cast<size_t>(info.quant_table) & 3].entries[0];
   }
+  // While the threads count, this one notes the map's landmarks and takes
+  // the run's reader to where the known blocks end.
+  ScanMap& map = run.scan_map;
+  FileWindow window;
+  const auto take_landmarks = [&]() -> Status {
+    if (map.recording) {
+      const McuSpan span = map.span;
+      const auto first = static_cast<uint64_t>(span.first / mcu_width);
+      const auto end = static_cast<uint64_t>(span.end / mcu_width);
+      for (uint64_t r = 0; r < known_rows; ++r) {
+        map.enter.push_back(landmark_at(scan, r * per_row + first, scan.layout.positions, window));
+        map.leave.push_back(landmark_at(scan, r * per_row + end, scan.layout.positions, window));
+      }
+    }
+    return go_to(run, landmark_at(scan, mcus, scan.layout.positions, window));
+  };
   if (parts > 0 && counts && blocks) {
     std::atomic<size_t> next{0}, worker{0};
     std::atomic<bool> stop{false};
-    TAVIREN_TRY(on_threads(&run.console, threads, stop, [&] {
-      McuBlocks& mcu = blocks[worker.fetch_add(1) % threads];
-      for (size_t k; (k = next.fetch_add(1)) < parts && !stop.load();)
-        count_mcus(scan, dc_quant, samples, mcus * k / parts, mcus * (k + 1) / parts, mcu, counts[k]);
-    }));
+    TAVIREN_TRY(on_threads(
+        &run.console, threads, stop,
+        [&] {
+          McuBlocks& mcu = blocks[worker.fetch_add(1) % threads];
+          for (size_t k; (k = next.fetch_add(1)) < parts && !stop.load();)
+            count_mcus(scan, dc_quant, samples, mcus * k / parts, mcus * (k + 1) / parts, mcu, counts[k]);
+        },
+        take_landmarks));
     for (size_t k = 0; k < parts; ++k)
       for (size_t i = 0; i < histogram.size(); ++i)
         histogram[i] = static_cast<ColorHistogram::value_type>(histogram[i] + counts[k][i]);
-  } else if (parts > 0) {
-    // Short of memory for the parts: one count on this thread.
+  } else {
+    // Short of memory for the parts (or nothing to count): one count on
+    // this thread.
     McuBlocks mcu{};
     count_mcus(scan, dc_quant, samples, 0, mcus, mcu, histogram);
+    TAVIREN_TRY(take_landmarks());
   }
-
-  ScanMap& map = run.scan_map;
-  FileWindow window;
-  if (map.recording) {
-    const McuSpan span = map.span;
-    const auto first = static_cast<uint64_t>(span.first / mcu_width);
-    const auto end = static_cast<uint64_t>(span.end / mcu_width);
-    for (uint64_t r = 0; r < known_rows; ++r) {
-      map.enter.push_back(landmark_at(scan, r * per_row + first, scan.layout.positions, window));
-      map.leave.push_back(landmark_at(scan, r * per_row + end, scan.layout.positions, window));
-    }
-  }
-  TAVIREN_TRY(go_to(run, landmark_at(scan, mcus, scan.layout.positions, window)));
   if (known_rows == rows) return {};
   return prescan_rows(run, samples, histogram, known_rows, rows, true, true);
 }

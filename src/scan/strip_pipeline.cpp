@@ -44,6 +44,7 @@ struct Slot {
   size_t group = 0;  // the group it takes next
   bool ready = false;
   size_t rows_done = 0;  // rows of the group with a result
+  bool shaped = false;   // its strips are made
   // The run's thread drew the group it held. One a slot: a wake-up costs
   // tens of microseconds in a virtual machine, and only the worker whose
   // next group this slot takes has anything to do.
@@ -96,8 +97,9 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // The workers' strips and readers, and where the rows start; false when
-  // there is not the memory for them.
+  // The workers' readers and slots (the strips come with a slot's first
+  // use, on the worker), and where the rows start; false when there is not
+  // the memory for them.
   bool prepare() {
     // A group holds at least 128 decoded MCUs, up to 16 rows and 512 KB of
     // strips, while there are groups enough for every worker; a few groups
@@ -120,8 +122,6 @@ class Pipeline {
       slot.group = i;
       slot.strips = std::vector<StripBuffer>(group_rows_);
       slot.results = std::vector<RowResult>(group_rows_);
-      for (StripBuffer& strip : slot.strips)
-        if (!copy_shape(run_.strip, strip)) return false;
     }
     tail_.results.resize(1);
     for (size_t w = 0; w < workers_; ++w) {
@@ -186,7 +186,11 @@ class Pipeline {
         slot.rows_done = 0;
         slot.group += slots_.size();
       }
-      slot.freed.notify_all();
+      // The worker that takes the slot next is woken with a few others
+      // (each wake-up costs the drawing thread a system call), or as soon as
+      // this thread would wait for a row.
+      freed_.push_back(&slot);
+      if (freed_.size() >= std::max<size_t>(1, slots_.size() / 2)) wake_workers();
     }
     if (starts_ == RowStarts::in_order) {
       TAVIREN_TRY(wait_for(tail_, 0));
@@ -220,7 +224,7 @@ class Pipeline {
     decoding.end.console = &voice.console;
     size_t row = 0;
     for (size_t group = 0; group < groups_; ++group) {
-      Slot* slot = take_slot(group);
+      Slot* slot = take_slot(group, voice);
       if (slot == nullptr) return;
       for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row) {
         ScanRun worker = view(decoding, slot->strips[i], run_.scan_map, voice);
@@ -240,7 +244,7 @@ class Pipeline {
     for (;;) {
       const size_t group = next_group_.fetch_add(1);
       if (group >= groups_) return;
-      Slot* slot = take_slot(group);
+      Slot* slot = take_slot(group, voice);
       if (slot == nullptr) return;
       const size_t first = group * group_rows_;
       const size_t last = std::min(rows_, first + group_rows_);
@@ -291,12 +295,29 @@ class Pipeline {
   }
 
   // The slot of `group` once the run's thread has drawn what it held; null
-  // when the workers are to stop.
-  Slot* take_slot(size_t group) {
+  // when the workers are to stop, or when there is not the memory for its
+  // strips (its first row is then handed over as not holding).
+  Slot* take_slot(size_t group, Voice& voice) {
     Slot& slot = slots_[group % slots_.size()];
-    std::unique_lock<std::mutex> held(mutex_);
-    slot.freed.wait(held, [&] { return (slot.group == group && !slot.ready) || stop_.load(); });
-    return stop_.load() ? nullptr : &slot;
+    {
+      std::unique_lock<std::mutex> held(mutex_);
+      slot.freed.wait(held, [&] { return (slot.group == group && !slot.ready) || stop_.load(); });
+      if (stop_.load()) return nullptr;
+    }
+    // Strips are made by the workers, each as it first takes the slot:
+    // clearing them costs a fault for every page, better not paid by the
+    // drawing thread.
+    if (!slot.shaped) {
+      for (StripBuffer& strip : slot.strips) {
+        if (!copy_shape(run_.strip, strip)) {
+          const bool holds = false;
+          attempt([] { return Status{}; }, slot, 0, voice, &holds);
+          return nullptr;
+        }
+      }
+      slot.shaped = true;
+    }
+    return &slot;
   }
 
   // Runs a worker's part of row i of a group and hands the row over; true
@@ -331,6 +352,11 @@ class Pipeline {
   // that Ctrl-C is noticed while a worker waits for a slow file.
   Status wait_for(Slot& slot, size_t i) {
     std::unique_lock<std::mutex> held(mutex_);
+    if (slot.rows_done <= i && !freed_.empty()) {
+      held.unlock();
+      wake_workers();
+      held.lock();
+    }
     while (slot.rows_done <= i) {
       if (filled_.wait_for(held, std::chrono::milliseconds(50), [&] { return slot.rows_done > i; })) break;
       held.unlock();
@@ -358,6 +384,12 @@ class Pipeline {
       draw_strip(run_, plan_, run_.strip, y);
     }
     return leave_map(run_, row);
+  }
+
+  // Wakes the workers waiting for the slots freed since the last time.
+  void wake_workers() {
+    for (Slot* slot : freed_) slot->freed.notify_all();
+    freed_.clear();
   }
 
   void stop_workers() {
@@ -388,6 +420,7 @@ class Pipeline {
   Observer* no_observer_ = nullptr;
   const int one_thread_ = 1;
   std::vector<Slot> slots_;
+  std::vector<Slot*> freed_;  // drawn, their workers not yet woken
   Slot tail_;
   std::mutex mutex_;
   std::condition_variable filled_;  // a worker finished a row
