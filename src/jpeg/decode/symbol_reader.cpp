@@ -76,6 +76,9 @@ LongCode search_code(const HuffmanTable& t, uint32_t peek) {
   return {16, 0, false};
 }
 
+// The low bits of a word above its top `count` bits cleared: 0 for none.
+inline uint64_t count_mask(int count) { return count <= 0 ? 0 : ~uint64_t{0} << (64 - count); }
+
 // extend for s = 1..15: negative exactly when the top bit is clear, and
 // then 2^s - 1 is taken off. Example: s = 3, bits 011 -> 3 - 7 = -4.
 inline int16_t extend_bits(uint16_t v, int s) {
@@ -101,20 +104,35 @@ void move_window(SymbolBytes& b, int64_t at) {
   b.size = got;
 }
 
-// The reader's changing state, kept in locals for the loop.
+// The reader's changing state, kept in locals for the loop. The unread
+// bits stand at the top of `buf`, the first one highest; below them may
+// stand bits of bytes not yet counted, which are those bytes' own (a load
+// takes whole bytes and ORs the next one in part, which the next load puts
+// in the same place again), or zeros.
 struct Hot {
   const uint8_t* p;
   const uint8_t* end;
-  uint64_t acc;
-  int bits;
+  uint64_t buf;
+  int count;
   uint64_t fed;
 
-  uint64_t position() const { return fed * 8 - static_cast<uint64_t>(bits); }
-  uint32_t peek() const { return static_cast<uint32_t>(acc >> (bits - kSymbolBits)) & kPeekMask; }
-  uint32_t peek_16() const { return static_cast<uint32_t>(acc >> (bits - 16)) & 0xFFFF; }
+  uint64_t position() const { return fed * 8 - static_cast<uint64_t>(count); }
+  uint32_t peek() const { return static_cast<uint32_t>(buf >> (64 - kSymbolBits)); }
+  uint32_t peek_16() const { return static_cast<uint32_t>(buf >> 48); }
+  void drop(int n) {
+    buf <<= n;
+    count -= n;
+  }
+  // n = 1..16.
   uint16_t take(int n) {
-    bits -= n;
-    return static_cast<uint16_t>((acc >> bits) & bit_masks[static_cast<size_t>(n)]);
+    const auto v = static_cast<uint16_t>(buf >> (64 - n));
+    drop(n);
+    return v;
+  }
+  void add_byte(uint8_t b) {
+    buf |= uint64_t{b} << (56 - count);
+    count += 8;
+    fed += 1;
   }
 };
 
@@ -131,7 +149,7 @@ void data_ends(SymbolReader& r, Hot& h) {
 // the window moved on where it holds too few bytes, and zeros past the end
 // of the data.
 [[gnu::noinline]] Hot refill_slow(Hot h, SymbolReader& r) {
-  while (h.bits <= 56) {
+  while (h.count <= 56) {
     uint8_t b = 0;
     if (r.data_end == UINT64_MAX) {
       if (h.end - h.p < 2 && (h.p == h.end || *h.p == 0xFF)) {
@@ -153,62 +171,55 @@ void data_ends(SymbolReader& r, Hot& h) {
         }
       }
     }
-    h.acc = (h.acc << 8) | b;
-    h.bits += 8;
-    h.fed += 1;
+    if (r.data_end != UINT64_MAX) {
+      // Past the end nothing of the bytes ahead may stand below the bits.
+      h.buf &= count_mask(h.count);
+    }
+    h.add_byte(b);
   }
   return h;
 }
 
 // At least 32 bits unread afterwards: a code and its magnitude bits take at
-// most 31. Several bytes at once when none of the next eight is 0xFF (the
-// test may see one that is not there, never miss one).
-inline void take_bytes(Hot& h, uint64_t v, int n) {
-  h.acc = (h.acc << (8 * n)) | (v >> (64 - 8 * n));
-  h.p += n;
-  h.fed += static_cast<uint64_t>(n);
-  h.bits += 8 * n;
-}
-
+// most 31. The next eight bytes at once when none of them is 0xFF (the
+// test may see one that is not there, never miss one), leaving 56 to 63.
 inline void refill(Hot& h, SymbolReader& r) {
-  if (h.bits >= 32) return;
+  if (h.count >= 32) return;
   if (h.end - h.p >= 8) {
     const uint64_t v = load_8(h.p);
-    const int n = (63 - h.bits) >> 3;  // 4..7 bytes
     if (((~v - 0x0101010101010101ull) & v & 0x8080808080808080ull) == 0) {
-      take_bytes(h, v, n);
-      return;
-    }
-    // The bytes before the first 0xFF, when they are enough.
-    const int before = bytes_before_ff(v);
-    if (before >= 4) {
-      take_bytes(h, v, before < n ? before : n);
+      const int n = (63 - h.count) >> 3;  // 4..7 bytes
+      h.buf |= v >> h.count;
+      h.p += n;
+      h.fed += static_cast<uint64_t>(n);
+      h.count += 8 * n;
       return;
     }
   }
   h = refill_slow(h, r);
 }
 
-// A block's DC difference; `odd` set where the 16-bit reader does anything
-// out of the ordinary.
-inline int16_t dc_difference(Hot& h, SymbolReader& r, const SymbolTable& t, bool& odd) {
+// A block's DC difference, and whether the 16-bit reader does anything out
+// of the ordinary there.
+struct Difference {
+  int16_t value;
+  bool odd;
+};
+inline Difference dc_difference(Hot& h, SymbolReader& r, const SymbolTable& t) {
   refill(h, r);
   const uint16_t e = t.code[h.peek()];
   int size;
   if (e != 0) {
-    h.bits -= e & 15;
+    h.drop(e & 15);
     size = (e >> 4) & 15;
   } else {
     const LongCode c = search_code(*t.table, h.peek_16());
-    h.bits -= c.length;
-    if (!c.found || c.symbol < 0 || c.symbol > kMaxSizeCategory) {
-      odd = true;
-      return 0;
-    }
+    h.drop(c.length);
+    if (!c.found || c.symbol < 0 || c.symbol > kMaxSizeCategory) return {0, true};
     size = c.symbol;
   }
-  if (size == 0) return 0;
-  return extend_bits(h.take(size), size);
+  if (size == 0) return {0, false};
+  return {extend_bits(h.take(size), size), false};
 }
 
 // A block's AC data, read and dropped; whether it was read out of the
@@ -220,7 +231,7 @@ inline bool skip_ac(Hot& h, SymbolReader& r, const SymbolTable& t) {
     const uint32_t v = h.peek();
     const uint16_t e = t.run[v];
     if (e != 0 && k + (e >> 10) < 64) {
-      h.bits -= e & 15;
+      h.drop(e & 15);
       const int a = (e >> 4) & 63;
       if (a == kEndOfBlock) return false;
       k += a;
@@ -230,17 +241,17 @@ inline bool skip_ac(Hot& h, SymbolReader& r, const SymbolTable& t) {
     int symbol;
     const uint16_t c = t.code[v];
     if (c != 0) {
-      h.bits -= c & 15;
+      h.drop(c & 15);
       symbol = c >> 8;
     } else {
       const LongCode l = search_code(*t.table, h.peek_16());
-      h.bits -= l.length;
+      h.drop(l.length);
       if (!l.found || l.symbol < 0 || l.symbol > 0xFF) return true;
       symbol = l.symbol;
     }
     const int s = symbol & 15, zeros = symbol >> 4;
     if (s != 0) {
-      h.bits -= s;  // the magnitude bits, dropped
+      h.drop(s);  // the magnitude bits, dropped
       k += zeros;
       if (k > 63) return true;
       if (++k > 63) return false;
@@ -337,12 +348,11 @@ size_t read_mcus(SymbolReader& reader, const SymbolLayout& layout, BlockRecords&
     int16_t* dc = &out.dc[first];
     for (int b = 0; b < blocks; ++b) {
       start[b] = static_cast<uint32_t>(h.position());
-      bool odd = false;
-      const int16_t diff = dc_difference(h, reader, *layout.dc[static_cast<size_t>(b)], odd);
+      const Difference diff = dc_difference(h, reader, *layout.dc[static_cast<size_t>(b)]);
       int16_t& predictor = predictors[layout.position[static_cast<size_t>(b)]];
-      predictor = fixed16::add(predictor, diff);
+      predictor = fixed16::add(predictor, diff.value);
       dc[b] = predictor;
-      if (skip_ac(h, reader, *layout.ac[static_cast<size_t>(b)]) || odd)
+      if (skip_ac(h, reader, *layout.ac[static_cast<size_t>(b)]) || diff.odd)
         out.irregular.push_back(first + static_cast<size_t>(b));
     }
     out.count = first + static_cast<size_t>(blocks);
@@ -357,8 +367,8 @@ size_t read_mcus(SymbolReader& reader, const SymbolLayout& layout, BlockRecords&
   out.end = static_cast<uint32_t>(h.position());
   reader.p = h.p;
   reader.end = h.end;
-  reader.acc = h.acc;
-  reader.bits = h.bits;
+  reader.acc = h.buf;
+  reader.bits = h.count;
   reader.fed = h.fed;
   reader.at = offset_of(reader, h.p);
   reader.predictors = predictors;

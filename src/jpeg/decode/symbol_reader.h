@@ -138,7 +138,7 @@ struct SymbolReader {
   SymbolBytes* source = nullptr;
   const uint8_t* p = nullptr;    // the next byte to load, in the window
   const uint8_t* end = nullptr;  // the window's end, or where the data ends
-  uint64_t acc = 0;              // the low `bits` bits unread, the first on top
+  uint64_t acc = 0;              // the top `bits` bits unread, the first highest
   int bits = 0;
   uint64_t fed = 0;              // data bytes loaded: the position of p, in bytes
   int64_t at = 0;                // the file offset of p, kept when the reading stops
