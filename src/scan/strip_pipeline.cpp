@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/end_run.h"
+#include "jpeg/decode/byte_reader.h"
 #include "scan/restart_starts.h"
 #include "scan/row_reader.h"
 #include "scan/scan_plan.h"
@@ -124,6 +125,15 @@ class Pipeline {
       slot.results = std::vector<RowResult>(group_rows_);
     }
     tail_.results.resize(1);
+    // After a map's rows the run's reader goes to where the scan ends,
+    // reading the file's blocks on the way: a worker does that beside the
+    // rows, on a copy of the reader's input, which the run takes at the end.
+    // Only where the reads leave the descriptor's position alone, and with
+    // every row on the map.
+    const InputBuffer& in = run_.entropy.input;
+    walks_ahead_ = starts_ == RowStarts::from_map && mapped_rows_ == rows_ &&
+                   (in.memory != nullptr || in.read_at >= 0) && run_.scan_map.enter.size() > rows_;
+    if (walks_ahead_) walked_ = in;
     for (size_t w = 0; w < workers_; ++w) {
       voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
       if (!voices_.back()) return false;
@@ -147,8 +157,12 @@ class Pipeline {
   Status run() {
     for (size_t w = 0; w < workers_; ++w)
       threads_.emplace_back([this, w] {
-        if (starts_ == RowStarts::in_order) decode_in_order(*voices_[w]);
-        else decode_groups(*voices_[w], *readers_[w]);
+        if (starts_ == RowStarts::in_order) {
+          decode_in_order(*voices_[w]);
+          return;
+        }
+        if (w == 0 && walks_ahead_) walk_to_end(*voices_[w]);
+        decode_groups(*voices_[w], *readers_[w]);
       });
     std::optional<ReaderLandmark> previous_end, previous_hand_over;
     size_t row = 0;
@@ -196,6 +210,16 @@ class Pipeline {
       TAVIREN_TRY(wait_for(tail_, 0));
       TAVIREN_TRY(deliver(tail_.results[0]));
     }
+    if (walks_ahead_) {
+      TAVIREN_TRY(wait_for(tail_, 0));
+      TAVIREN_TRY(deliver(tail_.results[0]));
+      stop_workers();
+      ScanMap& map = run_.scan_map;
+      map.active = false;
+      run_.entropy.input = walked_;
+      set_reader_bits(run_.entropy.decoder, map.enter[rows_]);
+      return {};
+    }
     stop_workers();
     // The run's reader where the scan ends, as if it had read every row.
     if (starts_ == RowStarts::from_map) return leave_map(run_, rows_);
@@ -233,6 +257,20 @@ class Pipeline {
     }
     ScanRun worker = view(decoding, run_.strip, run_.scan_map, voice);
     attempt([&] { return leave_map(worker, rows_); }, tail_, 0, voice);
+  }
+
+  // The copy of the run's input taken to where the scan ends, reading the
+  // blocks on the way as the run's reader would; how that ended is the
+  // tail's, said after the last row.
+  void walk_to_end(Voice& voice) {
+    RunEnd end{&voice.console, {}};
+    const int64_t target = run_.scan_map.enter[rows_].offset;
+    attempt(
+        [&] {
+          decode::advance_input(walked_, end, target);
+          return take_noted(end);
+        },
+        tail_, 0, voice);
   }
 
   // Any of several workers: the next group not taken, from its start.
@@ -422,6 +460,8 @@ class Pipeline {
   std::vector<Slot> slots_;
   std::vector<Slot*> freed_;  // drawn, their workers not yet woken
   Slot tail_;
+  bool walks_ahead_ = false;
+  InputBuffer walked_{};
   std::mutex mutex_;
   std::condition_variable filled_;  // a worker finished a row
   std::vector<std::thread> threads_;
