@@ -85,9 +85,11 @@ void read_piece(SpeculativeScan& scan, size_t i, decode::SymbolBytes& source) {
   const auto bytes = static_cast<uint64_t>(scan.file.end - scan.file.start);
   const uint64_t share = bytes > 0 ? blocks * static_cast<uint64_t>(p.to - p.from) / bytes : 0;
   decode::make_room(p.records, static_cast<size_t>(std::min(3 * share + 4096, blocks + 4096)));
-  // The last piece reads on to the end of the data.
+  // Every piece reads all of its bytes, however many blocks they hold:
+  // where its 0xFF data bytes are places the pieces after it. The last
+  // reads on to the end of the data.
   const bool last = i + 1 == scan.pieces.size();
-  decode::read_mcus(r, scan.layout, p.records, last ? INT64_MAX : p.to, static_cast<size_t>(scan.total_mcus));
+  decode::read_mcus(r, scan.layout, p.records, last ? INT64_MAX : p.to, SIZE_MAX);
   const int64_t end = r.marker_at >= 0 && r.marker_at < p.to ? r.marker_at : p.to;
   p.length = static_cast<uint64_t>(end - p.from) - p.stuffed.size();
   r.stuffed = nullptr;
