@@ -21,6 +21,9 @@
 #include "driver/settings.h"
 #include "jpeg/marker_walk.h"
 #include "jpeg/table_segments.h"
+#include "scan/interleaved_scan.h"
+#include "scan/scan_plan.h"
+#include "scan/speculative_rows.h"
 #include "support/decode_stage.h"
 #include "support/entropy_bytes.h"
 #include "support/jpeg_maker.h"
@@ -316,6 +319,49 @@ TEST(SpeculativePieces, ThePrescanInPiecesIsThePrescanOnOneThread) {
       EXPECT_TRUE(many.map.enter == one.map.enter) << threads;
       EXPECT_TRUE(many.map.leave == one.map.leave) << threads;
     }
+  }
+}
+
+// The map a one-pass run makes from the pieces holds, at every row's shown
+// MCUs' first and end, the reader's state as the displaying pass's own
+// decoders leave it there (the monochrome ones move the luminance's
+// predictor alone).
+TEST(SpeculativePieces, TheOnePassMapIsWhereTheDisplayingReaderStands) {
+  test::OwnRun own;
+  RunState& run = own.run;
+  const Bytes jpeg(test::grainy_jpeg(1400, 760, 3, {2, 2}, 0));
+  for (const int16_t mode : {int16_t{0}, int16_t{1}, int16_t{2}}) {
+    SCOPED_TRACE("-m" + std::to_string(mode));
+    driver::init_settings(run);
+    run.threads = 4;
+    run.settings.output_mode = mode;
+    const test::FedInput input{run.entropy.input, jpeg};
+    jpeg::ReadyScan ready = jpeg::ReadyScan::none;
+    static_cast<void>(test::printed([&] { ASSERT_TRUE(jpeg::start_pass(run.header_run, ready).ok()); }));
+    const scan::ScanPlan plan = scan::interleaved_plan(run.scan_run);
+    const scan::McuSpan span = scan::shown_mcus(run.scan_run, plan, 0);
+    ASSERT_LT(span.end, span.row_end);  // columns are skipped
+    bool mapped = false;
+    ASSERT_TRUE(scan::map_in_pieces(run.scan_run, plan, span, mapped).ok());
+    ASSERT_TRUE(mapped);
+    const scan::ScanMap map = run.scan_map;
+    const size_t rows = scan::strip_count(run.scan_run, plan);
+    ASSERT_EQ(map.leave.size(), rows);
+    ASSERT_EQ(map.enter.size(), rows + 1);
+    for (size_t r = 0; r < rows; ++r) {
+      for (int32_t x = 0;; x += plan.mcu_width) {
+        if (x == span.first) {
+          ASSERT_TRUE(scan::reader_landmark(run.scan_run) == map.enter[r]) << "row " << r;
+        }
+        if (x == span.end) {
+          ASSERT_TRUE(scan::reader_landmark(run.scan_run) == map.leave[r]) << "row " << r;
+        }
+        if (x >= run.entropy.decoder.image_width) break;
+        (x >= span.first && x < span.end ? plan.decoder : plan.hidden_decoder)(run.entropy);
+      }
+    }
+    EXPECT_TRUE(scan::reader_landmark(run.scan_run) == map.enter[rows]);
+    run.scan_map.active = false;
   }
 }
 
