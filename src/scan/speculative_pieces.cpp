@@ -447,7 +447,8 @@ Status join_pieces(SpeculativeScan& scan, Console& console) {
   return {};
 }
 
-Status read_in_pieces(ScanRun& run, SpeculativeScan& scan, uint64_t total_mcus, bool& read) {
+Status read_in_pieces(ScanRun& run, SpeculativeScan& scan, uint64_t total_mcus, bool& read,
+                      const std::function<Status(const SpeculativeScan&)>& meanwhile) {
   read = false;
   if (!lay_out(run.entropy.decoder, scan)) return {};
   scan.start = reader_landmark(run);
@@ -475,7 +476,9 @@ Status read_in_pieces(ScanRun& run, SpeculativeScan& scan, uint64_t total_mcus, 
   cut_pieces(scan, starts);
   std::atomic<bool> stop{false};
   PieceWork w(scan.pieces.size());
-  TAVIREN_TRY(on_threads(&run.console, threads, stop, [&] { work_on_pieces(scan, w, stop); }));
+  std::function<Status()> beside;
+  if (meanwhile) beside = [&] { return meanwhile(scan); };
+  TAVIREN_TRY(on_threads(&run.console, threads, stop, [&] { work_on_pieces(scan, w, stop); }, beside));
   if (w.short_of_memory.load()) return {};
   TAVIREN_TRY(join_pieces(scan, run.console));
   read = true;

@@ -142,8 +142,10 @@ bool lay_out(const DecoderState& decoder, SpeculativeScan& scan);
 // the run's threads, and joins them; the run's reader is not moved. `read`
 // false, with nothing read, where there is not the memory for it or the
 // data is too short or too long to pay. Ctrl-C is noticed while the threads
-// read.
-Status read_in_pieces(ScanRun& run, SpeculativeScan& scan, uint64_t total_mcus, bool& read);
+// read; `meanwhile`, when given, runs on the run's thread while they read
+// (the pieces are cut by then), and its failure ends the reading.
+Status read_in_pieces(ScanRun& run, SpeculativeScan& scan, uint64_t total_mcus, bool& read,
+                      const std::function<Status(const SpeculativeScan&)>& meanwhile = {});
 
 // The parts of read_in_pieces, for a scan's data of a test's own: pieces
 // from the file offsets given (the first at file.start, each moved past a

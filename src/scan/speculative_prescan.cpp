@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/fixed16.h"
+#include "jpeg/decode/byte_reader.h"
 #include "jpeg/decode/mcu_blocks.h"
 #include "scan/scan_map.h"
 #include "scan/speculative_pieces.h"
@@ -57,9 +58,30 @@ Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHis
   const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
   if (rows == 0 || mcu_width <= 0 || !reads_in_pieces(run)) return {};
   const auto per_row = static_cast<uint64_t>((d.image_width + mcu_width - 1) / mcu_width);
+  // While the threads read, this one takes a copy of the run's input
+  // towards where the scan will end, reading the file's blocks on the way
+  // as the run's reader will (up to the last piece's start, which the known
+  // blocks reach unless the data goes wrong before); the run takes the copy
+  // when the end lies beyond it. Only where the reads leave the
+  // descriptor's position alone.
+  const InputBuffer& in = run.entropy.input;
+  InputBuffer walked = in;
+  RunEnd walk_end{&run.console, {}};
+  bool walking = in.memory != nullptr || in.read_at >= 0;
+  const auto walk = [&](const SpeculativeScan& cut) -> Status {
+    if (!walking || cut.pieces.empty()) return {};
+    decode::advance_input(walked, walk_end, cut.pieces.back().from);
+    Status s = take_noted(walk_end);
+    if (s.ok()) return {};
+    walking = false;
+    // Ctrl-C is the run's to end; a read that failed is met again, in its
+    // place, by the run's own reader.
+    if (s.failure().exit_code == kExitNormal && s.failure().message == nullptr) return s;
+    return {};
+  };
   SpeculativeScan scan;
   bool read = false;
-  TAVIREN_TRY(read_in_pieces(run, scan, rows * per_row, read));
+  TAVIREN_TRY(read_in_pieces(run, scan, rows * per_row, read, walk));
   if (!read) return {};
   counted = true;
   const size_t known_rows = static_cast<size_t>(std::min<uint64_t>(rows, scan.known_mcus / per_row));
@@ -89,7 +111,15 @@ Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHis
         map.leave.push_back(landmark_at(scan, r * per_row + end, scan.layout.positions, window));
       }
     }
-    return go_to(run, landmark_at(scan, mcus, scan.layout.positions, window));
+    const ReaderLandmark end_mark = landmark_at(scan, mcus, scan.layout.positions, window);
+    if (walking && decode::input_position(walked) <= end_mark.offset) {
+      decode::advance_input(walked, walk_end, end_mark.offset);
+      TAVIREN_TRY(take_noted(walk_end));
+      run.entropy.input = walked;
+      set_reader_bits(run.entropy.decoder, end_mark);
+      return {};
+    }
+    return go_to(run, end_mark);
   };
   if (parts > 0 && counts && blocks) {
     std::atomic<size_t> next{0}, worker{0};
