@@ -102,6 +102,7 @@ void read_piece(SpeculativeScan& scan, size_t i, decode::SymbolBytes& source) {
 void read_on(SpeculativeScan& scan, size_t i, decode::SymbolBytes& source) {
   Piece& p = scan.pieces[i];
   const Piece& next = scan.pieces[i + 1];
+  if (p.after.source == nullptr) return;  // a piece past the end of the data, not read
   decode::SymbolReader r = p.after;
   decode::move_symbol_reader(r, source);
   p.overrun.first_predictors = r.predictors;
