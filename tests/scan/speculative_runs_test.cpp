@@ -57,6 +57,14 @@ Bytes stray_marker(Bytes jpeg, double at) {
   return jpeg;
 }
 
+// Bytes of another kind after the picture's end (a second picture, a
+// video): pieces of the file that hold none of the scan.
+Bytes trailed(Bytes jpeg, size_t bytes) {
+  std::mt19937 random(9);
+  for (size_t i = 0; i < bytes; ++i) jpeg.push_back(static_cast<uint8_t>(random()));
+  return jpeg;
+}
+
 Bytes hinted(Bytes jpeg) {
   // A palette hint after SOI: the colour run takes one pass.
   Bytes payload = test::text_bytes(std::string("KORVA\0\x04", 7));
@@ -134,6 +142,7 @@ TEST(SpeculativeRuns, ManyThreadsGiveWhatOneGives) {
       {"cut short in a piece", cut(base, 0.41), some_modes},
       {"cut short late", cut(base, 0.87), {{"-i0"}, {"-i0", "-m1"}}},
       {"a stray marker", stray_marker(base, 0.55), some_modes},
+      {"more bytes after the end than in the scan", trailed(base, 3 * base.size()), some_modes},
       {"never in step", never_in_step(1600, 1200), {{"-i0"}, {"-i0", "-m8"}}},
       {"never in step, cut short", cut(never_in_step(1600, 1200), 0.7), {{"-i0"}}},
   };
