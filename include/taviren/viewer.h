@@ -152,12 +152,14 @@ struct RunRequest {
   // then applied unless apply_orientation is false.
   Fit fit = Fit::none;
   bool apply_orientation = true;
-  // Threads the displaying pass may use. With more than one, the next MCU
-  // rows are decoded on threads of their own while the run's thread draws:
-  // several at once from the prescan's map of the scan or from the restart
-  // markers where every row begins an interval, else one reading the rows
-  // in order. The messages, the screen and the exit code are those of one
-  // thread, and every observer call still comes from the run's thread.
+  // Threads the passes may use. With more than one, the next MCU rows are
+  // decoded on threads of their own while the run's thread draws: several
+  // at once from the prescan's map of the scan, from the restart markers
+  // where every row begins an interval, or, for a picture of a megapixel and
+  // more, from the scan read in pieces on all the threads (which also counts
+  // the prescan's histogram), else one reading the rows in order. The
+  // messages, the screen and the exit code are those of one thread, and
+  // every observer call still comes from the run's thread.
   int threads = 1;
   Kernels kernels = Kernels::best;
   // --search: the palette the prescan's routine chose is then searched

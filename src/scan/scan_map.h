@@ -81,7 +81,9 @@ struct ScanMap {
   int16_t image_width;
   int16_t image_height;
   ReaderLandmark start;                // at the first MCU of the scan
-  std::vector<ReaderLandmark> enter;   // per row at span.first; last: the scan's end
+  // Per row at span.first; one more after them: the scan's end, or, in a
+  // map of the rows before the end alone, where the next row begins.
+  std::vector<ReaderLandmark> enter;
   std::vector<ReaderLandmark> leave;   // per row at span.end
   KeptScan whole;                      // a fitted prescan's scan, read whole
 };

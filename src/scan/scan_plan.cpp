@@ -81,6 +81,12 @@ void decode_shown_mcus(ScanRun& run, const ScanPlan& plan, const McuSpan& span) 
 
 Status decode_strip(ScanRun& run, const ScanPlan& plan, const McuSpan& span, size_t row) {
   ScanMap& map = run.scan_map;
+  if (map.active && row >= map.leave.size()) {
+    // A map that ends before the scan: the reader goes to where this row
+    // begins, and reads on without it.
+    map.active = false;
+    TAVIREN_TRY(go_to(run, map.enter[map.leave.size()]));
+  }
   if (!map.active) {
     decode_row_mcus(run, plan, span, 0);
     return take_noted(run.entropy.end);

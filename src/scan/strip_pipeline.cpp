@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "common/end_run.h"
+#include "jpeg/decode/byte_reader.h"
 #include "scan/restart_starts.h"
 #include "scan/row_reader.h"
 #include "scan/scan_plan.h"
+#include "scan/speculative_rows.h"
 #include "scan/strip_buffer.h"
 #include "scan/worker_voice.h"
 
@@ -43,6 +45,7 @@ struct Slot {
   size_t group = 0;  // the group it takes next
   bool ready = false;
   size_t rows_done = 0;  // rows of the group with a result
+  bool shaped = false;   // its strips are made
   // The run's thread drew the group it held. One a slot: a wake-up costs
   // tens of microseconds in a virtual machine, and only the worker whose
   // next group this slot takes has anything to do.
@@ -87,6 +90,7 @@ class Pipeline {
  public:
   Pipeline(ScanRun& run, const ScanPlan& plan, const McuSpan& span, RowStarts starts)
       : run_(run), plan_(plan), span_(span), starts_(starts), rows_(strip_count(run, plan)),
+        mapped_rows_(starts == RowStarts::from_map ? std::min(rows_, run.scan_map.leave.size()) : rows_),
         workers_(starts == RowStarts::in_order ? 1 : static_cast<size_t>(std::clamp(run.threads - 1, 1, kMostWorkers))) {}
 
   ~Pipeline() { stop_workers(); }
@@ -94,8 +98,9 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // The workers' strips and readers, and where the rows start; false when
-  // there is not the memory for them.
+  // The workers' readers and slots (the strips come with a slot's first
+  // use, on the worker), and where the rows start; false when there is not
+  // the memory for them.
   bool prepare() {
     // A group holds at least 128 decoded MCUs, up to 16 rows and 512 KB of
     // strips, while there are groups enough for every worker; a few groups
@@ -118,10 +123,17 @@ class Pipeline {
       slot.group = i;
       slot.strips = std::vector<StripBuffer>(group_rows_);
       slot.results = std::vector<RowResult>(group_rows_);
-      for (StripBuffer& strip : slot.strips)
-        if (!copy_shape(run_.strip, strip)) return false;
     }
     tail_.results.resize(1);
+    // After a map's rows the run's reader goes to where the scan ends,
+    // reading the file's blocks on the way: a worker does that beside the
+    // rows, on a copy of the reader's input, which the run takes at the end.
+    // Only where the reads leave the descriptor's position alone, and with
+    // every row on the map.
+    const InputBuffer& in = run_.entropy.input;
+    walks_ahead_ = starts_ == RowStarts::from_map && mapped_rows_ == rows_ &&
+                   (in.memory != nullptr || in.read_at >= 0) && run_.scan_map.enter.size() > rows_;
+    if (walks_ahead_) walked_ = in;
     for (size_t w = 0; w < workers_; ++w) {
       voices_.push_back(std::unique_ptr<Voice>(new (std::nothrow) Voice(stop_, run_)));
       if (!voices_.back()) return false;
@@ -145,8 +157,12 @@ class Pipeline {
   Status run() {
     for (size_t w = 0; w < workers_; ++w)
       threads_.emplace_back([this, w] {
-        if (starts_ == RowStarts::in_order) decode_in_order(*voices_[w]);
-        else decode_groups(*voices_[w], *readers_[w]);
+        if (starts_ == RowStarts::in_order) {
+          decode_in_order(*voices_[w]);
+          return;
+        }
+        if (w == 0 && walks_ahead_) walk_to_end(*voices_[w]);
+        decode_groups(*voices_[w], *readers_[w]);
       });
     std::optional<ReaderLandmark> previous_end, previous_hand_over;
     size_t row = 0;
@@ -155,6 +171,12 @@ class Pipeline {
       Slot& slot = slots_[group % slots_.size()];
       for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row, y += plan_.mcu_height) {
         TAVIREN_TRY(poll_break(run_));
+        // Past the rows the map holds: on from where the next row begins,
+        // as one thread reads.
+        if (row == mapped_rows_) {
+          stop_workers();
+          return finish_here(row, y);
+        }
         TAVIREN_TRY(wait_for(slot, i));
         const RowResult& result = slot.results[i];
         // A row a worker could not read as the run would, and every row
@@ -178,11 +200,25 @@ class Pipeline {
         slot.rows_done = 0;
         slot.group += slots_.size();
       }
-      slot.freed.notify_all();
+      // The worker that takes the slot next is woken with a few others
+      // (each wake-up costs the drawing thread a system call), or as soon as
+      // this thread would wait for a row.
+      freed_.push_back(&slot);
+      if (freed_.size() >= std::max<size_t>(1, slots_.size() / 2)) wake_workers();
     }
     if (starts_ == RowStarts::in_order) {
       TAVIREN_TRY(wait_for(tail_, 0));
       TAVIREN_TRY(deliver(tail_.results[0]));
+    }
+    if (walks_ahead_) {
+      TAVIREN_TRY(wait_for(tail_, 0));
+      TAVIREN_TRY(deliver(tail_.results[0]));
+      stop_workers();
+      ScanMap& map = run_.scan_map;
+      map.active = false;
+      run_.entropy.input = walked_;
+      set_reader_bits(run_.entropy.decoder, map.enter[rows_]);
+      return {};
     }
     stop_workers();
     // The run's reader where the scan ends, as if it had read every row.
@@ -212,7 +248,7 @@ class Pipeline {
     decoding.end.console = &voice.console;
     size_t row = 0;
     for (size_t group = 0; group < groups_; ++group) {
-      Slot* slot = take_slot(group);
+      Slot* slot = take_slot(group, voice);
       if (slot == nullptr) return;
       for (size_t i = 0; i < group_rows_ && row < rows_; ++i, ++row) {
         ScanRun worker = view(decoding, slot->strips[i], run_.scan_map, voice);
@@ -221,6 +257,20 @@ class Pipeline {
     }
     ScanRun worker = view(decoding, run_.strip, run_.scan_map, voice);
     attempt([&] { return leave_map(worker, rows_); }, tail_, 0, voice);
+  }
+
+  // The copy of the run's input taken to where the scan ends, reading the
+  // blocks on the way as the run's reader would; how that ended is the
+  // tail's, said after the last row.
+  void walk_to_end(Voice& voice) {
+    RunEnd end{&voice.console, {}};
+    const int64_t target = run_.scan_map.enter[rows_].offset;
+    attempt(
+        [&] {
+          decode::advance_input(walked_, end, target);
+          return take_noted(end);
+        },
+        tail_, 0, voice);
   }
 
   // Any of several workers: the next group not taken, from its start.
@@ -232,7 +282,7 @@ class Pipeline {
     for (;;) {
       const size_t group = next_group_.fetch_add(1);
       if (group >= groups_) return;
-      Slot* slot = take_slot(group);
+      Slot* slot = take_slot(group, voice);
       if (slot == nullptr) return;
       const size_t first = group * group_rows_;
       const size_t last = std::min(rows_, first + group_rows_);
@@ -253,6 +303,10 @@ class Pipeline {
         const auto part = [&]() -> Status {
           if (starts_ == RowStarts::from_map) {
             const ScanMap& map = run_.scan_map;
+            if (row >= mapped_rows_) {
+              holds = false;
+              return {};
+            }
             // Where every column is shown a row's landmark is where the row
             // before left the reader.
             if (row == first || !(reader_landmark(worker) == map.enter[row])) place_reader(reader, run_, map.enter[row]);
@@ -279,12 +333,29 @@ class Pipeline {
   }
 
   // The slot of `group` once the run's thread has drawn what it held; null
-  // when the workers are to stop.
-  Slot* take_slot(size_t group) {
+  // when the workers are to stop, or when there is not the memory for its
+  // strips (its first row is then handed over as not holding).
+  Slot* take_slot(size_t group, Voice& voice) {
     Slot& slot = slots_[group % slots_.size()];
-    std::unique_lock<std::mutex> held(mutex_);
-    slot.freed.wait(held, [&] { return (slot.group == group && !slot.ready) || stop_.load(); });
-    return stop_.load() ? nullptr : &slot;
+    {
+      std::unique_lock<std::mutex> held(mutex_);
+      slot.freed.wait(held, [&] { return (slot.group == group && !slot.ready) || stop_.load(); });
+      if (stop_.load()) return nullptr;
+    }
+    // Strips are made by the workers, each as it first takes the slot:
+    // clearing them costs a fault for every page, better not paid by the
+    // drawing thread.
+    if (!slot.shaped) {
+      for (StripBuffer& strip : slot.strips) {
+        if (!copy_shape(run_.strip, strip)) {
+          const bool holds = false;
+          attempt([] { return Status{}; }, slot, 0, voice, &holds);
+          return nullptr;
+        }
+      }
+      slot.shaped = true;
+    }
+    return &slot;
   }
 
   // Runs a worker's part of row i of a group and hands the row over; true
@@ -319,6 +390,11 @@ class Pipeline {
   // that Ctrl-C is noticed while a worker waits for a slow file.
   Status wait_for(Slot& slot, size_t i) {
     std::unique_lock<std::mutex> held(mutex_);
+    if (slot.rows_done <= i && !freed_.empty()) {
+      held.unlock();
+      wake_workers();
+      held.lock();
+    }
     while (slot.rows_done <= i) {
       if (filled_.wait_for(held, std::chrono::milliseconds(50), [&] { return slot.rows_done > i; })) break;
       held.unlock();
@@ -348,6 +424,12 @@ class Pipeline {
     return leave_map(run_, row);
   }
 
+  // Wakes the workers waiting for the slots freed since the last time.
+  void wake_workers() {
+    for (Slot* slot : freed_) slot->freed.notify_all();
+    freed_.clear();
+  }
+
   void stop_workers() {
     {
       const std::lock_guard<std::mutex> held(mutex_);
@@ -363,6 +445,7 @@ class Pipeline {
   const McuSpan& span_;
   const RowStarts starts_;
   const size_t rows_;
+  const size_t mapped_rows_;  // rows the map holds landmarks for
   const size_t workers_;
   size_t group_rows_ = 1;
   size_t groups_ = 0;
@@ -375,7 +458,10 @@ class Pipeline {
   Observer* no_observer_ = nullptr;
   const int one_thread_ = 1;
   std::vector<Slot> slots_;
+  std::vector<Slot*> freed_;  // drawn, their workers not yet woken
   Slot tail_;
+  bool walks_ahead_ = false;
+  InputBuffer walked_{};
   std::mutex mutex_;
   std::condition_variable filled_;  // a worker finished a row
   std::vector<std::thread> threads_;
@@ -386,11 +472,22 @@ class Pipeline {
 Status run_pipelined_scan(ScanRun& run, const ScanPlan& plan, const McuSpan& span, bool& shown) {
   shown = false;
   RowStarts starts = RowStarts::in_order;
-  if (run.scan_map.active && reads_anywhere(run)) starts = RowStarts::from_map;
-  else if (plan.mcu_width > 0 && rows_begin_intervals(run, span.row_end / plan.mcu_width)) starts = RowStarts::after_restarts;
-  else if (!(span.first == 0 && span.end >= span.row_end)) return {};
+  bool mapped_here = false;
+  if (run.scan_map.active && reads_anywhere(run)) {
+    starts = RowStarts::from_map;
+  } else if (plan.mcu_width > 0 && rows_begin_intervals(run, span.row_end / plan.mcu_width)) {
+    starts = RowStarts::after_restarts;
+  } else {
+    TAVIREN_TRY(map_in_pieces(run, plan, span, mapped_here));
+    if (mapped_here) starts = RowStarts::from_map;
+    else if (!(span.first == 0 && span.end >= span.row_end)) return {};
+  }
   Pipeline pipeline(run, plan, span, starts);
-  if (!pipeline.prepare()) return {};
+  if (!pipeline.prepare()) {
+    // The pass on one thread reads every row; a map made here may not.
+    if (mapped_here) run.scan_map.active = false;
+    return {};
+  }
   shown = true;
   return pipeline.run();
 }
