@@ -182,7 +182,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int taviren_web_run(const uint8_t* bytes, size_t
   WorkerObserver observer;
   taviren::port::Transcoded converted = taviren::port::transcode(bytes, size);
   if (converted.outcome == taviren::port::Transcoded::Outcome::refused) {
-    observer.explain("cannot show " + std::string(name) + ": " + converted.reason);
+    observer.explain(taviren::port::refusal_line(name, converted));
     observer.post();
     return converted.exit_code;
   }

@@ -115,7 +115,7 @@ PictureRun run_picture(const HostOptions& options, HostObserver& observer, const
       switch (t.outcome) {
         case port::Transcoded::Outcome::stopped: return out;  // Ctrl-C: exit code 0, as in the run
         case port::Transcoded::Outcome::refused:
-          observer.explain("cannot show " + name + ": " + t.reason);
+          observer.explain(port::refusal_line(name, t));
           out.exit_code = t.exit_code;
           return out;
         case port::Transcoded::Outcome::converted:

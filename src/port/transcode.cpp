@@ -283,4 +283,8 @@ Transcoded transcode(const uint8_t* data, size_t size, const TranscodeBounds& bo
   return out;
 }
 
+std::string refusal_line(const std::string& name, const Transcoded& refused) {
+  return "cannot show " + name + ": " + refused.reason;
+}
+
 }  // namespace taviren::port

@@ -80,4 +80,8 @@ struct Transcoded {
 Transcoded transcode(const uint8_t* data, size_t size, const TranscodeBounds& bounds = {},
                      const std::atomic<bool>* stop = nullptr);
 
+// The viewer's line for a refused conversion of the file `name` (the page
+// gives the same line as the command).
+std::string refusal_line(const std::string& name, const Transcoded& refused);
+
 }  // namespace taviren::port

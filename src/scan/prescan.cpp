@@ -17,10 +17,10 @@
 #include "jpeg/decode/block_decoder.h"
 #include "scan/interleaved_scan.h"
 #include "scan/parallel_prescan.h"
+#include "scan/piece_prescan.h"
 #include "scan/sample_conversion.h"
 #include "scan/scan_plan.h"
 #include "scan/scan_run.h"
-#include "scan/speculative_prescan.h"
 #include "scan/strip_buffer.h"
 
 namespace taviren::scan {
@@ -58,7 +58,7 @@ Status run_prescan(ScanRun& run, ColorHistogram& histogram) {
     const size_t rows = d.image_height > 0 ? static_cast<size_t>((d.image_height + mcu_height - 1) / mcu_height) : 0;
     bool parallel = false;
     TAVIREN_TRY(run_parallel_prescan(run, samples, histogram, rows, parallel));
-    if (!parallel) TAVIREN_TRY(run_speculative_prescan(run, samples, histogram, rows, parallel));
+    if (!parallel) TAVIREN_TRY(run_piece_prescan(run, samples, histogram, rows, parallel));
     if (!parallel) TAVIREN_TRY(prescan_rows(run, samples, histogram, 0, rows, true, true));
     finish_map(run);
   }

@@ -14,10 +14,10 @@
 
 #include "common/end_run.h"
 #include "jpeg/decode/byte_reader.h"
+#include "scan/piece_rows.h"
 #include "scan/restart_starts.h"
 #include "scan/row_reader.h"
 #include "scan/scan_plan.h"
-#include "scan/speculative_rows.h"
 #include "scan/strip_buffer.h"
 #include "scan/worker_voice.h"
 

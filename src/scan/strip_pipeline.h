@@ -8,7 +8,7 @@
 //   it, found in the file; a row counts only once the reader of the row
 //   before, going through that restart, arrives at the same state;
 // - in a scan without restart markers of a large picture, at the landmarks
-//   of a map made from the scan read in pieces (speculative_rows.h), which
+//   of a map made from the scan read in pieces (piece_rows.h), which
 //   may end before the scan does;
 // - otherwise one worker reads the rows in order with the run's reader.
 // A row that does not hold (off the map, or its restart not where it was

@@ -6,7 +6,7 @@
 // piece may begin, with a block the decoder treats out of the ordinary and
 // a stray marker; and on pictures made by cjpeg, whose prescan (histogram
 // and map) must be the one-thread prescan's.
-#include "scan/speculative_pieces.h"
+#include "scan/piece_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@
 #include "jpeg/marker_walk.h"
 #include "jpeg/table_segments.h"
 #include "scan/interleaved_scan.h"
+#include "scan/piece_rows.h"
 #include "scan/scan_plan.h"
-#include "scan/speculative_rows.h"
 #include "support/decode_stage.h"
 #include "support/entropy_bytes.h"
 #include "support/jpeg_maker.h"
@@ -122,8 +122,8 @@ struct HandReading {
 
   // The scan read in pieces beginning at these byte offsets, on `threads`
   // threads, and joined.
-  std::unique_ptr<scan::SpeculativeScan> read(const std::vector<int64_t>& starts, size_t threads, uint64_t mcus) {
-    auto s = std::make_unique<scan::SpeculativeScan>();
+  std::unique_ptr<scan::PiecedScan> read(const std::vector<int64_t>& starts, size_t threads, uint64_t mcus) {
+    auto s = std::make_unique<scan::PiecedScan>();
     EXPECT_TRUE(scan::lay_out(stage.entropy.decoder, *s));
     s->file.memory = data.data();
     s->file.memory_size = static_cast<int64_t>(data.size());
@@ -142,7 +142,7 @@ struct HandReading {
 };
 
 // Everything known of two readings is the same.
-void expect_same_reading(const scan::SpeculativeScan& got, const scan::SpeculativeScan& truth) {
+void expect_same_reading(const scan::PiecedScan& got, const scan::PiecedScan& truth) {
   ASSERT_EQ(got.known_mcus, truth.known_mcus);
   scan::FileWindow a, b;
   for (uint64_t g = 0; g < got.known_mcus * 3; ++g) {
@@ -153,7 +153,7 @@ void expect_same_reading(const scan::SpeculativeScan& got, const scan::Speculati
     ASSERT_TRUE(scan::landmark_at(got, m, 3, a) == scan::landmark_at(truth, m, 3, b)) << "MCU " << m;
 }
 
-TEST(SpeculativePieces, MeetWhereTheReadersFallIntoStep) {
+TEST(PieceReading, MeetWhereTheReadersFallIntoStep) {
   // MCUs of three one-byte blocks: a piece that begins on a multiple of
   // three bytes begins at an MCU's start, and its reader is in step at once.
   HandScan h;
@@ -189,7 +189,7 @@ TEST(SpeculativePieces, MeetWhereTheReadersFallIntoStep) {
   }
 }
 
-TEST(SpeculativePieces, InStepOnTheBitsAtAnotherPlaceInTheMcuIsNoMeeting) {
+TEST(PieceReading, InStepOnTheBitsAtAnotherPlaceInTheMcuIsNoMeeting) {
   // Pieces that begin one and two blocks into an MCU: their readers read
   // the same blocks as the true reading (one byte each, the same tables),
   // each taking a Cb or Cr block for a luminance one, and never fall into
@@ -205,7 +205,7 @@ TEST(SpeculativePieces, InStepOnTheBitsAtAnotherPlaceInTheMcuIsNoMeeting) {
   for (uint64_t g = 0; g < h.dc.size(); ++g) ASSERT_EQ(scan::block_dc(*s, g), h.dc[g]) << "block " << g;
 }
 
-TEST(SpeculativePieces, EveryPlaceAPieceBeginsGivesTheReadingFromTheStart) {
+TEST(PieceReading, EveryPlaceAPieceBeginsGivesTheReadingFromTheStart) {
   HandScan whole;
   std::mt19937 random(5);
   for (int i = 0; i < 3 * 120; ++i) whole.random_block(random);
@@ -274,7 +274,7 @@ Prescanned prescan(RunState& run, const Bytes& jpeg, int threads) {
   return p;
 }
 
-TEST(SpeculativePieces, ThePrescanInPiecesIsThePrescanOnOneThread) {
+TEST(PieceReading, ThePrescanInPiecesIsThePrescanOnOneThread) {
   test::OwnRun own;
   RunState& run = own.run;
   // Wider than the screen, so that the prescan maps the scan on one thread
@@ -302,7 +302,7 @@ TEST(SpeculativePieces, ThePrescanInPiecesIsThePrescanOnOneThread) {
       ASSERT_TRUE(scan::reads_in_pieces(run.scan_run));
       const uint64_t mcus = one.map.leave.size() * ((run.entropy.decoder.image_width + 8 * run.entropy.decoder.max_h_sampling - 1) /
                                                       (8 * run.entropy.decoder.max_h_sampling));
-      scan::SpeculativeScan s;
+      scan::PiecedScan s;
       bool read = false;
       ASSERT_TRUE(scan::read_in_pieces(run.scan_run, s, mcus, read).ok());
       ASSERT_TRUE(read);
@@ -326,7 +326,7 @@ TEST(SpeculativePieces, ThePrescanInPiecesIsThePrescanOnOneThread) {
 // MCUs' first and end, the reader's state as the displaying pass's own
 // decoders leave it there (the monochrome ones move the luminance's
 // predictor alone).
-TEST(SpeculativePieces, TheOnePassMapIsWhereTheDisplayingReaderStands) {
+TEST(PieceReading, TheOnePassMapIsWhereTheDisplayingReaderStands) {
   test::OwnRun own;
   RunState& run = own.run;
   const Bytes jpeg(test::grainy_jpeg(1400, 760, 3, {2, 2}, 0));

@@ -109,7 +109,7 @@ struct KnownStretch {
   std::array<int16_t, 3> offset;
 };
 
-struct SpeculativeScan {
+struct PiecedScan {
   ScanFile file;
   std::array<decode::SymbolTable, 4> tables;  // DC 0, DC 1, AC 0, AC 1
   decode::SymbolLayout layout;
@@ -125,18 +125,18 @@ struct SpeculativeScan {
 
 // The fewest pixels a picture has for its scan to be read this way: a
 // smaller one is read before the threads would pay for themselves.
-inline constexpr int64_t kSpeculativePixels = 1000000;
+inline constexpr int64_t kPiecedPixels = 1000000;
 
 // Whether the scan whose header was just read can be read in pieces: more
 // than one thread, no restart interval, a regular file or bytes in memory,
 // the reader at a byte boundary, tables the symbol reader covers, and a
-// picture of kSpeculativePixels or more.
+// picture of kPiecedPixels or more.
 bool reads_in_pieces(ScanRun& run);
 
 // The symbol reader's look-ups and the MCU's layout from the decoder's
 // scan, in `scan`; false where the scan has more blocks an MCU than
 // McuBlocks holds.
-bool lay_out(const DecoderState& decoder, SpeculativeScan& scan);
+bool lay_out(const DecoderState& decoder, PiecedScan& scan);
 
 // Reads the scan's data from where the run's reader stands, in pieces on
 // the run's threads, and joins them; the run's reader is not moved. `read`
@@ -144,27 +144,27 @@ bool lay_out(const DecoderState& decoder, SpeculativeScan& scan);
 // data is too short or too long to pay. Ctrl-C is noticed while the threads
 // read; `meanwhile`, when given, runs on the run's thread while they read
 // (the pieces are cut by then), and its failure ends the reading.
-Status read_in_pieces(ScanRun& run, SpeculativeScan& scan, uint64_t total_mcus, bool& read,
-                      const std::function<Status(const SpeculativeScan&)>& meanwhile = {});
+Status read_in_pieces(ScanRun& run, PiecedScan& scan, uint64_t total_mcus, bool& read,
+                      const std::function<Status(const PiecedScan&)>& meanwhile = {});
 
 // The parts of read_in_pieces, for a scan's data of a test's own: pieces
 // from the file offsets given (the first at file.start, each moved past a
 // stuffed zero it would begin with), read on `threads` threads, then joined
 // on this one.
-void cut_pieces(SpeculativeScan& scan, const std::vector<int64_t>& starts);
-void read_pieces(SpeculativeScan& scan, size_t threads, const std::atomic<bool>& stop);
-Status join_pieces(SpeculativeScan& scan, Console& console);
+void cut_pieces(PiecedScan& scan, const std::vector<int64_t>& starts);
+void read_pieces(PiecedScan& scan, size_t threads, const std::atomic<bool>& stop);
+Status join_pieces(PiecedScan& scan, Console& console);
 
 // The predictor of scan position c where the scan's block g begins, and
 // the DC predictor of block g's position after it (g within what is known).
-int16_t predictor_at(const SpeculativeScan& scan, uint64_t g, int c);
-int16_t block_dc(const SpeculativeScan& scan, uint64_t g);
+int16_t predictor_at(const PiecedScan& scan, uint64_t g, int c);
+int16_t block_dc(const PiecedScan& scan, uint64_t g);
 // Where the scan's block g begins, in bits of the data.
-uint64_t block_position(const SpeculativeScan& scan, uint64_t g);
+uint64_t block_position(const PiecedScan& scan, uint64_t g);
 
 // The run's reader as it stands where MCU m begins (m within what is known),
 // as the block decoders leave it: the predictors of the first `positions`
 // scan positions moved, the others as at the scan's start.
-ReaderLandmark landmark_at(const SpeculativeScan& scan, uint64_t m, int positions, FileWindow& window);
+ReaderLandmark landmark_at(const PiecedScan& scan, uint64_t m, int positions, FileWindow& window);
 
 }  // namespace taviren::scan

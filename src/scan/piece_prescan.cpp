@@ -1,5 +1,5 @@
 // The prescan counted from a scan read in pieces.
-#include "scan/speculative_prescan.h"
+#include "scan/piece_prescan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,8 +10,8 @@
 #include "common/fixed16.h"
 #include "jpeg/decode/byte_reader.h"
 #include "jpeg/decode/mcu_blocks.h"
+#include "scan/piece_reading.h"
 #include "scan/scan_map.h"
-#include "scan/speculative_pieces.h"
 
 namespace taviren::scan {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 // decode_mcu_dc leaves: value 0 of each block the dequantised DC over 8.
 // The blocks come stretch by stretch; a stretch may begin inside an MCU,
 // and a record's place in its MCU is the scan block's.
-void count_mcus(const SpeculativeScan& scan, const std::array<int16_t, 3>& dc_quant, const McuSamples& samples,
+void count_mcus(const PiecedScan& scan, const std::array<int16_t, 3>& dc_quant, const McuSamples& samples,
                 uint64_t first, uint64_t end, McuBlocks& mcu, ColorHistogram& histogram) {
   const decode::SymbolLayout& layout = scan.layout;
   const auto blocks = static_cast<uint64_t>(layout.blocks);
@@ -51,8 +51,8 @@ void count_mcus(const SpeculativeScan& scan, const std::array<int16_t, 3>& dc_qu
 
 }  // namespace
 
-Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows,
-                               bool& counted) {
+Status run_piece_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows,
+                         bool& counted) {
   counted = false;
   const DecoderState& d = run.entropy.decoder;
   const int32_t mcu_width = 8 * int32_t{d.max_h_sampling};
@@ -68,7 +68,7 @@ Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHis
   InputBuffer walked = in;
   RunEnd walk_end{&run.console, {}};
   bool walking = in.memory != nullptr || in.read_at >= 0;
-  const auto walk = [&](const SpeculativeScan& cut) -> Status {
+  const auto walk = [&](const PiecedScan& cut) -> Status {
     if (!walking || cut.pieces.empty()) return {};
     decode::advance_input(walked, walk_end, cut.pieces.back().from);
     Status s = take_noted(walk_end);
@@ -79,7 +79,7 @@ Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHis
     if (s.failure().exit_code == kExitNormal && s.failure().message == nullptr) return s;
     return {};
   };
-  SpeculativeScan scan;
+  PiecedScan scan;
   bool read = false;
   TAVIREN_TRY(read_in_pieces(run, scan, rows * per_row, read, walk));
   if (!read) return {};
@@ -133,8 +133,7 @@ Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHis
         },
         take_landmarks));
     for (size_t k = 0; k < parts; ++k)
-      for (size_t i = 0; i < histogram.size(); ++i)
-        histogram[i] = static_cast<ColorHistogram::value_type>(histogram[i] + counts[k][i]);
+      for (size_t i = 0; i < histogram.size(); ++i) histogram[i] += counts[k][i];
   } else {
     // Short of memory for the parts (or nothing to count): one count on
     // this thread.

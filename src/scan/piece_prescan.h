@@ -1,5 +1,5 @@
 // The prescan of a scan without restart markers on several threads: the
-// scan read in pieces (speculative_pieces.h), then every MCU known from the
+// scan read in pieces (piece_reading.h), then every MCU known from the
 // start counted from its blocks' DC predictors, a part of the MCUs a
 // thread, the parts' histograms summed (each cell wraps as the histogram's
 // cells do). The map's landmarks come from the same blocks. Where the known
@@ -18,7 +18,7 @@ namespace taviren::scan {
 
 // `counted` false, with nothing read, where the scan is not read in pieces
 // (reads_in_pieces) or there is not the memory for it.
-Status run_speculative_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows,
-                               bool& counted);
+Status run_piece_prescan(ScanRun& run, const McuSamples& samples, ColorHistogram& histogram, size_t rows,
+                         bool& counted);
 
 }  // namespace taviren::scan

@@ -1,5 +1,5 @@
 // The pieces of a scan read on several threads, and their join.
-#include "scan/speculative_pieces.h"
+#include "scan/piece_reading.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,7 +72,7 @@ bool irregular_from(const decode::BlockRecords& r, size_t from) {
   return !r.irregular.empty() && r.irregular.back() >= from;
 }
 
-void read_piece(SpeculativeScan& scan, size_t i, decode::SymbolBytes& source) {
+void read_piece(PiecedScan& scan, size_t i, decode::SymbolBytes& source) {
   Piece& p = scan.pieces[i];
   decode::SymbolReader r;
   decode::start_symbol_reader(r, source, p.from);
@@ -99,7 +99,7 @@ void read_piece(SpeculativeScan& scan, size_t i, decode::SymbolBytes& source) {
 // Piece i's reader on past its end until one of its boundaries meets one
 // of piece i + 1's, it passes all of them, reads a block out of the
 // ordinary, or the data ends.
-void read_on(SpeculativeScan& scan, size_t i, decode::SymbolBytes& source) {
+void read_on(PiecedScan& scan, size_t i, decode::SymbolBytes& source) {
   Piece& p = scan.pieces[i];
   const Piece& next = scan.pieces[i + 1];
   if (p.after.source == nullptr) return;  // a piece past the end of the data, not read
@@ -138,11 +138,11 @@ struct PieceWork {
   std::atomic<int64_t> data_end{INT64_MAX};  // the first marker found so far
 };
 
-void read_on_once(SpeculativeScan& scan, PieceWork& w, size_t i, decode::SymbolBytes& source) {
+void read_on_once(PiecedScan& scan, PieceWork& w, size_t i, decode::SymbolBytes& source) {
   if (!w.claimed[i].exchange(true)) read_on(scan, i, source);
 }
 
-void work_on_pieces(SpeculativeScan& scan, PieceWork& w, const std::atomic<bool>& stop) {
+void work_on_pieces(PiecedScan& scan, PieceWork& w, const std::atomic<bool>& stop) {
   const size_t n = scan.pieces.size();
   try {
     decode::SymbolBytes source;
@@ -176,7 +176,7 @@ void work_on_pieces(SpeculativeScan& scan, PieceWork& w, const std::atomic<bool>
 // The stretches of the join, cut where a block was read out of the ordinary
 // and where the scan's blocks end.
 struct Joining {
-  SpeculativeScan& scan;
+  PiecedScan& scan;
   uint64_t total_blocks;
   uint64_t known_blocks = 0;
 
@@ -303,7 +303,7 @@ bool reads_in_pieces(ScanRun& run) {
   const DecoderState& d = run.entropy.decoder;
   if (run.threads <= 1 || d.restart_interval != 0 || d.bits_left != 0) return false;
   if (d.component_count != 1 && d.component_count != 3) return false;
-  if (int64_t{d.image_width} * int64_t{d.image_height} < kSpeculativePixels) return false;
+  if (int64_t{d.image_width} * int64_t{d.image_height} < kPiecedPixels) return false;
   for (int c = 0; c < d.component_count; ++c) {
     const ScanComponent& s = d.scan_components[static_cast<size_t>(c)];
     for (const HuffmanTable* t : {&d.dc_tables[static_cast<size_t>(s.dc_table) & 1], &d.ac_tables[static_cast<size_t>(s.ac_table) & 1]})
@@ -312,7 +312,7 @@ bool reads_in_pieces(ScanRun& run) {
   return reads_anywhere(run) && decode::input_position(run.entropy.input) >= 0;
 }
 
-bool lay_out(const DecoderState& d, SpeculativeScan& scan) {
+bool lay_out(const DecoderState& d, PiecedScan& scan) {
   decode::SymbolLayout& l = scan.layout;
   l = {};
   const int count = std::clamp<int>(d.component_count, 0, 3);
@@ -346,7 +346,7 @@ bool lay_out(const DecoderState& d, SpeculativeScan& scan) {
   return count > 0;
 }
 
-void cut_pieces(SpeculativeScan& scan, const std::vector<int64_t>& starts) {
+void cut_pieces(PiecedScan& scan, const std::vector<int64_t>& starts) {
   const ScanFile& file = scan.file;
   FileWindow window;
   std::vector<int64_t> at;
@@ -363,13 +363,13 @@ void cut_pieces(SpeculativeScan& scan, const std::vector<int64_t>& starts) {
   }
 }
 
-void read_pieces(SpeculativeScan& scan, size_t threads, const std::atomic<bool>& stop) {
+void read_pieces(PiecedScan& scan, size_t threads, const std::atomic<bool>& stop) {
   PieceWork w(scan.pieces.size());
   std::atomic<bool> unused{false};
   static_cast<void>(on_threads(nullptr, threads, unused, [&] { work_on_pieces(scan, w, stop); }));
 }
 
-Status join_pieces(SpeculativeScan& scan, Console& console) {
+Status join_pieces(PiecedScan& scan, Console& console) {
   scan.known.clear();
   scan.read_again.clear();
   scan.file.stuffed.clear();
@@ -448,8 +448,8 @@ Status join_pieces(SpeculativeScan& scan, Console& console) {
   return {};
 }
 
-Status read_in_pieces(ScanRun& run, SpeculativeScan& scan, uint64_t total_mcus, bool& read,
-                      const std::function<Status(const SpeculativeScan&)>& meanwhile) {
+Status read_in_pieces(ScanRun& run, PiecedScan& scan, uint64_t total_mcus, bool& read,
+                      const std::function<Status(const PiecedScan&)>& meanwhile) {
   read = false;
   if (!lay_out(run.entropy.decoder, scan)) return {};
   scan.start = reader_landmark(run);
@@ -490,7 +490,7 @@ namespace {
 
 // The stretch that holds the scan's block g, or that ends at g where none
 // holds it.
-const KnownStretch& stretch_of(const SpeculativeScan& scan, uint64_t g) {
+const KnownStretch& stretch_of(const PiecedScan& scan, uint64_t g) {
   const auto& known = scan.known;
   auto it = std::upper_bound(known.begin(), known.end(), g, [](uint64_t v, const KnownStretch& s) { return v < s.block; });
   return it == known.begin() ? known.front() : *(it - 1);
@@ -498,25 +498,25 @@ const KnownStretch& stretch_of(const SpeculativeScan& scan, uint64_t g) {
 
 }  // namespace
 
-int16_t predictor_at(const SpeculativeScan& scan, uint64_t g, int c) {
+int16_t predictor_at(const PiecedScan& scan, uint64_t g, int c) {
   const KnownStretch& s = stretch_of(scan, g);
   const size_t j = s.first + static_cast<size_t>(g - s.block);
   return fixed16::add(predictor_before(scan.layout, *s.records, j, c), s.offset[static_cast<size_t>(c)]);
 }
 
-int16_t block_dc(const SpeculativeScan& scan, uint64_t g) {
+int16_t block_dc(const PiecedScan& scan, uint64_t g) {
   const KnownStretch& s = stretch_of(scan, g);
   const size_t j = s.first + static_cast<size_t>(g - s.block);
   const auto blocks = static_cast<size_t>(scan.layout.blocks);
   return fixed16::add(s.records->dc[j], s.offset[scan.layout.position[j % blocks]]);
 }
 
-uint64_t block_position(const SpeculativeScan& scan, uint64_t g) {
+uint64_t block_position(const PiecedScan& scan, uint64_t g) {
   const KnownStretch& s = stretch_of(scan, g);
   return s.records->begins(s.first + static_cast<size_t>(g - s.block));
 }
 
-ReaderLandmark landmark_at(const SpeculativeScan& scan, uint64_t m, int positions, FileWindow& window) {
+ReaderLandmark landmark_at(const PiecedScan& scan, uint64_t m, int positions, FileWindow& window) {
   const uint64_t g = m * static_cast<uint64_t>(scan.layout.blocks);
   const ScanFile& file = scan.file;
   ReaderLandmark mark = scan.start;

@@ -1,11 +1,11 @@
 // The displaying pass's map from a scan read in pieces.
-#include "scan/speculative_rows.h"
+#include "scan/piece_rows.h"
 
 #include <algorithm>
 
 #include "jpeg/decode/block_decoder.h"
+#include "scan/piece_reading.h"
 #include "scan/scan_plan.h"
-#include "scan/speculative_pieces.h"
 
 namespace taviren::scan {
 
@@ -14,7 +14,7 @@ Status map_in_pieces(ScanRun& run, const ScanPlan& plan, const McuSpan& span, bo
   const size_t rows = strip_count(run, plan);
   if (rows == 0 || plan.mcu_width <= 0 || !reads_in_pieces(run)) return {};
   const auto per_row = static_cast<uint64_t>(span.row_end / plan.mcu_width);
-  SpeculativeScan scan;
+  PiecedScan scan;
   bool read = false;
   TAVIREN_TRY(read_in_pieces(run, scan, rows * per_row, read));
   if (!read) return {};

@@ -1,5 +1,5 @@
 // The displaying pass's map of a scan without restart markers when no
-// prescan made one: the scan read in pieces (speculative_pieces.h), then the
+// prescan made one: the scan read in pieces (piece_reading.h), then the
 // reader's state where each row's shown MCUs begin and end, so that the
 // pipelined pass can decode rows on several threads, each from its own
 // landmark, skipping what is not shown.

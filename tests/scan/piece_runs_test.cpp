@@ -122,7 +122,7 @@ Bytes never_in_step(int width, int height) {
          test::segment(0xDA, sos) + test::entropy_bits(bits) + test::eoi();
 }
 
-TEST(SpeculativeRuns, ManyThreadsGiveWhatOneGives) {
+TEST(PieceRuns, ManyThreadsGiveWhatOneGives) {
   struct Picture {
     const char* what;
     Bytes jpeg;
